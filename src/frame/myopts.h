@@ -1,0 +1,107 @@
+// The option table: one row per option, in registration order.
+// Include with the row macros defined; every macro not defined is ignored.
+//   FLAG(name, short, help)                       flag, off by default
+//   ONOFF(name, short, default, help)             on/off flag with a "--no" form
+//   UNS(name, short, default, min, max, help)     32-bit unsigned
+//   STR(name, short, default, help)               text
+//   FLT(name, short, default, min, max, help)     double
+#ifndef FLAG
+#define FLAG(Name, Short, Help)
+#endif
+#ifndef ONOFF
+#define ONOFF(Name, Short, Default, Help)
+#endif
+#ifndef UNS
+#define UNS(Name, Short, Default, Min, Max, Help)
+#endif
+#ifndef STR
+#define STR(Name, Short, Default, Help)
+#endif
+#ifndef FLT
+#define FLT(Name, Short, Default, Min, Max, Help)
+#endif
+
+FLAG(compilerinfo, "-", "Write info about compiler types and #defines to stdout.")
+FLAG(quiet, "q", "Turn off progress messages.")
+FLAG(logopts, "-", "Log options.")
+FLAG(help, "-", "Display command-line options.")
+STR(log, "-", "", "Log file name.")
+STR(input, "i", "", "Input file name")
+STR(report, "o", "", "")
+STR(reportx, "o", "", "")
+STR(test, "-", "", "")
+STR(lib, "-", "", "Compare input to this library")
+STR(sort, "-", "", "Sort sequences by length")
+STR(output, "-", "", "Output file (format varies by command)")
+STR(vx, "-", "", "Output file")
+STR(clstr2vx, "-", "", "")
+STR(vx2clstr, "-", "", "")
+STR(vx2fasta, "-", "", "")
+STR(mergesort, "-", "", "")
+STR(tmpdir, "-", ".", "")
+STR(staralign, "-", "", "")
+STR(sortvx, "-", "", "")
+STR(blastout, "-", "", "Output file, blast-like format")
+STR(fastapairs, "-", "", "Output file, FASTA pairs")
+STR(types, "-", "SH", "")
+STR(idchar, "-", "|", "")
+STR(diffchar, "-", " ", "")
+STR(tandor, "-", "", "")
+STR(savechunks, "-", "", "")
+STR(quarn, "-", "", "")
+STR(threeway, "-", "", "")
+STR(gapopen, "-", "", "")
+STR(gapext, "-", "", "")
+STR(guide, "-", "", "")
+STR(linkage, "-", "", "")
+UNS(band, "-", 16, 0, 4294967295u, "D.P. band radius (0=don't band)")
+UNS(minlen, "-", 10, 1, 4294967295u, "Minimum sequence length")
+UNS(maxlen, "-", 10000, 1, 4294967295u, "Maximum sequence length")
+UNS(w, "-", 0, 1, 4294967295u, "")
+UNS(k, "-", 0, 1, 4294967295u, "")
+UNS(stepwords, "-", 8, 0, 4294967295u, "")
+UNS(maxaccepts, "-", 1, 0, 4294967295u, "")
+UNS(maxrejects, "-", 8, 0, 4294967295u, "")
+UNS(hsp, "-", 32, 1, 4294967295u, "")
+UNS(bump, "-", 50, 0, 100, "")
+UNS(rowlen, "-", 64, 8, 4294967295u, "Row length for blast-like alignment formats")
+UNS(idprefix, "-", 0, 0, 4294967295u, "")
+UNS(chunks, "-", 20, 2, 4294967295u, "")
+UNS(minchunk, "-", 32, 2, 4294967295u, "")
+UNS(minsnps, "-", 8, 1, 4294967295u, "")
+ONOFF(trace, "-", false, "")
+ONOFF(logmemgrows, "-", false, "")
+ONOFF(trunclabels, "-", false, "Truncate FASTA labels at first whitespace")
+ONOFF(verbose, "-", false, "")
+ONOFF(wordcountreject, "-", true, "")
+ONOFF(ovchunks, "-", false, "")
+ONOFF(rev, "-", false, "")
+ONOFF(output_rejects, "-", false, "")
+ONOFF(blast_termgaps, "-", false, "")
+ONOFF(fastalign_chime, "-", false, "")
+ONOFF(logbadhsps, "-", false, "")
+ONOFF(fastalign, "-", true, "")
+FLT(id, "-", 0.9, 0.0, 1.0, "Fractional identity threshold for clustering")
+FLT(match, "-", 2.0, 0.0, MAX_FLOAT_OPT, "Match score (nucleotides only)")
+FLT(mismatch, "-", -1.0, 0.0, MAX_FLOAT_OPT, "Mismatch score (nucleotides only)")
+FLT(hspscore, "-", 1.0, 0.0, MAX_FLOAT_OPT, "")
+FLT(split, "-", 1000.0, 1.0, MAX_FLOAT_OPT, "Split size for --mergesort")
+FLT(mint, "-", 16.0, 1.0, MAX_FLOAT_OPT, "")
+FLT(minh, "-", 0.6, 0.0, 1.0, "")
+FLAG(amino, "-", "")
+FLAG(nucleo, "-", "")
+FLAG(usersort, "-", "")
+FLAG(exact, "-", "")
+FLAG(optimal, "-", "")
+FLAG(version, "-", "Print version number and exit")
+FLAG(svnmods, "-", "Print version number and exit")
+FLAG(libonly, "-", "")
+FLAG(allhits, "-", "")
+FLAG(self, "-", "")
+FLAG(check_fast, "-", "")
+
+#undef FLAG
+#undef ONOFF
+#undef UNS
+#undef STR
+#undef FLT

@@ -1,0 +1,194 @@
+// The program frame: option table, stops and messages, the log and the
+// progress display, file and memory helpers, formatters, timers and counters.
+// Nothing here knows about sequences.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+typedef unsigned char byte;
+typedef uint64_t uint64;
+typedef unsigned uint;
+
+#define SIZE(x) (unsigned((x).size()))
+
+// Largest finite single-precision value, held as a double ("max float").
+#define MAX_FLOAT_OPT 3.4028234663852886e38
+
+// ---------------------------------------------------------------- run state
+
+// Build revision; the program version is "1.1." followed by it.
+extern const char *const g_Revision;
+
+// The run's alphabet: true for nucleotides. Set by a command before it reads
+// any alphabet-dependent setting.
+extern bool IsNucleoAlphabet;
+
+// Every argument including the program name, followed by the tokens read from
+// "file:" argument files.
+extern std::vector<std::string> g_Argv;
+
+// Wall-clock second at process start; elapsed times are measured from it.
+extern time_t g_StartTime;
+
+// Saved argument list joined by single spaces, program name first.
+std::string GetCmdLine();
+
+// Alphabet-dependent defaults of --w and --k, then --exact and --optimal.
+void SetDerivedOptions();
+
+// ------------------------------------------------------------------ options
+// Each option NAME has its value in opt_NAME and its "given" marker in
+// optset_NAME (set by the parser when it assigns a value; never by flags).
+
+#define FLAG(Name, Short, Help) extern bool opt_##Name; extern bool optset_##Name;
+#define ONOFF(Name, Short, Default, Help) extern bool opt_##Name; extern bool optset_##Name;
+#define UNS(Name, Short, Default, Min, Max, Help) extern unsigned opt_##Name; extern bool optset_##Name;
+#define STR(Name, Short, Default, Help) extern std::string opt_##Name; extern bool optset_##Name;
+#define FLT(Name, Short, Default, Min, Max, Help) extern double opt_##Name; extern bool optset_##Name;
+#include "myopts.h"
+
+// Registers every option, walks the arguments (with "file:" argument files),
+// then handles --help and --compilerinfo, opens the log, writes the log
+// header and --logopts.
+void MyCmdLine(int argc, char **argv);
+
+// Restores every option to its default and empties the argument list (tests).
+void ResetOptionsForTest();
+
+// The usage text to standard output, then exit status 0.
+[[noreturn]] void Usage();
+
+// ------------------------------------------------------------ stops, messages
+
+#define PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
+
+// Fatal error: message to standard error and the log, exit status 1.
+[[noreturn]] void Die(const char *Format, ...) PRINTF_LIKE(1, 2);
+
+// Command-line error: "Invalid command line" block on standard error, status 1.
+[[noreturn]] void CmdLineError(const char *Format, ...) PRINTF_LIKE(1, 2);
+
+// Dies with "%s(%u) assert failed: %s" (unit, line, expression).
+[[noreturn]] void AssertFailed(const char *Exp, const char *Unit, unsigned Line);
+
+// Checks Exp; the failure names the expression as written, with the unit and
+// line given by the caller (the program's own notation, e.g. "seqdb", 35).
+#define asserta(Exp, Unit, Line) ((Exp) ? (void)0 : AssertFailed(#Exp, Unit, Line))
+
+void Warning(const char *Format, ...) PRINTF_LIKE(1, 2);
+void Log(const char *Format, ...) PRINTF_LIKE(1, 2);
+void Progress(const char *Format, ...) PRINTF_LIKE(1, 2);
+
+// Stepped progress with a percentage; i = 0 opens a level, i + 1 = N or
+// i = UINT_MAX closes it.
+void ProgressStep(unsigned i, unsigned N, const char *Format, ...) PRINTF_LIKE(3, 4);
+
+// Log file opened by the option parser; null when none.
+FILE *GetLogFile();
+void SetLogFile(const std::string &FileName);
+void CloseLogFile();
+
+// The local time in the 25-character calendar form, ending with a newline.
+const char *GetTimeStr(time_t t);
+
+// ----------------------------------------------------------------- files
+// All fatal on failure.
+
+FILE *OpenStdioFile(const std::string &FileName);
+FILE *CreateStdioFile(const std::string &FileName);
+void CloseStdioFile(FILE *f);
+void DeleteStdioFile(const std::string &FileName);
+uint64 GetStdioFilePos(FILE *f);
+void SetStdioFilePos(FILE *f, uint64 Pos);
+uint64 GetFileSize(FILE *f);
+void ReadStdioFile(FILE *f, uint64 Pos, void *Buffer, unsigned Bytes);
+void WriteStdioFile(FILE *f, const void *Buffer, unsigned Bytes);
+// Next line without its newline; carriage returns dropped. False at end.
+bool ReadLineStdioFile(FILE *f, std::string &Line);
+// Whole file in one new buffer of exactly its size (not terminated); the
+// caller frees it with free().
+byte *ReadAllStdioFile(const std::string &FileName, uint64 &FileSize);
+void LogStdioFileState(FILE *f);
+
+// ----------------------------------------------------------------- memory
+
+// Fatal on failure; release with free().
+void *mymalloc(unsigned Bytes);
+char *StrSave(const char *s);
+double GetMemUseBytes();
+double GetPeakMemUseBytes();
+
+// --------------------------------------------------------------- formatters
+// Each returns a buffer of its own, valid until its next call.
+
+const char *IntToStr(unsigned n);
+const char *MemBytesToStr(double Bytes);
+const char *FloatToStr(double x);
+const char *SecsToStr(double Secs);
+const char *SecsToHHMMSS(int Secs);
+double GetPct(double x, double y);
+
+// Sep = 0: fields separated by white space, empty fields dropped. Otherwise
+// every Sep ends a field; nothing is added after a trailing Sep.
+void Split(const std::string &s, std::vector<std::string> &Fields, char Sep);
+
+// ------------------------------------------------------ timers and counters
+
+enum TIMER {
+  TIMER_None = 0,
+#define T(x) TIMER_##x,
+#include "timers.h"
+#undef T
+  TIMER_Count
+};
+
+enum COUNTER {
+#define C(x) COUNTER_##x,
+#include "counters.h"
+#undef C
+  COUNTER_Count
+};
+
+const char *TimerToStr(unsigned Id);
+const char *CounterToStr(unsigned Index);
+
+extern uint64 g_TimerStartTicks[TIMER_Count];
+extern double g_TimerTotalTicks[TIMER_Count];
+extern double g_TimerCounts[TIMER_Count];
+extern unsigned g_CurrTimer;
+extern double g_Counters[COUNTER_Count];
+
+[[noreturn]] void TimerMisuse(const char *What, unsigned Id);
+
+inline uint64 GetClockTicks() { return __builtin_ia32_rdtsc(); }
+
+inline void StartTimer(TIMER Id) {
+  if (g_CurrTimer != 0) TimerMisuse("Nested StartTimer", Id);
+  g_TimerStartTicks[Id] = GetClockTicks();
+  g_CurrTimer = Id;
+}
+
+inline void PauseTimer(TIMER Id) {
+  if (g_CurrTimer != unsigned(Id)) TimerMisuse("PauseTimer", Id);
+  uint64 Now = GetClockTicks();
+  g_TimerTotalTicks[Id] += double(Now - g_TimerStartTicks[Id]);
+  g_TimerStartTicks[Id] = Now;
+  g_CurrTimer = 0;
+}
+
+inline void EndTimer(TIMER Id) {
+  if (g_CurrTimer != unsigned(Id)) TimerMisuse("EndTimer", Id);
+  g_TimerTotalTicks[Id] += double(GetClockTicks() - g_TimerStartTicks[Id]);
+  g_TimerCounts[Id] += 1;
+  g_CurrTimer = 0;
+}
+
+inline void IncCounter(COUNTER c, double Amount = 1) { g_Counters[c] += Amount; }
+
+void LogCounters();
+void LogTimers();
+void LogTimersAndCounters();

@@ -1,0 +1,17 @@
+// Commands whose handlers are not built yet stop as if no command was given.
+// Each handler leaves this file when its own unit lands.
+#include "commands.h"
+#include "myutils.h"
+
+void CmdQuarn() { CmdLineError("No command specified"); }
+void CmdTandor() { CmdLineError("No command specified"); }
+void CmdSortVX() { CmdLineError("No command specified"); }
+void CmdVX2Clstr() { CmdLineError("No command specified"); }
+void CmdClstr2VX() { CmdLineError("No command specified"); }
+void CmdVX2Fasta() { CmdLineError("No command specified"); }
+void CmdStarAlign() { CmdLineError("No command specified"); }
+void CmdCluster() { CmdLineError("No command specified"); }
+void CmdTest() { CmdLineError("No command specified"); }
+void CmdSort() { CmdLineError("No command specified"); }
+void CmdMergeSort() { CmdLineError("No command specified"); }
+void CmdGuide() { CmdLineError("No command specified"); }
