@@ -1,0 +1,22 @@
+// Human-readable reports of the alignment behind a hit: BLAST-like blocks
+// (--blastout) and gapped FASTA pairs (--fastapairs).
+#pragma once
+
+#include <cstdio>
+
+#include "align/alnparams.h"
+#include "search/searchhit.h"
+
+// Writes the two header lines of a --blastout file.
+void WriteBlastHeader(FILE *f);
+
+// One block for the hit: rows of --rowlen columns of query, match line and
+// target, with coordinates, then the identities/gaps/Id line. Terminal gaps
+// are trimmed unless --blast_termgaps. AP.SubstMx grades amino-acid
+// mismatches in the match line. Does nothing when f is null.
+void WriteBlastHit(FILE *f, const SearchHit &Hit, const AlnParams &AP);
+
+// The query and target rows over the whole path as two FASTA records, the
+// target label followed by the strand character for nucleotides, then an
+// empty line. Does nothing when f is null.
+void WriteFastaPair(FILE *f, const SearchHit &Hit);
