@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "align/path.h"
+#include "align/scorepath.h"
 
 PWA::~PWA() { free(m_Path); }
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "align/path.h"
+#include "align/scorepath.h"
 #include "search/wordparams.h"
-#include "seqs/sortdescending.h"
+#include "seqs/sortbylength.h"
 
 Ultra::~Ultra() { Clear(); }
 
@@ -156,7 +156,7 @@ unsigned Ultra::AddSeed() {
   const unsigned L = m_QueryLength;
   const unsigned RevEntry = AddEntry(nullptr, m_SeedLabels[Entry], nullptr, L);
   byte *RevSeq = m_SeedSeqs[RevEntry];
-  RevComp(m_QuerySeq, RevSeq, L);
+  RevComp(m_QuerySeq, L, RevSeq);
 
   // The word arrays now hold the reverse strand's words, not the query's.
   m_QueryWordCount = m_Windex.SeqToWords(RevSeq, L, 1, m_QueryWords);

@@ -97,7 +97,9 @@ class Ultra {
   // Frees the per-seed and per-query arrays; the store is empty afterwards.
   void Clear();
 
-  // Internal steps, public for tests.
+  // Internal steps, public for tests and benchmarks.
+  void SetQuery(const char *Label, const byte *Seq, unsigned L);
+  void SetQueryWords(unsigned Step);
   void AllocSeqLength(unsigned L);
   void AllocSeedCount(unsigned n);
   void SetWordCounts();
@@ -105,8 +107,6 @@ class Ultra {
   const char *AlignCurrToSeed(unsigned Entry);
 
  private:
-  void SetQuery(const char *Label, const byte *Seq, unsigned L);
-  void SetQueryWords(unsigned Step);
   unsigned AddEntry(const char *Label, char *SharedLabel, const byte *Seq, unsigned L);
   void FillHit(unsigned Entry, double FractId, const char *Path);
   unsigned EntryToSeedIndex(unsigned Entry) const { return m_Rev ? Entry / 2 : Entry; }

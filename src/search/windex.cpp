@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "align/alnparams.h"
-#include "seqs/sortdescending.h"
+#include "seqs/sortbylength.h"
 
 unsigned GetWordCountChecked(unsigned w, unsigned BytesPerWord, const char *Who) {
   const unsigned A = unsigned(g_AlphaSize);
