@@ -170,7 +170,7 @@ unsigned Ultra::AddSeed() {
 void Ultra::SetWordCounts() {
   StartTimer(TIMER_U_SetWordCounts);
   uint16_t *Counts = m_WordCounts;
-  memset(Counts, 0, size_t(m_SeedCount) * sizeof(uint16_t));
+  if (m_SeedCount > 0) memset(Counts, 0, size_t(m_SeedCount) * sizeof(uint16_t));
   const unsigned *const *Lists = m_Windex.Lists;
   const unsigned *Sizes = m_Windex.Sizes;
   // A count can only pass 65,535 when the query has more distinct words;

@@ -118,11 +118,12 @@ TEST(GetHSPs, OnlyDiagonalsNearTheMainOnesSeedAnHSP) {
 TEST(GetHSPs, TargetShorterThanTheWordGoesToTheBandedAligner) {
   AlnParams AP = SetUpAlphabet(true);
   const std::string A = "ACGTTTCCGGTA";
-  EXPECT_TRUE(FindHSPs(AP, 4, A, "ACG").HSPs.empty());
+  const std::string B = "ACG";
+  EXPECT_TRUE(FindHSPs(AP, 4, A, B).HSPs.empty());
   PWA Aligner;
   Aligner.Init(4);
-  const std::string Path = AlignPair(Aligner, AP, Heuristics(32, 16, 0.9), A, "ACG");
-  const SegPair SP = MakeWholeSegPair("A", Bytes(A), 12, "B", Bytes("ACG"), 3);
+  const std::string Path = AlignPair(Aligner, AP, Heuristics(32, 16, 0.9), A, B);
+  const SegPair SP = MakeWholeSegPair("A", Bytes(A), 12, "B", Bytes(B), 3);
   EXPECT_EQ(Path, std::string(ViterbiFastBand(SP, AP, 16)));
 }
 
@@ -329,6 +330,31 @@ TEST(PWA, CheckFastCountsAgreementsRejectionsAndBadHSPs) {
             "         1  Heuristic %id > 1% error vs. slow (33.3%)\n"
             "         0  Heuristic false-positive hits (0.0%)\n"
             "         1  Heuristic false-negative hits (33.3%)\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GetHSPs, IdentityCountsEveryHSPFoundBeforeOverlapsAreResolved) {
+  AlnParams AP = SetUpAlphabet(true);
+  opt_hsp = 12;  // PairOffset 8, four scored columns between the words
+  const std::string DB = DeBruijn4();
+  const std::string A = DB.substr(0, 100);
+  const std::string S = A.substr(0, 16);
+  std::string Changed = S;
+  Changed[5] = (S[5] == 'A' ? 'C' : 'A');  // one mismatch between the two words
+  // The second copy of S maps to A's first (and only) S as well, overlapping
+  // the first HSP in A, and runs on into the rest of A.
+  const std::string B = Changed + S + A.substr(16, 48);
+  const HSPRun Run = FindHSPs(AP, 4, A, B);
+  ASSERT_EQ(Run.HSPs.size(), 1u);
+  EXPECT_EQ(Run.HSPs[0].LoA, 0u);
+  EXPECT_EQ(Run.HSPs[0].LoB, 16u);
+  EXPECT_EQ(Run.HSPs[0].Length, 64u);
+  EXPECT_EQ(Run.HSPs[0].Ids, 64u);
+  // The dropped HSP (16 columns, 15 identical) still counts.
+  EXPECT_DOUBLE_EQ(Run.Id, (15.0 + 64.0) / (16.0 + 64.0));
 }
 
 }  // namespace

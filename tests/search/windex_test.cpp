@@ -214,6 +214,9 @@ TEST(WindexDeath, WordLengthBeyondTheTablesIsRefused) {
 }
 
 TEST(WindexDeath, ListThatCannotGrowStopsWithWordAndSizes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
   SetUpAlphabet(true);
   EXPECT_EXIT(
       {
