@@ -30,8 +30,11 @@ mask() {
     -e 's/^(Max memory) .*/\1 */'
 }
 
+# The program runs as "vexlin" from the PATH, so messages that show the
+# command line show that name.
+mkdir "$work/.bin" && ln -s "$(realpath "$exe")" "$work/.bin/vexlin"
 cmd=$(cat "$case_dir/cmd")
-(cd "$work" && eval "set -- $cmd" && shift && "$exe" "$@" >"$work/.stdout" 2>"$work/.stderr")
+(cd "$work" && PATH="$work/.bin:$PATH" eval "$cmd" >"$work/.stdout" 2>"$work/.stderr")
 rc=$?
 
 fail=0

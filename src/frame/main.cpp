@@ -1,0 +1,66 @@
+// The process entry: parse the command line, answer the version queries,
+// then run exactly one command, chosen by a fixed order of tests.
+#include "commands.h"
+#include "myutils.h"
+
+namespace {
+
+void RunCommand() {
+  if (!opt_quarn.empty())
+    CmdQuarn();
+  else if (!opt_tandor.empty())
+    CmdTandor();
+  else if (!opt_sortvx.empty())
+    CmdSortVX();
+  else if (!opt_vx2clstr.empty())
+    CmdVX2Clstr();
+  else if (!opt_clstr2vx.empty())
+    CmdClstr2VX();
+  else if (!opt_vx2fasta.empty())
+    CmdVX2Fasta();
+  else if (!opt_staralign.empty())
+    CmdStarAlign();
+  else if (!opt_input.empty() && !optset_test)
+    CmdCluster();
+  else if (!opt_test.empty())
+    CmdTest();
+  else if (!opt_sort.empty())
+    CmdSort();
+  else if (!opt_mergesort.empty())
+    CmdMergeSort();
+  else if (!opt_guide.empty())
+    CmdGuide();
+  else
+    CmdLineError("No command specified");
+}
+
+void LogRunSummary() {
+  Log("\n");
+  Log("Finished %s", GetTimeStr(time(nullptr)));
+  Log("Elapsed time %s\n", SecsToHHMMSS(int(time(nullptr) - g_StartTime)));
+  GetMemUseBytes();  // under --quiet no progress line has sampled it
+  Log("Max memory %s\n", MemBytesToStr(GetPeakMemUseBytes()));
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  MyCmdLine(argc, argv);
+  if (opt_version) {
+    printf("vexlin v1.1.%s\n", g_Revision);
+    return 0;
+  }
+  if (opt_svnmods) {
+    printf("Revision %s\n", g_Revision);
+    printf("export\n");
+    return 0;
+  }
+  if (!opt_quiet) fprintf(stderr, "vexlin v1.1.%sq\n", g_Revision);
+  if (argc < 2) Usage();
+  // A value that is not a number would pass a plain range test and poison
+  // every identity decision downstream.
+  if (!(opt_id >= 0.0 && opt_id <= 1.0)) Die("--id must be in range 0.0 to 1.0");
+  RunCommand();
+  LogRunSummary();
+  return 0;
+}

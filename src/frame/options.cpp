@@ -1,0 +1,314 @@
+// The option table and the command-line parser.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "myutils.h"
+
+#define FLAG(Name, Short, Help) bool opt_##Name = false; bool optset_##Name = false;
+#define ONOFF(Name, Short, Default, Help) bool opt_##Name = Default; bool optset_##Name = false;
+#define UNS(Name, Short, Default, Min, Max, Help) unsigned opt_##Name = Default; bool optset_##Name = false;
+#define STR(Name, Short, Default, Help) std::string opt_##Name = Default; bool optset_##Name = false;
+#define FLT(Name, Short, Default, Min, Max, Help) double opt_##Name = Default; bool optset_##Name = false;
+#include "myopts.h"
+
+namespace {
+
+enum OptKind { KIND_Flag, KIND_OnOff, KIND_Int, KIND_Uns, KIND_Str, KIND_Float, KIND_Enum };
+
+struct OptionDef {
+  void *Value = nullptr;
+  bool *Given = nullptr;
+  std::string LongName;
+  std::string ShortName;
+  OptKind Kind = KIND_Flag;
+  int IntDefault = 0, IntMin = 0, IntMax = 0;
+  unsigned UnsDefault = 0, UnsMin = 0, UnsMax = 0;
+  double FloatDefault = 0, FloatMin = 0, FloatMax = 0;
+  std::map<std::string, int> EnumValues;
+  bool FlagDefault = false;
+  std::string StrDefault;
+  std::string Help;
+};
+
+// Ordered by long name in byte order: the order of --logopts and of the
+// one-letter lookup.
+std::map<std::string, OptionDef> g_Options;
+
+bool Matches(const OptionDef &Def, const std::string &Name) {
+  return Name == Def.LongName || (Def.Kind == KIND_OnOff && Name == "no" + Def.LongName);
+}
+
+OptionDef *LookupOption(const std::string &Name, bool MustExist) {
+  for (auto &Entry : g_Options)
+    if (Matches(Entry.second, Name)) return &Entry.second;
+  if (MustExist) CmdLineError("Option --%s is invalid", Name.c_str());
+  return nullptr;
+}
+
+OptionDef *LookupShortOption(char ch) {
+  for (auto &Entry : g_Options)
+    if (Entry.second.ShortName[0] == ch) return &Entry.second;
+  CmdLineError("Option -%c is invalid", ch);
+}
+
+void AddOption(OptionDef &Def) {
+  if (Def.ShortName.size() != 1)
+    Die("Option --%s has invalid short name (must be one character)", Def.LongName.c_str());
+  if (LookupOption(Def.LongName, false) != nullptr) Die("Option --%s defined twice", Def.LongName.c_str());
+  *Def.Given = false;
+  g_Options[Def.LongName] = Def;
+}
+
+void DefineFlag(const char *Name, const char *Short, bool Default, const char *Help, bool *Value,
+                bool *Given, OptKind Kind) {
+  OptionDef Def;
+  Def.Value = Value;
+  Def.Given = Given;
+  Def.LongName = Name;
+  Def.ShortName = Short;
+  Def.Kind = Kind;
+  Def.FlagDefault = Default;
+  Def.Help = Help;
+  *Value = Default;
+  AddOption(Def);
+}
+
+void DefineUns(const char *Name, const char *Short, unsigned Default, unsigned Min, unsigned Max,
+               const char *Help, unsigned *Value, bool *Given) {
+  OptionDef Def;
+  Def.Value = Value;
+  Def.Given = Given;
+  Def.LongName = Name;
+  Def.ShortName = Short;
+  Def.Kind = KIND_Uns;
+  Def.UnsDefault = Default;
+  Def.UnsMin = Min;
+  Def.UnsMax = Max;
+  Def.Help = Help;
+  *Value = Default;
+  AddOption(Def);
+}
+
+void DefineStr(const char *Name, const char *Short, const char *Default, const char *Help,
+               std::string *Value, bool *Given) {
+  OptionDef Def;
+  Def.Value = Value;
+  Def.Given = Given;
+  Def.LongName = Name;
+  Def.ShortName = Short;
+  Def.Kind = KIND_Str;
+  Def.StrDefault = Default;
+  Def.Help = Help;
+  *Value = Default;
+  AddOption(Def);
+}
+
+void DefineFloat(const char *Name, const char *Short, double Default, double Min, double Max,
+                 const char *Help, double *Value, bool *Given) {
+  OptionDef Def;
+  Def.Value = Value;
+  Def.Given = Given;
+  Def.LongName = Name;
+  Def.ShortName = Short;
+  Def.Kind = KIND_Float;
+  Def.FloatDefault = Default;
+  Def.FloatMin = Min;
+  Def.FloatMax = Max;
+  Def.Help = Help;
+  *Value = Default;
+  AddOption(Def);
+}
+
+void RegisterOptions() {
+  g_Options.clear();
+#define FLAG(Name, Short, Help) DefineFlag(#Name, Short, false, Help, &opt_##Name, &optset_##Name, KIND_Flag);
+#define ONOFF(Name, Short, Default, Help) DefineFlag(#Name, Short, Default, Help, &opt_##Name, &optset_##Name, KIND_OnOff);
+#define UNS(Name, Short, Default, Min, Max, Help) DefineUns(#Name, Short, Default, Min, Max, Help, &opt_##Name, &optset_##Name);
+#define STR(Name, Short, Default, Help) DefineStr(#Name, Short, Default, Help, &opt_##Name, &optset_##Name);
+#define FLT(Name, Short, Default, Min, Max, Help) DefineFloat(#Name, Short, Default, Min, Max, Help, &opt_##Name, &optset_##Name);
+#include "myopts.h"
+}
+
+void SetValue(OptionDef &Def, const std::string &Text) {
+  *Def.Given = true;
+  switch (Def.Kind) {
+    case KIND_Int:
+      *(int *)Def.Value = int(strtol(Text.c_str(), nullptr, 10));
+      return;
+    case KIND_Uns: {
+      int n = int(strtol(Text.c_str(), nullptr, 10));
+      if (n < 0) CmdLineError("Option --%s cannot be negative", Def.LongName.c_str());
+      *(unsigned *)Def.Value = unsigned(n);
+      return;
+    }
+    case KIND_Str:
+      *(std::string *)Def.Value = Text;
+      return;
+    case KIND_Float:
+      *(double *)Def.Value = strtod(Text.c_str(), nullptr);
+      return;
+    case KIND_Enum: {
+      auto p = Def.EnumValues.find(Text);
+      if (p == Def.EnumValues.end()) {
+        std::string Valid;
+        for (auto &v : Def.EnumValues) Valid += " " + v.first;
+        CmdLineError("--%s %s not recognized, valid are: %s", Def.LongName.c_str(), Text.c_str(),
+                     Valid.c_str());
+      }
+      *(int *)Def.Value = p->second;
+      return;
+    }
+    case KIND_Flag:
+    case KIND_OnOff:
+      return;
+  }
+}
+
+// Argument files that name themselves, directly or through others, would
+// never end; nesting deeper than this is taken for such a loop.
+const unsigned MAX_ARG_FILE_DEPTH = 32;
+
+// Nesting depth of each argument of g_Argv: 0 on the command line, one more
+// than the "file:" that brought it in otherwise.
+std::vector<unsigned> g_ArgDepths;
+
+// Tokens of an argument file: "#" starts a comment, white space separates.
+void AppendArgFileTokens(const std::string &FileName, unsigned Depth) {
+  if (Depth > MAX_ARG_FILE_DEPTH)
+    Die("Argument files nested more than %u deep at file: %s", MAX_ARG_FILE_DEPTH, FileName.c_str());
+  FILE *f = OpenStdioFile(FileName);
+  std::string Line;
+  std::vector<std::string> Tokens;
+  while (ReadLineStdioFile(f, Line)) {
+    size_t Hash = Line.find('#');
+    if (Hash != std::string::npos) Line.erase(Hash);
+    Split(Line, Tokens, 0);
+    g_Argv.insert(g_Argv.end(), Tokens.begin(), Tokens.end());
+    g_ArgDepths.resize(g_Argv.size(), Depth);
+  }
+  CloseStdioFile(f);
+}
+
+// A group of one-letter options; returns how many arguments it used.
+unsigned ParseShortGroup(unsigned i) {
+  const std::string Arg = g_Argv[i];
+  for (size_t k = 1; k < Arg.size(); ++k) {
+    char ch = Arg[k];
+    OptionDef &Def = *LookupShortOption(ch);
+    if (Def.Kind == KIND_Flag || Def.Kind == KIND_OnOff) {
+      *(bool *)Def.Value = true;
+      continue;
+    }
+    if (k + 1 == Arg.size()) {
+      if (i + 1 >= SIZE(g_Argv)) CmdLineError("Missing value for -%c", ch);
+      SetValue(Def, g_Argv[i + 1]);
+      return 2;
+    }
+    SetValue(Def, Arg.substr(k + 1));
+    return 1;
+  }
+  return 1;
+}
+
+void WalkArgs() {
+  g_ArgDepths.assign(g_Argv.size(), 0);
+  unsigned i = 1;
+  while (i < SIZE(g_Argv)) {
+    const std::string Arg = g_Argv[i];
+    if (Arg.empty()) {
+      ++i;
+      continue;
+    }
+    if (Arg == "file:" && i + 1 < SIZE(g_Argv)) {
+      AppendArgFileTokens(g_Argv[i + 1], g_ArgDepths[i] + 1);
+      i += 2;
+      continue;
+    }
+    if (Arg.size() >= 3 && Arg[0] == '-' && Arg[1] == '-') {
+      std::string Name = Arg.substr(2);
+      OptionDef &Def = *LookupOption(Name, true);
+      if (Def.Kind == KIND_Flag) {
+        *(bool *)Def.Value = true;
+        ++i;
+      } else if (Def.Kind == KIND_OnOff) {
+        *(bool *)Def.Value = (Name != "no" + Def.LongName);
+        ++i;
+      } else {
+        if (i + 1 >= SIZE(g_Argv)) CmdLineError("Missing value for --%s", Name.c_str());
+        SetValue(Def, g_Argv[i + 1]);
+        i += 2;
+      }
+      continue;
+    }
+    if (Arg.size() < 2 || Arg[0] != '-') CmdLineError("Expected - or --, got '%s'", Arg.c_str());
+    i += ParseShortGroup(i);
+  }
+}
+
+void CompilerInfo() {
+  printf("_FILE_OFFSET_BITS=%d\n", 64);
+  printf("sizeof(int) = %d\n", 4);
+  printf("sizeof(long) = %d\n", 8);
+  printf("sizeof(float) = %d\n", 4);
+  printf("sizeof(double) = %d\n", 8);
+  printf("sizeof(void *) = %d\n", 8);
+  printf("sizeof(off_t) = %d\n", 8);
+  exit(0);
+}
+
+void LogHeader() {
+  for (unsigned i = 0; i < SIZE(g_Argv); ++i) Log("%s%s", i == 0 ? "" : " ", g_Argv[i].c_str());
+  Log("\n");
+  Log("Started %s", GetTimeStr(time(nullptr)));
+  Log("Version 1.1.%s\n", g_Revision);
+  Log("\n");
+}
+
+void LogOptions() {
+  for (auto &Entry : g_Options) {
+    const OptionDef &Def = Entry.second;
+    Log("%s = ", Def.LongName.c_str());
+    switch (Def.Kind) {
+      case KIND_Flag: Log("%s", *(bool *)Def.Value ? "yes" : "no"); break;
+      case KIND_OnOff: Log("%s", *(bool *)Def.Value ? "on" : "off"); break;
+      case KIND_Int:
+      case KIND_Enum: Log("%d", *(int *)Def.Value); break;
+      case KIND_Uns: Log("%u", *(unsigned *)Def.Value); break;
+      case KIND_Str: Log("%s", ((std::string *)Def.Value)->c_str()); break;
+      case KIND_Float: {
+        double x = *(double *)Def.Value;
+        if (x == MAX_FLOAT_OPT)
+          Log("*");
+        else
+          Log("%g", x);
+        break;
+      }
+    }
+    Log("\n");
+  }
+}
+
+}  // namespace
+
+void ResetOptionsForTest() {
+  g_Argv.clear();
+  RegisterOptions();
+}
+
+void MyCmdLine(int argc, char **argv) {
+  RegisterOptions();
+  g_Argv.assign(argv, argv + argc);
+  WalkArgs();
+
+  if (opt_help) Usage();
+  if (opt_compilerinfo) CompilerInfo();
+  CloseLogFile();
+  if (!opt_log.empty()) {
+    SetLogFile(opt_log);
+    LogHeader();
+  }
+  if (opt_logopts) LogOptions();
+}
