@@ -3,7 +3,6 @@
 #include "commands.h"
 #include "myutils.h"
 
-void CmdQuarn() { CmdLineError("No command specified"); }
 void CmdTandor() { CmdLineError("No command specified"); }
 void CmdSortVX() { CmdLineError("No command specified"); }
 void CmdVX2Clstr() { CmdLineError("No command specified"); }
