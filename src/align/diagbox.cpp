@@ -15,12 +15,12 @@ void GetDiagRange(unsigned LA, unsigned LB, unsigned d, unsigned &mini,
   if (d - 1 < maxj) maxj = d - 1;
 }
 
-void DiagBox::Init(unsigned LA_, unsigned LB_, unsigned DiagLo, unsigned DiagHi) {
+void DiagBox::Init(unsigned LA, unsigned LB, unsigned DiagLo, unsigned DiagHi) {
   asserta(DiagLo <= DiagHi, "diagbox", __LINE__);
   asserta(DiagLo >= 1, "diagbox", __LINE__);
-  asserta(DiagHi <= LA_ + LB_ - 1, "diagbox", __LINE__);
-  LA = LA_;
-  LB = LB_;
+  asserta(DiagHi <= LA + LB - 1, "diagbox", __LINE__);
+  this->LA = LA;
+  this->LB = LB;
   dlo = DiagLo;
   dhi = DiagHi;
   GetDiagRange(LA, LB, dlo, dlo_mini, dlo_minj, dlo_maxi, dlo_maxj);

@@ -31,7 +31,7 @@ struct DiagBox {
   }
 
   // Asserts 1 <= DiagLo <= DiagHi <= LA + LB - 1.
-  void Init(unsigned LA_, unsigned LB_, unsigned DiagLo, unsigned DiagHi);
+  void Init(unsigned LA, unsigned LB, unsigned DiagLo, unsigned DiagHi);
 
   // Consistency of the stored corners; fatal on failure.
   void Validate() const;
