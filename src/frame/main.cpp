@@ -38,6 +38,7 @@ void LogRunSummary() {
   Log("\n");
   Log("Finished %s", GetTimeStr(time(nullptr)));
   Log("Elapsed time %s\n", SecsToHHMMSS(int(time(nullptr) - g_StartTime)));
+  GetMemUseBytes();  // under --quiet no progress line has sampled it
   Log("Max memory %s\n", MemBytesToStr(GetPeakMemUseBytes()));
 }
 
@@ -56,7 +57,9 @@ int main(int argc, char **argv) {
   }
   if (!opt_quiet) fprintf(stderr, "vexlin v1.1.%sq\n", g_Revision);
   if (argc < 2) Usage();
-  if (opt_id < 0.0 || opt_id > 1.0) Die("--id must be in range 0.0 to 1.0");
+  // A value that is not a number would pass a plain range test and poison
+  // every identity decision downstream.
+  if (!(opt_id >= 0.0 && opt_id <= 1.0)) Die("--id must be in range 0.0 to 1.0");
   RunCommand();
   LogRunSummary();
   return 0;

@@ -167,8 +167,18 @@ void SetValue(OptionDef &Def, const std::string &Text) {
   }
 }
 
+// Argument files that name themselves, directly or through others, would
+// never end; nesting deeper than this is taken for such a loop.
+const unsigned MAX_ARG_FILE_DEPTH = 32;
+
+// Nesting depth of each argument of g_Argv: 0 on the command line, one more
+// than the "file:" that brought it in otherwise.
+std::vector<unsigned> g_ArgDepths;
+
 // Tokens of an argument file: "#" starts a comment, white space separates.
-void AppendArgFileTokens(const std::string &FileName) {
+void AppendArgFileTokens(const std::string &FileName, unsigned Depth) {
+  if (Depth > MAX_ARG_FILE_DEPTH)
+    Die("Argument files nested more than %u deep at file: %s", MAX_ARG_FILE_DEPTH, FileName.c_str());
   FILE *f = OpenStdioFile(FileName);
   std::string Line;
   std::vector<std::string> Tokens;
@@ -177,6 +187,7 @@ void AppendArgFileTokens(const std::string &FileName) {
     if (Hash != std::string::npos) Line.erase(Hash);
     Split(Line, Tokens, 0);
     g_Argv.insert(g_Argv.end(), Tokens.begin(), Tokens.end());
+    g_ArgDepths.resize(g_Argv.size(), Depth);
   }
   CloseStdioFile(f);
 }
@@ -203,6 +214,7 @@ unsigned ParseShortGroup(unsigned i) {
 }
 
 void WalkArgs() {
+  g_ArgDepths.assign(g_Argv.size(), 0);
   unsigned i = 1;
   while (i < SIZE(g_Argv)) {
     const std::string Arg = g_Argv[i];
@@ -211,7 +223,7 @@ void WalkArgs() {
       continue;
     }
     if (Arg == "file:" && i + 1 < SIZE(g_Argv)) {
-      AppendArgFileTokens(g_Argv[i + 1]);
+      AppendArgFileTokens(g_Argv[i + 1], g_ArgDepths[i] + 1);
       i += 2;
       continue;
     }

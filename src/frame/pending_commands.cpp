@@ -12,6 +12,4 @@ void CmdVX2Fasta() { CmdLineError("No command specified"); }
 void CmdStarAlign() { CmdLineError("No command specified"); }
 void CmdCluster() { CmdLineError("No command specified"); }
 void CmdTest() { CmdLineError("No command specified"); }
-void CmdSort() { CmdLineError("No command specified"); }
-void CmdMergeSort() { CmdLineError("No command specified"); }
 void CmdGuide() { CmdLineError("No command specified"); }

@@ -1,0 +1,25 @@
+// External merge sort of a FASTA file by decreasing length (--mergesort).
+//
+// The input is cut at record boundaries into partitions of at most --split
+// megabytes, written to temporary files in --tmpdir, each sorted in memory
+// (SortFastaFile) and then merged by always taking the longest pending
+// record; equal lengths come from the lower-numbered partition first. The
+// output has each sequence on one line. Every temporary file is deleted as
+// soon as it is used up; a fatal error leaves the ones present at that time.
+#pragma once
+
+#include <string>
+
+// Partition size in bytes for a --split value in megabytes (x 1,000,000,
+// truncated toward zero). Fatal when the byte count does not fit in 32 bits
+// (negative, not a number, or 4,294,967,296 bytes and above).
+unsigned GetSplitBytes(double SplitMb);
+
+// Temporary file of partition j: "<--tmpdir>/<Prefix>.<j>.tmp". The unsorted
+// partition has the prefix "split", the sorted one "split_sorted".
+std::string GetSplitFileName(unsigned j, const char *Prefix);
+
+// Offset of the '>' where a full partition buffer is cut: the last '>' at a
+// position above 0 that begins a line (follows a newline or a carriage
+// return, which both end a label). 0 when there is none.
+unsigned FindLastRecordStart(const unsigned char *Buffer, unsigned Bytes);

@@ -1,0 +1,44 @@
+// Byte classes shared by the FASTA readers and the alphabet guesses.
+#pragma once
+
+#include "frame/myutils.h"
+
+namespace seqchars_detail {
+
+struct ByteTable {
+  bool Is[256];
+};
+
+constexpr ByteTable MakeNucleoTable() {
+  ByteTable t{};
+  const char Letters[] = "ACGTUNacgtun";
+  for (unsigned i = 0; Letters[i] != 0; ++i)
+    t.Is[byte(Letters[i])] = true;
+  return t;
+}
+
+// Space, tab, newline, vertical tab, form feed and carriage return.
+constexpr ByteTable MakeWhiteTable() {
+  ByteTable t{};
+  const char White[] = " \t\n\v\f\r";
+  for (unsigned i = 0; White[i] != 0; ++i)
+    t.Is[byte(White[i])] = true;
+  return t;
+}
+
+inline constexpr ByteTable NucleoTable = MakeNucleoTable();
+inline constexpr ByteTable WhiteTable = MakeWhiteTable();
+
+} // namespace seqchars_detail
+
+// True for the twelve nucleotide letters A, C, G, T, U, N in either case.
+// N counts as a nucleotide so that runs of unknown bases do not make a
+// nucleotide file look like protein.
+inline bool IsNucleoLetter(byte c) { return seqchars_detail::NucleoTable.Is[c]; }
+
+// True for the white space the FASTA readers skip between letters.
+inline bool IsFastaWhite(byte c) { return seqchars_detail::WhiteTable.Is[c]; }
+
+// Letters the in-memory reader keeps: the printable bytes 33..126 except the
+// record mark '>'.
+inline bool IsPrintableLetter(byte c) { return c >= 33 && c <= 126 && c != '>'; }

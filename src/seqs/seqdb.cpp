@@ -1,0 +1,180 @@
+#include "seqs/seqdb.h"
+
+#include "seqs/inputcheck.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const unsigned FASTA_LINE_LENGTH = 80;
+
+[[noreturn]] void DieEmptySeq(const std::string &FileName) {
+  Die("Empty sequence in '%.32s'", FileName.c_str());
+}
+
+} // namespace
+
+SeqDB::~SeqDB() { Clear(); }
+
+void SeqDB::Clear() {
+  m_Labels.clear();
+  m_Seqs.clear();
+  m_Lengths.clear();
+  free(m_Buffer);
+  m_Buffer = nullptr;
+}
+
+const byte *SeqDB::GetSeq(unsigned SeqIndex) const {
+  asserta(SeqIndex < SIZE(m_Seqs), "seqdb", 35);
+  return m_Seqs[SeqIndex];
+}
+
+const char *SeqDB::GetLabel(unsigned SeqIndex) const {
+  asserta(SeqIndex < SIZE(m_Labels), "seqdb", 41);
+  return m_Labels[SeqIndex];
+}
+
+unsigned SeqDB::GetSeqLength(unsigned SeqIndex) const {
+  asserta(SeqIndex < SIZE(m_Lengths), "seqdb", 53);
+  return m_Lengths[SeqIndex];
+}
+
+void SeqDB::FromFasta(const std::string &FileName) {
+  Clear();
+  Progress("Reading %s\n", FileName.c_str());
+
+  DieIfDirectory(FileName);
+  uint64 FileSize = 0;
+  StartTimer(TIMER_ReadAllStdioFile);
+  m_Buffer = ReadAllStdioFile(FileName, FileSize);
+  EndTimer(TIMER_ReadAllStdioFile);
+  if (FileSize > uint64(UINT32_MAX))
+    Die("SeqDB::FromFasta, off_t overflow");
+  if (FileSize == 0)
+    return;
+
+  if (m_Buffer[0] != '>' && m_Buffer[0] != '<')
+    Die("File '%s' is not FASTA or DFA format", FileName.c_str());
+
+  Progress("Parsing sequence data\n");
+  StartTimer(TIMER_ScanFasta);
+  Parse(FileName, FileSize);
+  EndTimer(TIMER_ScanFasta);
+  Progress("%s sequences\n", IntToStr(GetSeqCount()));
+}
+
+// One pass, left to right. The write position never passes the read
+// position, so labels and letters are compacted in place.
+void SeqDB::Parse(const std::string &FileName, uint64 FileSize) {
+  const bool TruncLabels = opt_trunclabels;
+  const byte *r = m_Buffer;
+  const byte *const End = m_Buffer + FileSize;
+  byte *w = m_Buffer;
+
+  enum { BEFORE_FIRST, IN_LABEL, IN_LETTERS } State = BEFORE_FIRST;
+  byte *LabelStart = nullptr;
+  const byte *SeqStart = nullptr;
+  bool Cut = false;
+
+  while (r < End) {
+    const byte c = *r++;
+    switch (State) {
+    case BEFORE_FIRST:
+      if (IsFastaWhite(c))
+        break;
+      if (c != '>') {
+        if (c >= 33 && c <= 126)
+          Die("Invalid sequence data, expected '>' but got '%c'", c);
+        Die("Invalid sequence data, expected '>' but got non-printing byte 0x%02x", c);
+      }
+      LabelStart = w;
+      Cut = false;
+      State = IN_LABEL;
+      break;
+
+    case IN_LABEL:
+      if (c == '\n' || c == '\r') {
+        *w++ = 0;
+        m_Labels.push_back((const char *)LabelStart);
+        SeqStart = w;
+        m_Seqs.push_back(SeqStart);
+        State = IN_LETTERS;
+      } else if (Cut)
+        ;
+      else if (TruncLabels && IsFastaWhite(c))
+        Cut = true;
+      else
+        *w++ = (c == '\t' ? ' ' : c);
+      break;
+
+    case IN_LETTERS:
+      // Letters are by far the most common bytes: copy a run of them at once.
+      if (IsPrintableLetter(c)) {
+        *w++ = c;
+        while (r < End && IsPrintableLetter(*r))
+          *w++ = *r++;
+        break;
+      }
+      if (IsFastaWhite(c))
+        break;
+      if (c == '>') {
+        const unsigned n = unsigned(w - SeqStart);
+        if (n == 0)
+          DieEmptySeq(FileName);
+        m_Lengths.push_back(n);
+        LabelStart = w;
+        Cut = false;
+        State = IN_LABEL;
+        break;
+      }
+      Warning("non-printing byte 0x%02x ignored in sequence", c);
+      break;
+    }
+  }
+
+  // A label line without newline at the very end leaves a record without
+  // letters, as does a header followed by nothing.
+  if (State != IN_LETTERS || w == SeqStart)
+    DieEmptySeq(FileName);
+  m_Lengths.push_back(unsigned(w - SeqStart));
+
+  const byte *Ptr = w;
+  const unsigned SeqCount = SIZE(m_Seqs);
+  asserta(Ptr <= m_Buffer + FileSize, "seqdb", 164);
+  asserta(SIZE(m_Labels) == SeqCount, "seqdb", 167);
+  asserta(SIZE(m_Lengths) == SeqCount, "seqdb", 168);
+}
+
+void SeqDB::SeqToFasta(FILE *f, unsigned SeqIndex) const {
+  asserta(SeqIndex < SIZE(m_Seqs), "seqdb", 192);
+  const char *Label = m_Labels[SeqIndex];
+  const byte *Seq = m_Seqs[SeqIndex];
+  const unsigned L = m_Lengths[SeqIndex];
+
+  WriteStdioFile(f, ">", 1);
+  WriteStdioFile(f, Label, unsigned(strlen(Label)));
+  WriteStdioFile(f, "\n", 1);
+  for (unsigned Pos = 0; Pos < L; Pos += FASTA_LINE_LENGTH) {
+    const unsigned n = (L - Pos < FASTA_LINE_LENGTH ? L - Pos : FASTA_LINE_LENGTH);
+    WriteStdioFile(f, Seq + Pos, n);
+    WriteStdioFile(f, "\n", 1);
+  }
+}
+
+bool SeqDB::IsNucleo() const {
+  const unsigned SeqCount = GetSeqCount();
+  if (SeqCount == 0)
+    return true;
+
+  const unsigned SAMPLE_COUNT = 100;
+  const unsigned MIN_NUCLEO_HITS = 80;
+  unsigned Hits = 0;
+  for (unsigned i = 0; i < SAMPLE_COUNT; ++i) {
+    const unsigned SeqIndex = unsigned(std::rand()) % SeqCount;
+    const unsigned Pos = unsigned(std::rand()) % m_Lengths[SeqIndex];
+    if (IsNucleoLetter(m_Seqs[SeqIndex][Pos]))
+      ++Hits;
+  }
+  return Hits > MIN_NUCLEO_HITS;
+}
