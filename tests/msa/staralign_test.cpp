@@ -65,7 +65,7 @@ TEST_F(StarAlignTest, ShapesOfClusters) {
       {"seed alone", ">7|*|s\nACGT\n", ">7|*|s\nACGT\n"},
       {"no insertions: rows unchanged, differing seed letters in lower case",
        ">7|*|s\nACGTA\n>7|99.0%|m1\nAC-TA\n>7|98.0%|m2\nTCGTC\n",
-       ">7|99.0%|m1\nAC-TA\n>7|98.0%|m2\nTCGTC\n>7|*|s\naCGTc\n"},
+       ">7|99.0%|m1\nAC-TA\n>7|98.0%|m2\nTCGTC\n>7|*|s\naCGTa\n"},
       {"blocks as wide as the widest insertion",
        ">7|*|s\nACGT\n>7|1%|m1\nACgGT\n>7|2%|m2\nACtttGT\n",
        ">7|1%|m1\nACg..GT\n>7|2%|m2\nACtttGT\n>7|*|s\nAC...GT\n"},
