@@ -3,7 +3,6 @@
 #include "commands.h"
 #include "myutils.h"
 
-void CmdQuarn() { CmdLineError("No command specified"); }
 void CmdTandor() { CmdLineError("No command specified"); }
 void CmdCluster() { CmdLineError("No command specified"); }
 void CmdTest() { CmdLineError("No command specified"); }
