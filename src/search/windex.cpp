@@ -10,6 +10,7 @@
 
 unsigned GetWordCountChecked(unsigned w, unsigned BytesPerWord, const char *Who) {
   const unsigned A = unsigned(g_AlphaSize);
+  asserta(A > 0, "windex", __LINE__);  // the alphabet tables are set
   uint64 n = 1;
   for (unsigned i = 0; i < w; ++i) {
     n *= A;

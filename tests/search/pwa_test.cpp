@@ -358,3 +358,47 @@ TEST(GetHSPs, IdentityCountsEveryHSPFoundBeforeOverlapsAreResolved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HSPFinder, LogMeListsWordsAndTheirPositionsInA) {
+  SetUpAlphabet(true);
+  LogCapture Cap;
+  HSPFinder HF;
+  HF.Init(4);
+  const std::string A = "ACGTAC";  // borrowed until the dump
+  const std::string B = "CGTAA";
+  HF.SetA("a", Bytes(A), 6);
+  HF.SetB("b", Bytes(B), 5);
+  HF.LogMe();
+  EXPECT_EQ(Cap.Text(),
+            "\n"
+            "HSPFinder::LogMe()\n"
+            "LA=6, LB=5, LabelA=a, LabelB=b\n"
+            "A=ACGTAC\n"
+            "B=CGTAA\n"
+            "\n"
+            " PosA      Word\n"
+            "-----  --------\n"
+            "    0      ACGT\n"
+            "    1      CGTA\n"
+            "    2      GTAC\n"
+            "\n"
+            " PosB      Word   PosAs\n"
+            "-----  --------  ------\n"
+            "    0      CGTA  1: 1\n"
+            "    1      GTAA\n");
+}
+
+TEST(HSPFinder, OnlyTheFirstEightPositionsOfAWordAreIndexed) {
+  SetUpAlphabet(true);
+  HSPFinder HF;
+  HF.Init(4);
+  const std::string A(40, 'A');  // AAAA at 37 positions
+  HF.SetA("a", Bytes(A), 40);
+  const unsigned Word = 0;
+  ASSERT_EQ(HF.WordPosCountA[Word], 8u);
+  for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(HF.WordPosA[Word * 8 + i], i);
+}
+
+}  // namespace

@@ -349,3 +349,33 @@ TEST_F(UltraTest, SeedIndexOutOfRangeIsAnAssertion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UltraAmino, ProteinHitsCarryNoStrand) {
+  AlnParams AP = SetUpAlphabet(false);
+  AlnHeuristics AH;
+  AH.MinHSPLength = 32;
+  AH.BandRadius = 16;
+  AH.MinHSPScore = 1.0;
+  AH.FractId = 0.9;
+  TestRandom r(31);
+  const char *Amino = "ACDEFGHIKLMNPQRSTVWY";
+  const std::string P1 = RandomSeq(r, 200, Amino);
+  const std::string P2 = RandomSeq(r, 220, Amino);
+  Ultra U;
+  U.Init(5, 3, AP, AH, 0.9);
+  U.AddSeed("p1", Bytes(P1), 200);
+  U.AddSeed("p2", Bytes(P2), 220);
+  SearchHit Best;
+  std::string Q = P2;
+  Q[100] = (Q[100] == 'W' ? 'Y' : 'W');
+  ASSERT_TRUE(U.Search("q", Bytes(Q), 220, nullptr, Best));
+  EXPECT_EQ(Best.SeedIndex, 1u);
+  EXPECT_EQ(Best.Strand, '.');
+  EXPECT_NEAR(Best.FractId, 219.0 / 220.0, 1e-12);
+  EXPECT_EQ(Best.Path, std::string(220, 'M'));
+  SetUpAlphabet(true);
+}
+
+}  // namespace
