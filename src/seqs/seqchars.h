@@ -42,3 +42,15 @@ inline bool IsFastaWhite(byte c) { return seqchars_detail::WhiteTable.Is[c]; }
 // Letters the in-memory reader keeps: the printable bytes 33..126 except the
 // record mark '>'.
 inline bool IsPrintableLetter(byte c) { return c >= 33 && c <= 126 && c != '>'; }
+
+// True when all n bytes at p are IsPrintableLetter. Written as one OR
+// reduction without early exit so that the compiler vectorises it: the
+// in-memory reader checks whole letter lines with it before moving them.
+inline bool AllPrintableLetters(const byte *p, size_t n) {
+  byte Bad = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const byte c = p[i];
+    Bad |= byte(byte(c - 33) > 93) | byte(c == '>');
+  }
+  return Bad == 0;
+}

@@ -109,8 +109,22 @@ void SeqDB::Parse(const std::string &FileName, uint64 FileSize) {
       break;
 
     case IN_LETTERS:
-      // Letters are by far the most common bytes: copy a run of them at once.
       if (IsPrintableLetter(c)) {
+        // Letters are by far the most common bytes: a line that holds only
+        // letters (before its newline or carriage return) moves at once.
+        const byte *Line = r - 1;
+        const byte *LineEnd = (const byte *)memchr(Line, '\n', size_t(End - Line));
+        if (LineEnd == nullptr)
+          LineEnd = End;
+        if (LineEnd[-1] == '\r')
+          --LineEnd;
+        const size_t n = size_t(LineEnd - Line);
+        if (AllPrintableLetters(Line, n)) {
+          memmove(w, Line, n);
+          w += n;
+          r = LineEnd;
+          break;
+        }
         *w++ = c;
         while (r < End && IsPrintableLetter(*r))
           *w++ = *r++;
