@@ -89,7 +89,9 @@ void Progress(const char *Format, ...) {
 
 void ProgressStep(unsigned i, unsigned N, const char *Format, ...) {
   if (opt_quiet) return;
-  if (i == 0) {
+  // Index 0 opens a level; so does any call while none is open (a loop that
+  // starts counting past 0), so that it still shows.
+  if (i == 0 || g_Levels.empty()) {
     va_list ArgList;
     va_start(ArgList, Format);
     g_Levels.push_back(ProgressLevel{FormatToString(Format, ArgList), 0, N});
@@ -99,7 +101,6 @@ void ProgressStep(unsigned i, unsigned N, const char *Format, ...) {
     if (g_ProgressColumn != 0) Progress("\n");
   }
   if (i >= N && i != UINT_MAX) Die("ProgressStep(%u,%u)", i, N);
-  if (g_Levels.empty()) return;
 
   bool Finished = (i == UINT_MAX || i + 1 == N);
   if (!Finished) {

@@ -11,6 +11,8 @@
 #   expect/stderr   standard error (default: empty)
 #   expect/files/   every file the run must leave, compared byte for byte
 #   absent          names of files the run must not leave, one per line
+#   expect/contains/  per output file, lines that must each appear as a whole
+#                   line of it (for files with varying parts, such as logs)
 # Lines of standard error and of files named *.log are masked before the
 # comparison: the progress prefix becomes "TT MMMMM ", dates become DATE and
 # elapsed times and memory figures become *.
@@ -65,6 +67,16 @@ if [ -d "$case_dir/expect/files" ]; then
     else
       compare "$name" "$work/$name" "$f"
     fi
+  done
+fi
+if [ -d "$case_dir/expect/contains" ]; then
+  for f in "$case_dir"/expect/contains/*; do
+    name=$(basename "$f")
+    if [ ! -f "$work/$name" ]; then echo "missing output file $name"; fail=1; continue; fi
+    mask <"$work/$name" >"$work/.$name.masked"
+    while IFS= read -r line; do
+      grep -qxF -- "$line" "$work/.$name.masked" || { echo "$name lacks the line: $line"; fail=1; }
+    done <"$f"
   done
 fi
 if [ -f "$case_dir/absent" ]; then

@@ -178,3 +178,16 @@ TEST(Timers, ReportsListOnlyCompletedTimersAndNonZeroCounters) {
                       "                           Total"),
             std::string::npos);
 }
+
+TEST(Progress, StepWithoutOpenLevelStillShows) {
+  // A loop whose first position is past 0 (a percentage of a file) opens its
+  // level on its first call.
+  opt_quiet = false;
+  testing::internal::CaptureStderr();
+  ProgressStep(276000, 1000000, "2 clusters");
+  ProgressStep(999999, 1000000, "3 clusters");
+  std::string Err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(std::regex_match(
+      Err, std::regex(Prefix + "  27.6% 2 clusters\r" + Prefix + " 100.0% 3 clusters\r\n")))
+      << Err;
+}
