@@ -3,7 +3,6 @@
 #include "commands.h"
 #include "myutils.h"
 
-void CmdTandor() { CmdLineError("No command specified"); }
 void CmdSortVX() { CmdLineError("No command specified"); }
 void CmdVX2Clstr() { CmdLineError("No command specified"); }
 void CmdClstr2VX() { CmdLineError("No command specified"); }
