@@ -1,0 +1,67 @@
+#include "align/comppath.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+static char *s_CompBuffer = nullptr;
+static size_t s_CompBufferSize = 0;
+
+static void AllocCompBuffer(size_t PathLength) {
+  if (PathLength + 1 <= s_CompBufferSize) return;
+  const uint64 NewSize = uint64(PathLength) + 4096;
+  if (NewSize > UINT_MAX)
+    Die("Out of memory, mymalloc(%llu), curr %.3g bytes\n",
+        (unsigned long long)NewSize, GetMemUseBytes());
+  free(s_CompBuffer);
+  s_CompBuffer = (char *)mymalloc(unsigned(NewSize));
+  s_CompBufferSize = size_t(NewSize);
+}
+
+const char *CompressPath(const char *Path) {
+  if (Path == nullptr) return nullptr;
+  StartTimer(TIMER_CompressPath);
+  const size_t L = strlen(Path);
+  // A run never takes more characters compressed than it has columns.
+  AllocCompBuffer(L);
+  char *Out = s_CompBuffer;
+  size_t k = 0;
+  while (k < L) {
+    const char c = Path[k];
+    size_t n = 1;
+    while (k + n < L && Path[k + n] == c) ++n;
+    if (n > 1) Out += sprintf(Out, "%zu", n);
+    *Out++ = c;
+    k += n;
+  }
+  *Out = 0;
+  EndTimer(TIMER_CompressPath);
+  return s_CompBuffer;
+}
+
+void ExpandPath(const char *Compressed, std::string &Path) {
+  Path.clear();
+  uint64 Count = 0;
+  bool HasCount = false;
+  for (const char *p = Compressed; *p != 0; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      Count = Count * 10 + unsigned(c - '0');
+      if (Count > UINT_MAX)
+        Die("ExpandPath, run length too long in '%.32s'", Compressed);
+      HasCount = true;
+      continue;
+    }
+    const uint64 n = (HasCount && Count > 0) ? Count : 1;
+    if (Path.size() + n > UINT_MAX)
+      Die("ExpandPath, path too long in '%.32s'", Compressed);
+    try {
+      Path.append(size_t(n), c);
+    } catch (const std::bad_alloc &) {
+      Die("Out of memory, mymalloc(%llu), curr %.3g bytes\n",
+          (unsigned long long)(Path.size() + n), GetMemUseBytes());
+    }
+    Count = 0;
+    HasCount = false;
+  }
+}

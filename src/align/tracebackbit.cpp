@@ -1,0 +1,71 @@
+#include "align/dp.h"
+#include "align/mx.h"
+
+Mx<byte> g_TBBit;
+char *g_PathBegin = nullptr;
+
+// Characters the path buffer holds before its terminating NUL.
+static unsigned s_PathCapacity = 0;
+
+static void AllocPath(unsigned SA, unsigned SB) {
+  const uint64 Length = uint64(SA) + SB;
+  if (g_PathBegin != nullptr && Length < s_PathCapacity) return;
+  const uint64 Capacity = Length + 16;
+  free(g_PathBegin);
+  g_PathBegin = (char *)MxMalloc(Capacity + 1);
+  s_PathCapacity = unsigned(Capacity);
+  if (opt_logmemgrows)
+    Log("AllocPath(%u,%u) %s bytes\n", SA, SB, MemBytesToStr(double(Capacity)));
+}
+
+const char *TraceBackBit(unsigned SA, unsigned SB, char State) {
+  StartTimer(TIMER_TraceBackBit);
+  AllocPath(SA, SB);
+
+  // Written backwards from the end of the buffer, so no reversal is needed.
+  char *PathPtr = g_PathBegin + s_PathCapacity;
+  *PathPtr = 0;
+  byte **TB = g_TBBit.m_Data;
+  unsigned i = SA;
+  unsigned j = SB;
+  while (i != 0 || j != 0) {
+    // Along the first row only I leads back to the start, along the first
+    // column only D. On a path of finite score this changes nothing; when
+    // every path needs a forbidden (*) gap, it keeps the path inside the
+    // rectangle.
+    if (i == 0)
+      State = 'I';
+    else if (j == 0)
+      State = 'D';
+
+    *--PathPtr = State;
+    switch (State) {
+    case 'I':
+      asserta(j > 0, "tracebackbit", __LINE__);
+      if (i > 0) State = (TB[i][j - 1] & 8) ? 'M' : 'I';
+      --j;
+      break;
+
+    case 'M': {
+      asserta(i > 0 && j > 0, "tracebackbit", __LINE__);
+      const byte b = TB[i - 1][j - 1];
+      State = (b & 1) ? 'D' : ((b & 2) ? 'I' : 'M');
+      --i;
+      --j;
+      break;
+    }
+
+    case 'D':
+      asserta(i > 0, "tracebackbit", __LINE__);
+      if (j > 0) State = (TB[i - 1][j] & 4) ? 'M' : 'D';
+      --i;
+      break;
+
+    default:
+      Die("TraceBackBit, invalid state %c", State);
+    }
+  }
+  asserta(PathPtr >= g_PathBegin, "tracebackbit", __LINE__);
+  EndTimer(TIMER_TraceBackBit);
+  return PathPtr;
+}
