@@ -2,6 +2,8 @@
 #include "align/dp.h"
 #include "align/mx.h"
 
+#include <algorithm>
+
 // Two score rows, reused by every call and grown only. The M row has one
 // slot before column 0.
 static float *s_MRowBuffer = nullptr;
@@ -62,39 +64,35 @@ static char Fill(const SegPair &SP, const AlnParams &AP, const DiagBox &Box) {
     float I = MINUS_INFINITY;
 
     // Cell (i, j): M(i+1, j+1), D(i+1, j) and I(i, j+1), and their byte.
+    // Written without branches: the decisions of real alignments are too
+    // irregular to predict. Equal values make the choice of maximum
+    // immaterial for the scores; the bits carry the tie rules.
     auto Cell = [&](unsigned j, float gBj, float eBj) {
       const float M0 = Diag;
       const float D0 = DRow[j];
       const float I0 = I;
 
-      float Best = M0;
-      byte tb = 0;
-      if (D0 > Best) {
-        Best = D0;
-        tb = 1;
-      }
-      if (I0 > Best) {
-        Best = I0;
-        tb = 2;
-      }
+      // Ties: M before D before I.
+      const bool DBest = D0 > M0;
+      const float MD = std::max(M0, D0);
+      const bool IBest = I0 > MD;
+      const float Best = std::max(MD, I0);
+      byte tb = IBest ? 2 : byte(DBest);
       Diag = MRow[j + 1];
       MRow[j + 1] = Best + SubstRow[B[j]];
 
+      // Ties open a gap.
       const float DOpen = M0 + gBj;
       const float DExt = D0 + eBj;
-      if (DOpen >= DExt) {
-        DRow[j] = DOpen;
-        tb |= 4;
-      } else
-        DRow[j] = DExt;
+      const bool DOpens = DOpen >= DExt;
+      DRow[j] = std::max(DOpen, DExt);
+      tb |= byte(DOpens) << 2;
 
       const float IOpen = M0 + gAi;
       const float IExt = I0 + eAi;
-      if (IOpen >= IExt) {
-        I = IOpen;
-        tb |= 8;
-      } else
-        I = IExt;
+      const bool IOpens = IOpen >= IExt;
+      I = std::max(IOpen, IExt);
+      tb |= byte(IOpens) << 3;
 
       TBRow[j] = tb;
     };

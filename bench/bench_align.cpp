@@ -1,0 +1,199 @@
+// Speed of the production aligners on realistic pairs: 1,500-letter
+// nucleotide sequences about 90% identical and 400-letter proteins, whole
+// rectangle and band of radius 16. Reports DP cells per second (the band
+// counts only the cells it visits). With the 16S set of the benchmark data
+// (VEXLIN_BENCH_DATA, default /work/bench-data), also real 16S pairs.
+#include "align/dp.h"
+#include "frame/myutils.h"
+#include "seqs/seqdb.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+struct PairSet {
+  std::vector<std::string> A, B;
+};
+
+std::string RandomSeq(std::mt19937 &Rng, unsigned L, const char *Alpha, unsigned n) {
+  std::string s(L, 'A');
+  for (auto &c : s) c = Alpha[Rng() % n];
+  return s;
+}
+
+// About Rate of the positions substituted (60%), deleted (20%) or followed
+// by an inserted letter (20%).
+std::string Mutate(std::mt19937 &Rng, const std::string &Seq, double Rate,
+                   const char *Alpha, unsigned n) {
+  std::uniform_real_distribution<double> U(0, 1);
+  std::string t;
+  for (char c : Seq) {
+    const double r = U(Rng);
+    if (r < Rate * 0.6)
+      t += Alpha[Rng() % n];
+    else if (r < Rate * 0.8)
+      continue;
+    else if (r < Rate) {
+      t += c;
+      t += Alpha[Rng() % n];
+    } else
+      t += c;
+  }
+  return t;
+}
+
+PairSet MakePairs(bool Nucleo, unsigned L, double Rate) {
+  const char *Alpha = Nucleo ? "ACGT" : "ACDEFGHIKLMNPQRSTVWY";
+  const unsigned n = Nucleo ? 4 : 20;
+  std::mt19937 Rng(Nucleo ? 1 : 2);
+  PairSet P;
+  for (unsigned k = 0; k < 8; ++k) {
+    P.A.push_back(RandomSeq(Rng, L, Alpha, n));
+    P.B.push_back(Mutate(Rng, P.A.back(), Rate, Alpha, n));
+  }
+  return P;
+}
+
+const AlnParams &Params(bool Nucleo) {
+  static AlnParams Nuc, Amino;
+  static bool Done = false;
+  if (!Done) {
+    Amino.Init(false);
+    Nuc.Init(true);
+    Done = true;
+  }
+  return Nucleo ? Nuc : Amino;
+}
+
+SegPair Pair(const PairSet &P, size_t k) {
+  return MakeWholeSegPair("A", (const byte *)P.A[k].c_str(), unsigned(P.A[k].size()), "B",
+                          (const byte *)P.B[k].c_str(), unsigned(P.B[k].size()));
+}
+
+double BandCells(const SegPair &SP, unsigned Radius) {
+  unsigned Lo, Hi;
+  GetBandDiags(SP.SA, SP.SB, Radius, Lo, Hi);
+  const DiagBox Box(SP.SA, SP.SB, Lo, Hi);
+  double n = 0;
+  for (unsigned i = 0; i < SP.SA; ++i) {
+    unsigned Startj, Endj;
+    Box.GetRange_j(i, Startj, Endj);
+    n += Endj - Startj;
+  }
+  return n;
+}
+
+// Radius 0 aligns the whole rectangle.
+void Run(benchmark::State &State, const PairSet &P, bool Nucleo, unsigned Radius) {
+  const AlnParams &AP = Params(Nucleo);
+  double Cells = 0;
+  double Ids = 0;
+  size_t k = 0;
+  for (auto _ : State) {
+    const SegPair SP = Pair(P, k);
+    const char *Path = Radius == 0 ? ViterbiFast(SP, AP) : ViterbiFastBand(SP, AP, Radius);
+    benchmark::DoNotOptimize(Path);
+    Cells += Radius == 0 ? double(SP.SA) * SP.SB : BandCells(SP, Radius);
+    Ids += GetFractIdGivenPath(SP.SeqA, SP.SeqB, Path);
+    k = (k + 1) % P.A.size();
+  }
+  State.counters["cells/s"] = benchmark::Counter(Cells, benchmark::Counter::kIsRate);
+  State.counters["id"] = benchmark::Counter(Ids / double(State.iterations()));
+}
+
+const PairSet &Nuc1500() {
+  static PairSet P = MakePairs(true, 1500, 0.1);
+  return P;
+}
+
+const PairSet &Prot400() {
+  static PairSet P = MakePairs(false, 400, 0.3);
+  return P;
+}
+
+// Distinct 8-mers of a sequence, sorted.
+std::vector<uint64_t> Words(const byte *Seq, unsigned L) {
+  std::vector<uint64_t> w;
+  for (unsigned k = 0; k + 8 <= L; ++k) {
+    uint64_t x = 0;
+    for (unsigned i = 0; i < 8; ++i) x = (x << 8) | Seq[k + i];
+    w.push_back(x);
+  }
+  std::sort(w.begin(), w.end());
+  w.erase(std::unique(w.begin(), w.end()), w.end());
+  return w;
+}
+
+size_t Shared(const std::vector<uint64_t> &a, const std::vector<uint64_t> &b) {
+  size_t n = 0;
+  for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+    if (a[i] < b[j])
+      ++i;
+    else if (b[j] < a[i])
+      ++j;
+    else {
+      ++n;
+      ++i;
+      ++j;
+    }
+  }
+  return n;
+}
+
+// Real 16S pairs from the benchmark set, when it is there: each of the
+// first eight sequences with the one of the next 500 that shares most
+// 8-mers with it, as a clustering run would align them.
+const PairSet &Real16S() {
+  static PairSet P;
+  static bool Done = false;
+  if (Done) return P;
+  Done = true;
+  const char *Dir = getenv("VEXLIN_BENCH_DATA");
+  const std::string FileName = std::string(Dir ? Dir : "/work/bench-data") + "/16s_5k.fa";
+  struct stat st;
+  if (stat(FileName.c_str(), &st) != 0) return P;
+  opt_quiet = true;
+  static SeqDB DB;
+  DB.FromFasta(FileName);
+  const unsigned N = std::min(DB.GetSeqCount(), 508u);
+  std::vector<std::vector<uint64_t>> W;
+  for (unsigned k = 0; k < N; ++k) W.push_back(Words(DB.GetSeq(k), DB.GetSeqLength(k)));
+  for (unsigned q = 0; q < 8 && q + 8 < N; ++q) {
+    unsigned Best = 8;
+    for (unsigned t = 8; t < N; ++t)
+      if (Shared(W[q], W[t]) > Shared(W[q], W[Best])) Best = t;
+    P.A.emplace_back((const char *)DB.GetSeq(q), DB.GetSeqLength(q));
+    P.B.emplace_back((const char *)DB.GetSeq(Best), DB.GetSeqLength(Best));
+  }
+  return P;
+}
+
+void BM_ViterbiFast_Nuc1500(benchmark::State &S) { Run(S, Nuc1500(), true, 0); }
+void BM_ViterbiFastBand_Nuc1500_R16(benchmark::State &S) { Run(S, Nuc1500(), true, 16); }
+void BM_ViterbiFast_Prot400(benchmark::State &S) { Run(S, Prot400(), false, 0); }
+void BM_ViterbiFastBand_Prot400_R16(benchmark::State &S) { Run(S, Prot400(), false, 16); }
+
+void BM_ViterbiFastBand_16S_R16(benchmark::State &S) {
+  const PairSet &P = Real16S();
+  if (P.A.empty()) {
+    S.SkipWithError("16S benchmark data not found");
+    return;
+  }
+  Run(S, P, true, 16);
+}
+
+BENCHMARK(BM_ViterbiFast_Nuc1500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViterbiFastBand_Nuc1500_R16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViterbiFast_Prot400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViterbiFastBand_Prot400_R16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViterbiFastBand_16S_R16)->Unit(benchmark::kMicrosecond);
+
+} // namespace
