@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "chimera/searchchime.h"
+#include "frame/commands.h"
 
 namespace {
 
@@ -223,6 +224,15 @@ TEST_F(ChimeReportTest, LogLine) {
   EXPECT_NE(Log.find("n Q=q2 A= B= L=0+/0-/0=/0? R=0+/0-/0=/0? Div=-1.000 H=-1.0000\n"),
             std::string::npos)
       << Log;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CmdTandorDeathTest, MissingQueryFile) {
+  ResetOptionsForTest();
+  EXPECT_EXIT(CmdTandor(), ::testing::ExitedWithCode(1), "Missing --tandor");
 }
 
 }  // namespace
