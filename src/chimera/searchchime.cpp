@@ -32,7 +32,9 @@ void GetChunkRanges(unsigned QL, std::vector<ChunkRange> &Chunks) {
     unsigned Width = ChunkLength;
     if (uint64(Pos) + ChunkLength >= QL) Width = QL - Pos - 1;  // stop one letter early
     if (Width + 8 < opt_minchunk) {
-      asserta(ChunkIndex + 1 == ChunkCount, "searchchime", __LINE__);
+      // Only the last chunk can be short.
+      if (ChunkIndex + 1 != ChunkCount)
+        AssertFailed("ChunkIndex+1 == ChunkCount", "searchchime", __LINE__);
       break;
     }
     ChunkRange r;
@@ -174,6 +176,13 @@ FILE *CreateIfNamed(const std::string &FileName) {
   return FileName.empty() ? nullptr : CreateStdioFile(FileName);
 }
 
+// A result file that lost a write (a full disk) must not end as if complete.
+void CloseOutputFile(FILE *f, const std::string &FileName) {
+  if (f == nullptr) return;
+  if (fflush(f) != 0 || ferror(f)) Die("Write error on %s", FileName.c_str());
+  CloseStdioFile(f);
+}
+
 }  // namespace
 
 void CmdTandor() {
@@ -243,10 +252,10 @@ void CmdTandor() {
   WriteChimeReport(fReport, Hits, Order);
   CS.m_Refs.Clear();
 
-  CloseStdioFile(fReport);
-  CloseStdioFile(g_fReportX);
-  CloseStdioFile(fSaveChunks);
-  CloseStdioFile(g_fThreeWay);
+  CloseOutputFile(fReport, opt_report);
+  CloseOutputFile(g_fReportX, opt_reportx);
+  CloseOutputFile(fSaveChunks, opt_savechunks);
+  CloseOutputFile(g_fThreeWay, opt_threeway);
   g_fReportX = nullptr;
   g_fThreeWay = nullptr;
   CS.m_fSaveChunks = nullptr;
