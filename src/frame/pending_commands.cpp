@@ -3,11 +3,6 @@
 #include "commands.h"
 #include "myutils.h"
 
-void CmdSortVX() { CmdLineError("No command specified"); }
-void CmdVX2Clstr() { CmdLineError("No command specified"); }
-void CmdClstr2VX() { CmdLineError("No command specified"); }
-void CmdVX2Fasta() { CmdLineError("No command specified"); }
-void CmdStarAlign() { CmdLineError("No command specified"); }
 void CmdCluster() { CmdLineError("No command specified"); }
 void CmdTest() { CmdLineError("No command specified"); }
 void CmdGuide() { CmdLineError("No command specified"); }

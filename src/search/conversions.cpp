@@ -1,0 +1,162 @@
+#include "search/conversions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "align/comppath.h"
+#include "frame/commands.h"
+#include "search/clstr.h"
+#include "search/outfile.h"
+
+namespace {
+
+bool HasPath(const char *Alignment) {
+  return Alignment != nullptr && Alignment[0] != 0 && strchr("?*(", Alignment[0]) == nullptr;
+}
+
+// The gapped row of one sequence, without line feed, in Row. Fatal for a
+// path that does not use exactly the L letters.
+void MakeGappedRow(const byte *Seq, unsigned L, const char *Alignment, std::string &Row) {
+  Row.clear();
+  if (!HasPath(Alignment)) {
+    for (unsigned i = 0; i < L; ++i) Row += char(toupper(Seq[i]));
+    return;
+  }
+  static std::string Path;
+  ExpandPath(Alignment, Path);
+  unsigned Pos = 0;  // letters the path has used so far
+  for (char c : Path) {
+    switch (c) {
+    case 'I':
+      Row += '-';
+      break;
+    case 'M':
+    case 'D':
+      // A path longer than the sequence is counted on, never read past.
+      if (Pos < L) Row += char(c == 'M' ? toupper(Seq[Pos]) : tolower(Seq[Pos]));
+      ++Pos;
+      break;
+    default:
+      Die("Invalid state in path %c, compressed %s", c, Alignment);
+    }
+  }
+  if (Pos != L) Die("Seq length %u, compressed L %u %s", L, Pos, Alignment);
+}
+
+// Sequence indexes of DB sorted by label, for lookups by label.
+class LabelIndex {
+public:
+  explicit LabelIndex(const SeqDB &DB) : m_DB(DB) {
+    const unsigned N = DB.GetSeqCount();
+    m_Sorted.resize(N);
+    for (unsigned i = 0; i < N; ++i) {
+      ProgressStep(i, N, "Indexing .vx file");
+      m_Sorted[i] = i;
+    }
+    std::sort(m_Sorted.begin(), m_Sorted.end(), [&DB](unsigned a, unsigned b) {
+      return strcmp(DB.GetLabel(a), DB.GetLabel(b)) < 0;
+    });
+    for (unsigned k = 1; k < N; ++k) {
+      const char *Label = DB.GetLabel(m_Sorted[k]);
+      if (strcmp(DB.GetLabel(m_Sorted[k - 1]), Label) == 0)
+        Die("Duplicate FASTA label in input '%s'", Label);
+    }
+  }
+
+  // Fatal when Label is not in the set.
+  unsigned Find(const char *Label) const {
+    auto It = std::lower_bound(m_Sorted.begin(), m_Sorted.end(), Label,
+                               [this](unsigned i, const char *s) {
+                                 return strcmp(m_DB.GetLabel(i), s) < 0;
+                               });
+    if (It == m_Sorted.end() || strcmp(m_DB.GetLabel(*It), Label) != 0)
+      Die("Label not found (inconsistent use of --trunclabel?) '%s'", Label);
+    return *It;
+  }
+
+private:
+  const SeqDB &m_DB;
+  std::vector<unsigned> m_Sorted;
+};
+
+void RequireOutput() {
+  if (opt_output.empty()) Die("Missing --output");
+}
+
+}  // namespace
+
+void WriteGappedSeq(FILE *f, const byte *Seq, unsigned L, const char *Alignment) {
+  static std::string Row;
+  MakeGappedRow(Seq, L, Alignment, Row);
+  Row += '\n';
+  WriteStdioFile(f, Row.data(), SIZE(Row));
+}
+
+void ToFASTA(const VXFile &VX, const std::string &FileName, const SeqDB &DB) {
+  if (opt_types.find_first_of("LD") != std::string::npos)
+    Die("Invalid --types, L and D not allowed");
+  LabelIndex Index(DB);
+
+  // Every chosen record is resolved and its row checked before the output
+  // is created: a bad record must not leave a file that looks complete.
+  const std::vector<unsigned> &Order = VX.GetOrder();
+  const unsigned N = SIZE(Order);
+  std::vector<unsigned> SeqIndexes(N, UINT32_MAX);
+  std::string Row;
+  for (unsigned k = 0; k < N; ++k) {
+    VXRecord Rec = VX.GetRecord(Order[k]);
+    if (opt_types.find(Rec.Type) == std::string::npos) continue;
+    unsigned SeqIndex = Index.Find(Rec.QueryLabel);
+    MakeGappedRow(DB.GetSeq(SeqIndex), DB.GetSeqLength(SeqIndex), Rec.Alignment, Row);
+    SeqIndexes[k] = SeqIndex;
+  }
+
+  FILE *f = CreateStdioFile(FileName);
+  for (unsigned k = 0; k < N; ++k) {
+    ProgressStep(k, N, "Writing %s", FileName.c_str());
+    const unsigned SeqIndex = SeqIndexes[k];
+    if (SeqIndex == UINT32_MAX) continue;
+    VXRecord Rec = VX.GetRecord(Order[k]);
+    if (Rec.Type == 'H')
+      fprintf(f, ">%u|%.1f%%|%s\n", Rec.ClusterNr, Rec.PctId, Rec.QueryLabel);
+    else
+      fprintf(f, ">%u|*|%s\n", Rec.ClusterNr, Rec.QueryLabel);
+    WriteGappedSeq(f, DB.GetSeq(SeqIndex), DB.GetSeqLength(SeqIndex), Rec.Alignment);
+  }
+  CloseOutputFile(f, FileName);
+}
+
+// ---------------------------------------------------------------- commands
+
+void CmdSortVX() {
+  RequireOutput();
+  VXFile VX;
+  VX.FromFile(opt_sortvx);
+  VX.ToFile(opt_output);
+}
+
+void CmdVX2Clstr() {
+  RequireOutput();
+  VXFile VX;
+  VX.FromFile(opt_vx2clstr);
+  ToClstr(VX, opt_output);
+}
+
+void CmdClstr2VX() {
+  RequireOutput();
+  VXFile VX;
+  ReadClstr(opt_clstr2vx, VX);
+  VX.ToFile(opt_output);
+}
+
+void CmdVX2Fasta() {
+  if (opt_input.empty()) Die("Missing --input");
+  RequireOutput();
+  SeqDB DB;
+  DB.FromFasta(opt_input);
+  VXFile VX;
+  VX.FromFile(opt_vx2fasta);
+  ToFASTA(VX, opt_output, DB);
+}
