@@ -1,0 +1,141 @@
+// The HSP scan: pairs of words of B that occur in A on one diagonal, scored
+// between the words and extended to both sides while columns score above 0.
+#include <cctype>
+
+#include "align/alnparams.h"
+#include "search/hspfinder.h"
+
+namespace {
+
+// Upper-case form of every byte: identities ignore case, as everywhere else.
+struct UpperTable {
+  byte Upper[256];
+  UpperTable() {
+    for (unsigned c = 0; c < 256; ++c) Upper[c] = byte(toupper(int(c)));
+  }
+};
+const UpperTable g_Upper;
+
+// Diagonals further than this outside the square of the shorter sequence do
+// not seed an HSP.
+const int64_t DiagSlack = 16;
+
+}  // namespace
+
+void ResolveHSPs(HSPList &HSPs) {
+  StartTimer(TIMER_WF_ResolveHSPs);
+  const size_t n = HSPs.size();
+  // Insertion sort: the scan already yields them nearly in A order, and equal
+  // starts keep their scan order.
+  for (size_t i = 1; i < n; ++i) {
+    const HSP h = HSPs[i];
+    size_t j = i;
+    for (; j > 0 && HSPs[j - 1].LoA > h.LoA; --j) HSPs[j] = HSPs[j - 1];
+    HSPs[j] = h;
+  }
+
+  // Pairs before the one that changed stay disjoint, so after a deletion the
+  // scan resumes one pair back instead of from the start; the result is the
+  // same.
+  size_t i = 0;
+  while (i + 1 < HSPs.size()) {
+    const HSP &Earlier = HSPs[i];
+    const HSP &Later = HSPs[i + 1];
+    const bool Overlap = (uint64(Earlier.LoA) + Earlier.Length - 1 >= Later.LoA ||
+                          uint64(Earlier.LoB) + Earlier.Length - 1 >= Later.LoB);
+    if (!Overlap) {
+      ++i;
+      continue;
+    }
+    const size_t Doomed = (Later.Length > Earlier.Length ? i : i + 1);
+    HSPs.erase(HSPs.begin() + Doomed);
+    if (i > 0) --i;
+  }
+  EndTimer(TIMER_WF_ResolveHSPs);
+}
+
+double HSPFinder::GetHSPs(const AlnParams &AP, HSPList &HSPs) {
+  StartTimer(TIMER_WF_GetHSPs);
+  HSPs.clear();
+  const unsigned k = m_WordLength;
+  const unsigned H = opt_hsp;
+  if (2 * uint64(k) >= H) Die("Min HSP <= 2*word length");
+  const unsigned PairOffset = H - k;
+  asserta(PairOffset > m_WordLength, "gethsps", __LINE__);
+  const unsigned Between = H - 2 * k;  // columns scored between the two words
+  const float MinScore = float(Between * opt_hspscore);
+  const unsigned NB = WordCountB;
+
+  const int64_t MinL = (LA < LB ? LA : LB);
+  const int64_t MaxL = (LA < LB ? LB : LA);
+  const int64_t DiagLo = (MinL > DiagSlack ? MinL - DiagSlack : 0);
+  const int64_t DiagHi = MaxL + DiagSlack;
+
+  const byte *Upper = g_Upper.Upper;
+  uint64 SumIds = 0;
+  uint64 SumLength = 0;
+  unsigned m = 0;
+  while (uint64(m) + PairOffset < NB) {
+    const unsigned e = m + PairOffset;
+    const unsigned u = WordsB[m];
+    const unsigned v = WordsB[e];
+    if (WordPosCountA[u] == 0 || WordPosCountA[v] == 0) {
+      ++m;
+      continue;
+    }
+    const unsigned pu = WordPosA[u * MaxReps];
+    const unsigned pv = WordPosA[v * MaxReps];
+    const int64_t Diag = int64_t(m) + LA - pu;
+    if (pv < pu || pv - pu != PairOffset || Diag < DiagLo || Diag > DiagHi) {
+      ++m;
+      continue;
+    }
+
+    const byte *a = SeqA + pu + k;
+    const byte *b = SeqB + m + k;
+    float Score = 0;
+    unsigned Ids = 2 * k;
+    for (unsigned c = 0; c < Between; ++c) {
+      Score += AP.SubstMx[a[c]][b[c]];
+      Ids += (Upper[a[c]] == Upper[b[c]]);
+    }
+    if (Score < MinScore) {
+      m = e + 1;
+      continue;
+    }
+
+    unsigned FirstA = pu;
+    unsigned FirstB = m;
+    while (FirstA > 0 && FirstB > 0) {
+      const byte ca = SeqA[FirstA - 1];
+      const byte cb = SeqB[FirstB - 1];
+      if (AP.SubstMx[ca][cb] <= 0) break;
+      Ids += (Upper[ca] == Upper[cb]);
+      --FirstA;
+      --FirstB;
+    }
+    unsigned EndA = pv + k;  // one past the last column
+    unsigned EndB = e + k;
+    while (EndA < LA && EndB < LB) {
+      const byte ca = SeqA[EndA];
+      const byte cb = SeqB[EndB];
+      if (AP.SubstMx[ca][cb] <= 0) break;
+      Ids += (Upper[ca] == Upper[cb]);
+      ++EndA;
+      ++EndB;
+    }
+
+    const HSP h = {FirstA, FirstB, EndA - FirstA, Ids};
+    HSPs.push_back(h);
+    SumIds += h.Ids;
+    SumLength += h.Length;
+    m = EndB;
+  }
+  const double HSPId = (SumLength == 0 ? 0.0 : double(SumIds) / double(SumLength));
+
+  PauseTimer(TIMER_WF_GetHSPs);
+  ResolveHSPs(HSPs);
+  StartTimer(TIMER_WF_GetHSPs);
+  EndTimer(TIMER_WF_GetHSPs);
+  return HSPId;
+}

@@ -1,0 +1,103 @@
+#include "search/hspfinder.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "align/alnparams.h"
+#include "search/windex.h"
+
+HSPFinder::~HSPFinder() {
+  free(WordPosA);
+  free(WordPosCountA);
+  free(WordsA);
+  free(WordsB);
+}
+
+void HSPFinder::Init(unsigned k) {
+  // The position table is the widest per-word table.
+  WordCount = GetWordCountChecked(k, MaxReps * unsigned(sizeof(unsigned)), "--k");
+  m_WordLength = k;
+  AlphaHi = (k == 0 ? 0 : WordCount / unsigned(g_AlphaSize));
+  free(WordPosA);
+  free(WordPosCountA);
+  WordPosA = (unsigned *)mymalloc(WordCount * MaxReps * unsigned(sizeof(unsigned)));
+  WordPosCountA = (unsigned *)mymalloc(WordCount * unsigned(sizeof(unsigned)));
+  memset(WordPosCountA, 0, WordCount * sizeof(unsigned));
+  WordCountA = 0;
+  WordCountB = 0;
+}
+
+void HSPFinder::AllocLA(unsigned L) {
+  if (L <= MaxLA) return;
+  MaxLA = L + 32;
+  if (opt_logmemgrows) Log("HSPFinder::AllocLA(%u)\n", MaxLA);
+  free(WordsA);
+  WordsA = (unsigned *)mymalloc(MaxLA * unsigned(sizeof(unsigned)));
+}
+
+void HSPFinder::AllocLB(unsigned L) {
+  if (L <= MaxLB) return;
+  MaxLB = L + 32;
+  if (opt_logmemgrows) Log("HSPFinder::AllocLB(%u)\n", MaxLB);
+  free(WordsB);
+  WordsB = (unsigned *)mymalloc(MaxLB * unsigned(sizeof(unsigned)));
+}
+
+void HSPFinder::SetA(const char *Label, const byte *Seq, unsigned L) {
+  AllocLA(L);
+  LabelA = Label;
+  SeqA = Seq;
+  LA = L;
+
+  StartTimer(TIMER_WF_SeqToWords);
+  WordCountA = SeqToWordsKernel(Seq, L, m_WordLength, AlphaHi, 1, WordsA);
+  EndTimer(TIMER_WF_SeqToWords);
+
+  StartTimer(TIMER_WF_SetA);
+  memset(WordPosCountA, 0, WordCount * sizeof(unsigned));
+  for (unsigned Pos = 0; Pos < WordCountA; ++Pos) {
+    const unsigned Word = WordsA[Pos];
+    unsigned &n = WordPosCountA[Word];
+    // Later occurrences than the MaxReps-th are not indexed.
+    if (n < MaxReps) WordPosA[Word * MaxReps + n++] = Pos;
+  }
+  EndTimer(TIMER_WF_SetA);
+}
+
+void HSPFinder::SetB(const char *Label, const byte *Seq, unsigned L) {
+  AllocLB(L);
+  LabelB = Label;
+  SeqB = Seq;
+  LB = L;
+
+  StartTimer(TIMER_WF_SeqToWords);
+  WordCountB = SeqToWordsKernel(Seq, L, m_WordLength, AlphaHi, 1, WordsB);
+  EndTimer(TIMER_WF_SeqToWords);
+}
+
+void HSPFinder::LogMe() const {
+  Log("\n");
+  Log("HSPFinder::LogMe()\n");
+  Log("LA=%u, LB=%u, LabelA=%s, LabelB=%s\n", LA, LB, LabelA, LabelB);
+  Log("A=%*.*s\n", int(LA), int(LA), (const char *)SeqA);
+  Log("B=%*.*s\n", int(LB), int(LB), (const char *)SeqB);
+  Log("\n");
+  Log(" PosA      Word\n");
+  Log("-----  --------\n");
+  for (unsigned Pos = 0; Pos < WordCountA; ++Pos)
+    Log("%5u  %8.8s\n", Pos, WordToLetters(WordsA[Pos], m_WordLength));
+  Log("\n");
+  Log(" PosB      Word   PosAs\n");
+  Log("-----  --------  ------\n");
+  for (unsigned Pos = 0; Pos < WordCountB; ++Pos) {
+    const unsigned Word = WordsB[Pos];
+    Log("%5u  %8.8s", Pos, WordToLetters(Word, m_WordLength));
+    const unsigned n = WordPosCountA[Word];
+    if (n > 0) {
+      asserta(n <= MaxReps, "hspfinder", __LINE__);
+      Log("  %u:", n);
+      for (unsigned i = 0; i < n; ++i) Log(" %u", WordPosA[Word * MaxReps + i]);
+    }
+    Log("\n");
+  }
+}

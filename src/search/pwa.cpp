@@ -1,0 +1,283 @@
+#include "search/pwa.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "align/scorepath.h"
+
+PWA::~PWA() { free(m_Path); }
+
+void PWA::Init(unsigned k) { m_HF.Init(k); }
+
+void PWA::SetQuery(const char *Label, const byte *Seq, unsigned L) {
+  m_LabelA = Label;
+  m_SeqA = Seq;
+  m_LA = L;
+  m_QueryIndexed = false;
+}
+
+void PWA::SetTarget(const char *Label, const byte *Seq, unsigned L) {
+  m_LabelB = Label;
+  m_SeqB = Seq;
+  m_LB = L;
+}
+
+void PWA::AllocPath(unsigned Length) {
+  if (uint64(m_MaxPathLength) >= uint64(Length) + 1) return;
+  const uint64 NewMax = uint64(Length) + 32;
+  asserta(NewMax <= 0xffffffffu, "pwa", __LINE__);
+  free(m_Path);
+  m_MaxPathLength = unsigned(NewMax);
+  m_Path = (char *)mymalloc(m_MaxPathLength);
+}
+
+const char *PWA::Align(const AlnParams &AP, const AlnHeuristics &AH) {
+  IncCounter(COUNTER_PWA_Align);
+  if (!m_CheckFast) return AlignNCF(AP, AH);
+  return AlignCheck(AP, AH);
+}
+
+// The whole pair by dynamic programming: banded when a radius is set. A pair
+// with an empty side is one run of D or I.
+const char *PWA::AlignWholePair(const AlnParams &AP, const AlnHeuristics &AH) {
+  if (m_LA > 0 && m_LB > 0) {
+    SegPair SP;
+    SP.LabelA = m_LabelA;
+    SP.LabelB = m_LabelB;
+    SP.SeqA = m_SeqA;
+    SP.SeqB = m_SeqB;
+    SP.LA = m_LA;
+    SP.LB = m_LB;
+    SP.LoA = 0;
+    SP.LoB = 0;
+    SP.SA = m_LA;
+    SP.SB = m_LB;
+    if (AH.BandRadius != 0) return ViterbiFastBand(SP, AP, AH.BandRadius);
+    return ViterbiFast(SP, AP);
+  }
+  char *p = m_Path;
+  memset(p, 'D', m_LA);
+  memset(p + m_LA, 'I', m_LB);
+  p[m_LA + m_LB] = 0;
+  return m_Path;
+}
+
+const char *PWA::AlignNCF(const AlnParams &AP, const AlnHeuristics &AH) {
+  StartTimer(TIMER_PWA_AlignNCF);
+  AllocPath(m_LA + m_LB);
+  // Every call below runs under a timer of its own.
+  PauseTimer(TIMER_PWA_AlignNCF);
+  const char *Path = nullptr;
+  if (AH.MinHSPLength == 0) {
+    Path = AlignWholePair(AP, AH);
+  } else {
+    if (!m_QueryIndexed) {
+      m_HF.SetA(m_LabelA, m_SeqA, m_LA);
+      m_QueryIndexed = true;
+    }
+    m_HF.SetB(m_LabelB, m_SeqB, m_LB);
+    m_HSPId = m_HF.GetHSPs(AP, m_HSPs);
+    if (m_HSPs.empty())
+      Path = AlignWholePair(AP, AH);
+    else if (AH.FractId > 0 && m_HSPId < AH.FractId)
+      Path = nullptr;
+    else {
+      SegPair SP;
+      SP.LabelA = m_LabelA;
+      SP.LabelB = m_LabelB;
+      SP.SeqA = m_SeqA;
+      SP.SeqB = m_SeqB;
+      SP.LA = m_LA;
+      SP.LB = m_LB;
+      unsigned Pos = 0;
+      unsigned EndA = 0;  // end of the previous HSP (one past its last column)
+      unsigned EndB = 0;
+      for (const HSP &h : m_HSPs) {
+        SP.LoA = EndA;
+        SP.LoB = EndB;
+        SP.SA = h.LoA - EndA;
+        SP.SB = h.LoB - EndB;
+        Pos = AlignSP(SP, AP, AH, Pos);
+        memset(m_Path + Pos, 'M', h.Length);
+        Pos += h.Length;
+        EndA = h.LoA + h.Length;
+        EndB = h.LoB + h.Length;
+      }
+      SP.LoA = EndA;
+      SP.LoB = EndB;
+      SP.SA = (m_LA > EndA ? m_LA - EndA : 0);
+      SP.SB = (m_LB > EndB ? m_LB - EndB : 0);
+      Pos = AlignSP(SP, AP, AH, Pos);
+      m_Path[Pos] = 0;
+      Path = m_Path;
+    }
+  }
+  StartTimer(TIMER_PWA_AlignNCF);
+  EndTimer(TIMER_PWA_AlignNCF);
+  return Path;
+}
+
+unsigned PWA::AlignSP(const SegPair &SP, const AlnParams &AP, const AlnHeuristics &AH,
+                      unsigned Pos) {
+  StartTimer(TIMER_PWA_AlignSP);
+  if (SP.SA > 0 && SP.SB > 0) {
+    const bool Whole = (SP.LoA == 0 && SP.LoB == 0 && SP.SA == SP.LA && SP.SB == SP.LB);
+    AlnParams RegionAP;
+    // Terminal gap scores apply only where the region touches a sequence end.
+    if (!Whole) AlnParams::InitFromSegPair(RegionAP, AP, SP);
+    const AlnParams &UseAP = (Whole ? AP : RegionAP);
+    PauseTimer(TIMER_PWA_AlignSP);
+    const char *RegionPath = (AH.BandRadius != 0 ? ViterbiFastBand(SP, UseAP, AH.BandRadius)
+                                                 : ViterbiFast(SP, UseAP));
+    StartTimer(TIMER_PWA_AlignSP);
+    const size_t n = strlen(RegionPath);
+    memcpy(m_Path + Pos, RegionPath, n);
+    Pos += unsigned(n);
+  } else if (SP.SA > 0) {
+    memset(m_Path + Pos, 'D', SP.SA);
+    Pos += SP.SA;
+  } else if (SP.SB > 0) {
+    memset(m_Path + Pos, 'I', SP.SB);
+    Pos += SP.SB;
+  }
+  EndTimer(TIMER_PWA_AlignSP);
+  return Pos;
+}
+
+const char *PWA::AlignCheck(const AlnParams &AP, const AlnHeuristics &AH) {
+  const AlnHeuristics NoHeuristics;
+  uint64 t0 = GetClockTicks();
+  const char *SlowPath = AlignNCF(AP, NoHeuristics);
+  m_SlowTicks += GetClockTicks() - t0;
+  m_SlowPath = SlowPath;
+
+  m_HSPs.clear();
+  t0 = GetClockTicks();
+  const char *FastPath = AlignNCF(AP, AH);
+  m_FastTicks += GetClockTicks() - t0;
+
+  CountCheck(m_SlowPath.c_str(), FastPath);
+  return FastPath;
+}
+
+void PWA::CountCheck(const char *SlowPath, const char *FastPath) {
+  const double MinId = opt_id;
+  const double SlowId = GetFractIdGivenPath(m_SeqA, m_SeqB, SlowPath);
+  const bool SlowHit = (SlowId >= MinId);
+  ++m_AlnCount;
+  if (SlowHit) ++m_HitCount;
+  if (m_HSPs.empty()) ++m_NoHSPCount;
+  if (FastPath == nullptr) {
+    ++m_HSPIdRejectCount;
+    if (SlowHit) ++m_HSPIdRejectFNCount;
+    return;
+  }
+  const double FastId = GetFractIdGivenPath(m_SeqA, m_SeqB, FastPath);
+
+  if (!m_HSPs.empty()) {
+    // B position of every A position in an M column of the slow path.
+    m_SlowBOfA.assign(m_LA, -1);
+    unsigned i = 0;
+    unsigned j = 0;
+    for (const char *p = SlowPath; *p != 0; ++p) {
+      if (*p == 'M') m_SlowBOfA[i] = int(j);
+      if (*p == 'M' || *p == 'D') ++i;
+      if (*p == 'M' || *p == 'I') ++j;
+    }
+    for (const HSP &h : m_HSPs) {
+      const unsigned MidA = h.LoA + h.Length / 2;
+      const unsigned MidB = h.LoB + h.Length / 2;
+      if (m_SlowBOfA[MidA] != int(MidB)) {
+        ++m_BadHSPCount;
+        if (opt_logbadhsps) LogBadHSP(h, SlowPath);
+        break;
+      }
+    }
+  }
+
+  if (strcmp(SlowPath, FastPath) == 0) {
+    ++m_SameCount;
+    if (SlowHit) ++m_SameHitCount;
+  }
+  const double IdErrorPct = (SlowId == 0.0 ? 0.0 : 100.0 * fabs(FastId - SlowId) / SlowId);
+  if (IdErrorPct > 1.0) ++m_IdErrorCount;
+  if (FastId >= MinId && SlowId < MinId) ++m_FPCount;
+  if (FastId < MinId && SlowId >= MinId) ++m_FNCount;
+}
+
+// One row of the bad-HSP picture, in pieces that stay below the message limit.
+static void LogRow(const std::string &Row) {
+  const size_t Piece = 4096;
+  for (size_t i = 0; i < Row.size(); i += Piece) {
+    const size_t n = (Row.size() - i < Piece ? Row.size() - i : Piece);
+    Log("%.*s", int(n), Row.data() + i);
+  }
+  Log("\n");
+}
+
+void PWA::LogBadHSP(const HSP &h, const char *SlowPath) const {
+  Log("\n");
+  Log("Bad HSP\n");
+  Log("Query  >%s\n", m_LabelA);
+  Log("Target >%s\n", m_LabelB);
+  const int n = int(h.Length);
+  Log("HSP Q %5u-%5u  %*.*s\n", h.LoA, h.LoA + h.Length - 1, n, n,
+      (const char *)(m_SeqA + h.LoA));
+  Log("HSP T %5u-%5u  %*.*s\n", h.LoB, h.LoB + h.Length - 1, n, n,
+      (const char *)(m_SeqB + h.LoB));
+
+  std::string QueryRow, MatchRow, TargetRow;
+  unsigned i = 0;
+  unsigned j = 0;
+  for (const char *p = SlowPath; *p != 0; ++p) {
+    switch (*p) {
+      case 'M': {
+        const char a = char(m_SeqA[i++]);
+        const char b = char(m_SeqB[j++]);
+        QueryRow += a;
+        TargetRow += b;
+        MatchRow += (toupper((unsigned char)a) == toupper((unsigned char)b) ? '|' : ' ');
+        break;
+      }
+      case 'D':
+        QueryRow += char(m_SeqA[i++]);
+        MatchRow += ' ';
+        TargetRow += '-';
+        break;
+      default:
+        QueryRow += '-';
+        MatchRow += ' ';
+        TargetRow += char(m_SeqB[j++]);
+        break;
+    }
+  }
+  LogRow(QueryRow);
+  LogRow(MatchRow);
+  LogRow(TargetRow);
+}
+
+void PWA::LogStats() const {
+  const double N = m_AlnCount;
+  Log("\n");
+  Log("Pair-wise alignment statistics\n");
+  Log("%10u  Alignments\n", m_AlnCount);
+  Log("%10u  Hits (%.1f%%)\n", m_HitCount, GetPct(m_HitCount, N));
+  Log("%10u  Fast alignments same as slow (hits) (%.1f%%)\n", m_SameHitCount,
+      GetPct(m_SameHitCount, m_HitCount));
+  Log("%10u  Fast alignments same as slow (all) (%.1f%%)\n", m_SameCount, GetPct(m_SameCount, N));
+  Log("%10u  No HSPs found (%.1f%%)\n", m_NoHSPCount, GetPct(m_NoHSPCount, N));
+  Log("%10u  Alignments with HSPs not in slow (%.1f%%)\n", m_BadHSPCount,
+      GetPct(m_BadHSPCount, N));
+  Log("%10u  Rejected by low HSP id (%.1f%%), %u are FPs (%.1f%%), %u are FNs (%.1f%%)\n",
+      m_HSPIdRejectCount, GetPct(m_HSPIdRejectCount, N), m_HSPIdRejectFPCount,
+      GetPct(m_HSPIdRejectFPCount, N), m_HSPIdRejectFNCount, GetPct(m_HSPIdRejectFNCount, N));
+  Log("%10u  Heuristic %%id > 1%% error vs. slow (%.1f%%)\n", m_IdErrorCount,
+      GetPct(m_IdErrorCount, N));
+  Log("%10u  Heuristic false-positive hits (%.1f%%)\n", m_FPCount, GetPct(m_FPCount, N));
+  Log("%10u  Heuristic false-negative hits (%.1f%%)\n", m_FNCount, GetPct(m_FNCount, N));
+  Log("%10.3g  CPU time for slow alignments\n", double(m_SlowTicks));
+  Log("%10.3g  CPU time for fast alignments\n", double(m_FastTicks));
+  const double Speedup = (m_FastTicks == 0 ? 0.0 : double(m_SlowTicks) / double(m_FastTicks));
+  Log("%10.1f  Alignment time speedup by using heuristics\n", Speedup);
+}

@@ -1,0 +1,98 @@
+// Fast global pairwise alignment: HSPs joined by banded dynamic programming
+// of the regions between them, with early rejection by HSP identity.
+//
+// Use: Init once; per query SetQuery; per target SetTarget and Align. The
+// query's words are indexed once however many targets it meets. Sequences
+// are borrowed: the caller keeps them alive during an alignment. No timer may
+// be running when Align is called.
+#pragma once
+
+#include <string>
+
+#include "align/alnparams.h"
+#include "align/dp.h"
+#include "search/hspfinder.h"
+
+// Fast-alignment settings, copied by value.
+struct AlnHeuristics {
+  unsigned MinHSPLength = 0;  // 0 switches every heuristic off
+  unsigned BandRadius = 0;    // 0: no band
+  double MinHSPScore = 0.0;   // score per column (for the log; the finder reads --hspscore)
+  double FractId = 0.0;       // reject a pair whose HSP identity is below this; 0: never
+};
+
+class PWA {
+ public:
+  HSPFinder m_HF;
+
+  const char *m_LabelA = nullptr;  // the query
+  const byte *m_SeqA = nullptr;
+  unsigned m_LA = 0;
+  const char *m_LabelB = nullptr;  // the target
+  const byte *m_SeqB = nullptr;
+  unsigned m_LB = 0;
+  bool m_QueryIndexed = false;
+
+  HSPList m_HSPs;       // of the current pair
+  double m_HSPId = 0.0;  // HSP identity of the current pair
+
+  char *m_Path = nullptr;  // grow-only path buffer
+  unsigned m_MaxPathLength = 0;
+
+  // --check_fast: every pair is also aligned without heuristics.
+  bool m_CheckFast = false;
+  unsigned m_AlnCount = 0;
+  unsigned m_SameHitCount = 0;
+  unsigned m_NoHSPCount = 0;
+  unsigned m_SameCount = 0;
+  unsigned m_HSPIdRejectCount = 0;
+  unsigned m_HSPIdRejectFPCount = 0;  // nothing increments it: a rejection is never a hit
+  unsigned m_IdErrorCount = 0;
+  unsigned m_HitCount = 0;
+  unsigned m_FPCount = 0;
+  unsigned m_FNCount = 0;
+  unsigned m_BadHSPCount = 0;
+  unsigned m_HSPIdRejectFNCount = 0;  // rejected pairs that the slow alignment accepts
+  uint64 m_SlowTicks = 0;
+  uint64 m_FastTicks = 0;
+
+ public:
+  PWA() = default;
+  ~PWA();
+  PWA(const PWA &) = delete;
+  PWA &operator=(const PWA &) = delete;
+
+  // HSP word length k (--k); the alphabet tables must be set.
+  void Init(unsigned k);
+
+  void SetQuery(const char *Label, const byte *Seq, unsigned L);
+  void SetTarget(const char *Label, const byte *Seq, unsigned L);
+
+  // Global path (letters M, D, I over both whole sequences) of the current
+  // pair, valid until the next alignment; null when the HSP identity rejects
+  // the pair. With m_CheckFast, also aligns without heuristics and counts the
+  // differences. Counter PWA_Align.
+  const char *Align(const AlnParams &AP, const AlnHeuristics &AH);
+
+  // The fast alignment alone (timer PWA_AlignNCF).
+  const char *AlignNCF(const AlnParams &AP, const AlnHeuristics &AH);
+
+  // Aligns one region of the current pair and writes its columns into the
+  // path buffer from Pos on; returns the position after them. A region with
+  // letters on one side only gives a run of D or I (timer PWA_AlignSP).
+  unsigned AlignSP(const SegPair &SP, const AlnParams &AP, const AlnHeuristics &AH,
+                   unsigned Pos);
+
+  // The --check_fast statistics block, to the log.
+  void LogStats() const;
+
+ private:
+  void AllocPath(unsigned Length);
+  const char *AlignWholePair(const AlnParams &AP, const AlnHeuristics &AH);
+  const char *AlignCheck(const AlnParams &AP, const AlnHeuristics &AH);
+  void CountCheck(const char *SlowPath, const char *FastPath);
+  void LogBadHSP(const HSP &h, const char *SlowPath) const;
+
+  std::string m_SlowPath;        // --check_fast: copy of the slow path
+  std::vector<int> m_SlowBOfA;   // --check_fast: B position aligned to each A position, or -1
+};

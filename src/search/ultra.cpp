@@ -1,0 +1,335 @@
+#include "search/ultra.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "align/scorepath.h"
+#include "search/wordparams.h"
+#include "seqs/sortbylength.h"
+
+Ultra::~Ultra() { Clear(); }
+
+void Ultra::Init(unsigned w, unsigned k, const AlnParams &AP, const AlnHeuristics &AH,
+                 double FractId) {
+  m_FractId = FractId;
+  m_Windex.Init(w);
+  m_PWA.Init(k);
+  m_AP = AP;
+  m_AH = AH;
+}
+
+void Ultra::Clear() {
+  for (unsigned Entry = 0; Entry < m_SeedCount; ++Entry) {
+    // The reverse-strand entry shares the label of the entry before it.
+    const bool Shared = (Entry > 0 && m_SeedLabels[Entry] == m_SeedLabels[Entry - 1]);
+    if (!Shared) free(m_SeedLabels[Entry]);
+    free(m_SeedSeqs[Entry]);
+  }
+  free(m_SeedLabels);
+  free(m_SeedSeqs);
+  free(m_SeedLengths);
+  free(m_WordCounts);
+  free(m_HotSeeds);
+  free(m_HotCounts);
+  free(m_HotOrder);
+  free(m_QueryWords);
+  free(m_UniqueWords);
+  m_SeedLabels = nullptr;
+  m_SeedSeqs = nullptr;
+  m_SeedLengths = nullptr;
+  m_WordCounts = nullptr;
+  m_HotSeeds = nullptr;
+  m_HotCounts = nullptr;
+  m_HotOrder = nullptr;
+  m_QueryWords = nullptr;
+  m_UniqueWords = nullptr;
+  m_SeedCount = 0;
+  m_MaxSeedCount = 0;
+  m_HotCount = 0;
+  m_MaxSeqLength = 0;
+  m_Step = 0;
+  m_QueryWordCount = 0;
+  m_UniqueWordCount = 0;
+  m_QueryLabel = nullptr;
+  m_QuerySeq = nullptr;
+  m_QueryLength = 0;
+}
+
+// Bytes for n elements of ElemBytes each, checked against the allocator's
+// 32-bit count.
+static unsigned ArrayBytes(uint64 n, unsigned ElemBytes) {
+  const uint64 Bytes = n * ElemBytes;
+  asserta(Bytes <= 0xffffffffu, "ultra", __LINE__);
+  return unsigned(Bytes);
+}
+
+void Ultra::AllocSeqLength(unsigned L) {
+  if (L <= m_MaxSeqLength) return;
+  StartTimer(TIMER_U_AllocSeqLength);
+  m_MaxSeqLength = (L > 0xffffffffu - 1024 ? 0xffffffffu : L + 1024);
+  if (opt_logmemgrows) Log("Ultra::AllocSeqLength(%u)\n", m_MaxSeqLength);
+  free(m_QueryWords);
+  free(m_UniqueWords);
+  m_QueryWords = (unsigned *)mymalloc(ArrayBytes(m_MaxSeqLength, sizeof(unsigned)));
+  m_UniqueWords = (unsigned *)mymalloc(ArrayBytes(m_MaxSeqLength, sizeof(unsigned)));
+  m_QueryWordCount = 0;
+  m_UniqueWordCount = 0;
+  m_Step = 0;
+  EndTimer(TIMER_U_AllocSeqLength);
+}
+
+// Copies the first Keep elements of Old into a new array of n elements.
+template <class T>
+static T *Regrow(T *Old, unsigned Keep, unsigned n) {
+  T *New = (T *)mymalloc(ArrayBytes(n, sizeof(T)));
+  if (Keep > 0) memcpy((void *)New, (const void *)Old, size_t(Keep) * sizeof(T));
+  free((void *)Old);
+  return New;
+}
+
+void Ultra::AllocSeedCount(unsigned n) {
+  if (n <= m_MaxSeedCount) return;
+  StartTimer(TIMER_U_AllocSeedCount);
+  uint64 NewMax = (n <= 99999 ? 100000 : (uint64(n) * 3) / 2);
+  if (NewMax > 0xffffffffu) NewMax = 0xffffffffu;
+  m_MaxSeedCount = unsigned(NewMax);
+  if (opt_logmemgrows) Log("Ultra::AllocSeedCount(%u)\n", m_MaxSeedCount);
+  m_SeedLabels = Regrow(m_SeedLabels, m_SeedCount, m_MaxSeedCount);
+  m_SeedSeqs = Regrow(m_SeedSeqs, m_SeedCount, m_MaxSeedCount);
+  m_SeedLengths = Regrow(m_SeedLengths, m_SeedCount, m_MaxSeedCount);
+  m_WordCounts = Regrow(m_WordCounts, m_SeedCount, m_MaxSeedCount);
+  m_HotSeeds = Regrow(m_HotSeeds, 0, m_MaxSeedCount);
+  m_HotCounts = Regrow(m_HotCounts, 0, m_MaxSeedCount);
+  m_HotOrder = Regrow(m_HotOrder, 0, m_MaxSeedCount);
+  m_HotCount = 0;
+  EndTimer(TIMER_U_AllocSeedCount);
+}
+
+void Ultra::SetQuery(const char *Label, const byte *Seq, unsigned L) {
+  m_QueryLabel = Label;
+  m_QuerySeq = Seq;
+  m_QueryLength = L;
+}
+
+void Ultra::SetQueryWords(unsigned Step) {
+  m_QueryWordCount = m_Windex.SeqToWords(m_QuerySeq, m_QueryLength, Step, m_QueryWords);
+  m_UniqueWordCount = m_Windex.GetUniqueWords(m_QueryWords, m_QueryWordCount, m_UniqueWords);
+  m_Step = Step;
+  IncCounter(COUNTER_Step, Step);
+}
+
+unsigned Ultra::AddSeed(const char *Label, const byte *Seq, unsigned L) {
+  AllocSeqLength(L);
+  SetQuery(Label, Seq, L);
+  SetQueryWords(1);
+  return AddSeed();
+}
+
+// Stores one entry: a copy of the letters (room only when Seq is null), and a
+// copy of the label unless SharedLabel (the plus-strand entry's copy) is given.
+unsigned Ultra::AddEntry(const char *Label, char *SharedLabel, const byte *Seq, unsigned L) {
+  StartTimer(TIMER_U_AddSeed);
+  const unsigned SeedIndex = m_SeedCount;
+  if (SharedLabel != nullptr)
+    m_SeedLabels[SeedIndex] = SharedLabel;
+  else
+    m_SeedLabels[SeedIndex] = strdup(Label == nullptr ? "" : Label);
+  asserta(m_SeedLabels[SeedIndex], "ultra", __LINE__);
+  byte *Copy = (byte *)mymalloc(L + 1);
+  if (Seq != nullptr && L > 0) memcpy(Copy, Seq, L);
+  Copy[L] = 0;
+  m_SeedSeqs[SeedIndex] = Copy;
+  m_SeedLengths[SeedIndex] = L;
+  ++m_SeedCount;
+  EndTimer(TIMER_U_AddSeed);
+  return SeedIndex;
+}
+
+unsigned Ultra::AddSeed() {
+  if (m_Step != 1) SetQueryWords(1);
+  AllocSeedCount(m_SeedCount + (m_Rev ? 2 : 1));
+
+  const unsigned Entry = AddEntry(m_QueryLabel, nullptr, m_QuerySeq, m_QueryLength);
+  m_Windex.AddWords(Entry, m_UniqueWords, m_UniqueWordCount);
+  if (!m_Rev) return Entry;
+
+  const unsigned L = m_QueryLength;
+  const unsigned RevEntry = AddEntry(nullptr, m_SeedLabels[Entry], nullptr, L);
+  byte *RevSeq = m_SeedSeqs[RevEntry];
+  RevComp(m_QuerySeq, L, RevSeq);
+
+  // The word arrays now hold the reverse strand's words, not the query's.
+  m_QueryWordCount = m_Windex.SeqToWords(RevSeq, L, 1, m_QueryWords);
+  m_UniqueWordCount = m_Windex.GetUniqueWords(m_QueryWords, m_QueryWordCount, m_UniqueWords);
+  IncCounter(COUNTER_Step, 1);
+  m_Step = 0;
+  m_Windex.AddWords(RevEntry, m_UniqueWords, m_UniqueWordCount);
+  return Entry / 2;
+}
+
+void Ultra::SetWordCounts() {
+  StartTimer(TIMER_U_SetWordCounts);
+  uint16_t *Counts = m_WordCounts;
+  if (m_SeedCount > 0) memset(Counts, 0, size_t(m_SeedCount) * sizeof(uint16_t));
+  const unsigned *const *Lists = m_Windex.Lists;
+  const unsigned *Sizes = m_Windex.Sizes;
+  // A count can only pass 65,535 when the query has more distinct words;
+  // then the counts stop there instead of wrapping.
+  const bool MaySaturate = (m_UniqueWordCount > 0xffffu);
+  for (unsigned i = 0; i < m_UniqueWordCount; ++i) {
+    const unsigned Word = m_UniqueWords[i];
+    const unsigned *List = Lists[Word];
+    const unsigned Size = Sizes[Word];
+    if (MaySaturate) {
+      for (unsigned j = 0; j < Size; ++j) {
+        uint16_t &c = Counts[List[j]];
+        c = uint16_t(c + (c != 0xffffu));
+      }
+    } else {
+      for (unsigned j = 0; j < Size; ++j) ++Counts[List[j]];
+    }
+  }
+  EndTimer(TIMER_U_SetWordCounts);
+}
+
+void Ultra::SetHotHits(unsigned MinCount) {
+  StartTimer(TIMER_U_SetHotHits);
+  const uint16_t *Counts = m_WordCounts;
+  const unsigned Bump = opt_bump;
+  unsigned n = 0;
+  if (Bump == 0 || MinCount == 0) {
+    for (unsigned Entry = 0; Entry < m_SeedCount; ++Entry) {
+      if (Counts[Entry] < MinCount) continue;
+      m_HotSeeds[n] = Entry;
+      m_HotCounts[n] = Counts[Entry];
+      ++n;
+    }
+  } else {
+    // The threshold rises only when a new maximum arrives, to Bump% of it,
+    // and never above the previous maximum; entries already taken stay.
+    const double BumpFract = Bump / 100.0;
+    unsigned t = MinCount;
+    unsigned Max = 0;
+    for (unsigned Entry = 0; Entry < m_SeedCount; ++Entry) {
+      const unsigned x = Counts[Entry];
+      if (x < t) continue;
+      if (x > Max) {
+        const unsigned b = unsigned(x * BumpFract);
+        if (t < b && b < Max) t = b;
+        Max = x;
+      }
+      m_HotSeeds[n] = Entry;
+      m_HotCounts[n] = x;
+      ++n;
+    }
+  }
+  m_HotCount = n;
+  PauseTimer(TIMER_U_SetHotHits);
+  SortDescending(m_HotCounts, m_HotCount, m_HotOrder);
+  StartTimer(TIMER_U_SetHotHits);
+  EndTimer(TIMER_U_SetHotHits);
+  IncCounter(COUNTER_HotHits, n);
+}
+
+const char *Ultra::AlignCurrToSeed(unsigned Entry) {
+  IncCounter(COUNTER_AlignCurrToSeed);
+  m_PWA.SetTarget(m_SeedLabels[Entry], m_SeedSeqs[Entry], m_SeedLengths[Entry]);
+  return m_PWA.Align(m_AP, m_AH);
+}
+
+void Ultra::FillHit(unsigned Entry, double FractId, const char *Path) {
+  SearchHit &h = m_Hit;
+  h.QueryLabel = m_QueryLabel;
+  h.QuerySeq = m_QuerySeq;
+  h.QueryStart = 0;
+  h.QueryLength = m_QueryLength;
+  h.TargetLabel = m_SeedLabels[Entry];
+  h.TargetSeq = m_SeedSeqs[Entry];
+  h.SeedStart = 0;
+  h.TargetLength = m_SeedLengths[Entry];
+  if (IsNucleoAlphabet)
+    h.Strand = (m_Rev && Entry % 2 == 1 ? '-' : '+');
+  else
+    h.Strand = '.';
+  h.SeedIndex = EntryToSeedIndex(Entry);
+  h.FractId = FractId;
+  h.Path = Path;
+}
+
+bool Ultra::Search(const char *Label, const byte *Seq, unsigned L, SearchHitCallback Callback,
+                   SearchHit &Best) {
+  IncCounter(COUNTER_Search);
+  AllocSeqLength(L);
+  SetQuery(Label, Seq, L);
+
+  unsigned Step = 1;
+  unsigned MinCount = 0;
+  if (opt_wordcountreject) {
+    const unsigned MW = MinWords(L, m_Windex.m_WordLength, m_FractId);
+    const unsigned S = opt_stepwords;
+    if (S != 0) {
+      Step = (MW / S > 1 ? MW / S : 1);
+      MinCount = (MW < S / 2 ? MW : S / 2);
+    } else
+      MinCount = MW;
+  }
+  SetQueryWords(Step);
+  SetWordCounts();
+  SetHotHits(MinCount);
+  m_PWA.SetQuery(Label, Seq, L);
+
+  const unsigned MaxAccepts = opt_maxaccepts;
+  const unsigned MaxRejects = opt_maxrejects;
+  unsigned Accepts = 0;
+  unsigned Rejects = 0;
+  double BestId = 0.0;
+  for (unsigned i = 0; i < m_HotCount; ++i) {
+    const unsigned Entry = m_HotSeeds[m_HotOrder[i]];
+    if (opt_self && strcmp(m_SeedLabels[Entry], Label) == 0) continue;
+
+    const char *Path = AlignCurrToSeed(Entry);
+    const double Id = (Path == nullptr ? 0.0 : GetFractIdGivenPath(Seq, m_SeedSeqs[Entry], Path));
+    if (Path != nullptr && Id >= m_FractId) {
+      FillHit(Entry, Id, Path);
+      // A refused hit is neither counted nor kept.
+      if (opt_allhits && Callback != nullptr && !Callback(m_Hit)) break;
+      if (Id >= BestId) {
+        Best = m_Hit;
+        BestId = Id;
+      }
+      ++Accepts;
+      if (MaxAccepts != 0 && Accepts >= MaxAccepts) break;
+    } else {
+      if (opt_output_rejects && Callback != nullptr) {
+        FillHit(Entry, 0.0, "?");
+        Callback(m_Hit);
+      }
+      ++Rejects;
+      if (MaxRejects != 0 && Rejects >= MaxRejects) break;
+    }
+  }
+  if (Accepts == 0) return false;
+  if (!opt_allhits && Callback != nullptr) Callback(Best);
+  return true;
+}
+
+// Entry of a seed's plus strand, with the range check in the store's terms.
+unsigned Ultra::PlusEntry(unsigned SeedIndex) const {
+  if (m_Rev) {
+    if (SeedIndex >= 0x80000000u) AssertFailed("SeedIndex*2 < m_SeedCount", "ultra", __LINE__);
+    asserta(SeedIndex*2 < m_SeedCount, "ultra", __LINE__);
+    return SeedIndex * 2;
+  }
+  asserta(SeedIndex < m_SeedCount, "ultra", __LINE__);
+  return SeedIndex;
+}
+
+const char *Ultra::GetSeedLabel(unsigned SeedIndex) const {
+  return m_SeedLabels[PlusEntry(SeedIndex)];
+}
+
+unsigned Ultra::GetSeedLength(unsigned SeedIndex) const {
+  return m_SeedLengths[PlusEntry(SeedIndex)];
+}
+
+const byte *Ultra::GetSeedSeq(unsigned SeedIndex) const { return m_SeedSeqs[PlusEntry(SeedIndex)]; }

@@ -1,0 +1,116 @@
+// The seed store and search engine behind clustering, library search and
+// chimera detection.
+//
+// Seeds are kept in arrival order and their distinct words indexed. A search
+// counts, for every stored entry, the distinct query words it shares; entries
+// with enough shared words become candidates, thinned by the bump rule and
+// tried in decreasing order of shared words with the pairwise aligner until
+// --maxaccepts accepts or --maxrejects rejects. Accepts (and, with
+// --output_rejects, rejects) go to the caller's callback; the best accept is
+// returned.
+//
+// A seed index is what callers see (the cluster number). With m_Rev every
+// seed is stored as two entries: 2i (the sequence) and 2i+1 (its reverse
+// complement), and hits on entry 2i+1 are reported as seed i, strand "-".
+//
+// Options read at each search: --wordcountreject, --stepwords, --bump,
+// --maxaccepts, --maxrejects, --allhits, --output_rejects, --self and,
+// through the identity, --idprefix. No timer may be running when AddSeed or
+// Search is called.
+#pragma once
+
+#include <cstdint>
+
+#include "align/alnparams.h"
+#include "search/pwa.h"
+#include "search/searchhit.h"
+#include "search/windex.h"
+
+// Receives one hit; answers true to go on, false to stop the search (heeded
+// only with --allhits).
+typedef bool (*SearchHitCallback)(const SearchHit &Hit);
+
+class Ultra {
+ public:
+  double m_FractId = 0.0;  // identity threshold for an accept
+  Windex m_Windex;         // word length --w
+  PWA m_PWA;               // HSP word length --k
+  AlnParams m_AP;
+  AlnHeuristics m_AH;
+
+  unsigned m_SeedCount = 0;     // stored entries
+  unsigned m_MaxSeedCount = 0;  // allocated length of the per-entry arrays
+  uint16_t *m_WordCounts = nullptr;  // distinct query words found in each entry
+  unsigned *m_HotSeeds = nullptr;    // candidate entries of the current search
+  unsigned *m_HotCounts = nullptr;   // their shared-word counts
+  unsigned m_HotCount = 0;
+  unsigned *m_HotOrder = nullptr;  // candidate positions by decreasing count
+
+  unsigned m_MaxSeqLength = 0;  // allocated length of the query word arrays
+  unsigned m_Step = 0;          // step of the current word arrays (0: not the query's)
+  unsigned *m_QueryWords = nullptr;
+  unsigned m_QueryWordCount = 0;
+  unsigned *m_UniqueWords = nullptr;
+  unsigned m_UniqueWordCount = 0;
+  const char *m_QueryLabel = nullptr;  // current query, not owned
+  const byte *m_QuerySeq = nullptr;
+  unsigned m_QueryLength = 0;
+
+  bool m_Rev = false;  // store the reverse complement of every seed too
+  char **m_SeedLabels = nullptr;  // owned; both entries of a seed share one copy
+  byte **m_SeedSeqs = nullptr;    // owned
+  unsigned *m_SeedLengths = nullptr;
+
+ public:
+  Ultra() = default;
+  virtual ~Ultra();
+  Ultra(const Ultra &) = delete;
+  Ultra &operator=(const Ultra &) = delete;
+
+  // Word length w, HSP word length k, alignment parameters and heuristics
+  // (copied), accept threshold FractId. The alphabet tables must be set.
+  void Init(unsigned w, unsigned k, const AlnParams &AP, const AlnHeuristics &AH,
+            double FractId);
+
+  // Stores (Label, Seq, L) as a new seed; returns its seed index. The label
+  // and letters are copied.
+  unsigned AddSeed(const char *Label, const byte *Seq, unsigned L);
+
+  // Stores the query of the last Search as a new seed; returns its index.
+  unsigned AddSeed();
+
+  // Searches the seeds for (Label, Seq, L), which must stay valid until the
+  // next Search or AddSeed. True when at least one seed was accepted; the
+  // best accept (the later one among equal identities) is written to Best.
+  // Callback may be null.
+  bool Search(const char *Label, const byte *Seq, unsigned L, SearchHitCallback Callback,
+              SearchHit &Best);
+
+  // The plus-strand entry of a seed.
+  const char *GetSeedLabel(unsigned SeedIndex) const;
+  unsigned GetSeedLength(unsigned SeedIndex) const;
+  const byte *GetSeedSeq(unsigned SeedIndex) const;
+
+  // Number of seeds (entries halved with m_Rev).
+  unsigned GetSeedIndexCount() const { return m_Rev ? m_SeedCount / 2 : m_SeedCount; }
+
+  // Frees the per-seed and per-query arrays; the store is empty afterwards.
+  void Clear();
+
+  // Internal steps, public for tests and benchmarks.
+  void SetQuery(const char *Label, const byte *Seq, unsigned L);
+  void SetQueryWords(unsigned Step);
+  void AllocSeqLength(unsigned L);
+  void AllocSeedCount(unsigned n);
+  void SetWordCounts();
+  void SetHotHits(unsigned MinCount);
+  const char *AlignCurrToSeed(unsigned Entry);
+
+ private:
+  unsigned AddEntry(const char *Label, char *SharedLabel, const byte *Seq, unsigned L);
+  void FillHit(unsigned Entry, double FractId, const char *Path);
+  unsigned EntryToSeedIndex(unsigned Entry) const { return m_Rev ? Entry / 2 : Entry; }
+  unsigned PlusEntry(unsigned SeedIndex) const;
+
+  SearchHit m_Hit;  // scratch record reused by every search
+};

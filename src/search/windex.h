@@ -1,0 +1,75 @@
+// Word index: for every possible word (k-mer) of one length, the seeds that
+// contain it. A word is the base-A number of its letter codes, first letter
+// most significant (A = g_AlphaSize, codes from g_CharToLetter).
+//
+// The alphabet tables must be set (AlnParams::Init) before Init.
+#pragma once
+
+#include "frame/myutils.h"
+
+// Number of possible words of length w over the current alphabet, A^w.
+// Dies when the per-word tables of a structure with BytesPerWord bytes per
+// word would not fit in one allocation (A^w beyond 32 bits, or the table
+// beyond 4 GB); Who names the option that set w.
+unsigned GetWordCountChecked(unsigned w, unsigned BytesPerWord, const char *Who);
+
+// Words of Seq[0..L-1] starting at 0, Step, 2*Step, ... while the whole word
+// fits; none when L < w. Words must hold L-w+1 entries. AlphaHi is A^(w-1).
+// Returns the number written. No timer, no allocation: the kernel shared by
+// the word index and the HSP finder.
+unsigned SeqToWordsKernel(const byte *Seq, unsigned L, unsigned w, unsigned AlphaHi,
+                          unsigned Step, unsigned *Words);
+
+// The w letters of Word, in one shared buffer that the next call overwrites.
+const char *WordToLetters(unsigned Word, unsigned w);
+
+class Windex {
+ public:
+  unsigned m_WordLength = 0;
+  unsigned WordCount = 0;    // A^w
+  unsigned AlphaHi = 0;      // A^(w-1): weight of a word's first letter
+  unsigned GrowBy = 8;       // added to a seed list's capacity at each growth
+  unsigned *Capacities = nullptr;
+  unsigned *Sizes = nullptr;
+  unsigned **Lists = nullptr;  // each word's seed indexes, ascending
+  byte *Marks = nullptr;       // scratch of GetUniqueWords, all clear between calls
+
+ public:
+  Windex() = default;
+  ~Windex();
+  Windex(const Windex &) = delete;
+  Windex &operator=(const Windex &) = delete;
+
+  // Sets the word length and allocates empty tables (no lists).
+  void Init(unsigned w);
+
+  // Frees every table and list.
+  void Free();
+
+  // Words of Seq (length L) with the given step into Words (room for L-w+1);
+  // returns their number. Timed under SeqToWords (step 1) or SeqToWordsStep.
+  unsigned SeqToWords(const byte *Seq, unsigned L, unsigned Step, unsigned *Words) const;
+
+  // Each distinct value of Words[0..N-1] once, in order of first occurrence,
+  // into Unique (room for N); returns their number. Leaves Marks clear.
+  unsigned GetUniqueWords(const unsigned *Words, unsigned N, unsigned *Unique);
+
+  // Appends SeedIndex to the seed list of each of the U distinct words.
+  void AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U);
+
+  // 16 bytes per word plus 4 per allocated list entry; also logs
+  // "Windex memory %s bytes".
+  double GetMemBytes() const;
+
+  // Word statistics and the TopN most frequent words, to the log.
+  void LogWordStats(unsigned TopN) const;
+
+  // Every non-empty seed list, to the log (debugging aid).
+  void LogMe() const;
+
+  // The letters of Word, in a buffer that the next call overwrites.
+  const char *WordToStr(unsigned Word) const;
+
+ private:
+  void GrowList(unsigned Word);
+};

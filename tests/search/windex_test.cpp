@@ -1,0 +1,266 @@
+#include <sys/resource.h>
+
+#include <climits>
+
+#include "search/windex.h"
+#include "search/wordparams.h"
+#include "searchtest.h"
+
+namespace {
+
+// Base-4 value of a nucleotide word, computed letter by letter.
+unsigned DirectWord(const std::string &s, unsigned Pos, unsigned w) {
+  unsigned v = 0;
+  for (unsigned i = 0; i < w; ++i) {
+    const char c = char(toupper(s[Pos + i]));
+    const unsigned Code = (c == 'C' ? 1 : c == 'G' ? 2 : (c == 'T' || c == 'U') ? 3 : 0);
+    v = v * 4 + Code;
+  }
+  return v;
+}
+
+TEST(Windex, NucleotideWordValues) {
+  SetUpAlphabet(true);
+  Windex WX;
+  WX.Init(8);
+  EXPECT_EQ(WX.WordCount, 65536u);
+  EXPECT_EQ(WX.AlphaHi, 16384u);
+  struct Row {
+    const char *Seq;
+    unsigned Word;
+  } Rows[] = {
+      {"AAAAAAAA", 0},     {"TTTTTTTT", 65535}, {"tttttttt", 65535}, {"UUUUUUUU", 65535},
+      {"ACGTACGT", 6939},  {"acgtacgt", 6939},  {"NNNNNNNN", 0},     {"ANAAAAAC", 1},
+      {"CAAAAAAA", 16384}, {"xACGTACG", 1734},
+  };
+  for (const Row &r : Rows) {
+    unsigned Words[4];
+    ASSERT_EQ(WX.SeqToWords(Bytes(r.Seq), 8, 1, Words), 1u) << r.Seq;
+    EXPECT_EQ(Words[0], r.Word) << r.Seq;
+  }
+}
+
+TEST(Windex, RollingAndSteppedWordsMatchDirectValues) {
+  SetUpAlphabet(true);
+  TestRandom r(1);
+  for (unsigned w : {1u, 3u, 8u, 11u}) {
+    Windex WX;
+    WX.Init(w);
+    const std::string s = RandomSeq(r, 300, "ACGTacgtN");
+    std::vector<unsigned> Words(s.size());
+    for (unsigned Step : {1u, 2u, 5u, 8u}) {
+      const unsigned n = WX.SeqToWords(Bytes(s), unsigned(s.size()), Step, Words.data());
+      std::vector<unsigned> Expected;
+      for (unsigned Pos = 0; Pos + w <= s.size(); Pos += Step)
+        Expected.push_back(DirectWord(s, Pos, w));
+      ASSERT_EQ(n, Expected.size()) << "w=" << w << " step=" << Step;
+      for (unsigned i = 0; i < n; ++i)
+        ASSERT_EQ(Words[i], Expected[i]) << "w=" << w << " step=" << Step << " word " << i;
+    }
+  }
+}
+
+TEST(Windex, ShortSequencesGiveNoWordsOrOne) {
+  SetUpAlphabet(true);
+  Windex WX;
+  WX.Init(8);
+  unsigned Words[8];
+  struct Row {
+    unsigned L, Step, Expected;
+  } Rows[] = {{0, 1, 0}, {7, 1, 0}, {7, 3, 0}, {8, 1, 1}, {8, 3, 1}, {9, 1, 2}, {10, 2, 2}};
+  const std::string s = "ACGTACGTAC";
+  for (const Row &r : Rows)
+    EXPECT_EQ(WX.SeqToWords(Bytes(s), r.L, r.Step, Words), r.Expected)
+        << "L=" << r.L << " step=" << r.Step;
+}
+
+TEST(Windex, UniqueWordsInFirstOccurrenceOrderAndMarksLeftClear) {
+  SetUpAlphabet(true);
+  Windex WX;
+  WX.Init(2);
+  const unsigned Words[] = {5, 3, 5, 15, 3, 0, 0, 7};
+  unsigned Unique[8];
+  const unsigned U = WX.GetUniqueWords(Words, 8, Unique);
+  ASSERT_EQ(U, 5u);
+  const unsigned Expected[] = {5, 3, 15, 0, 7};
+  for (unsigned i = 0; i < U; ++i) EXPECT_EQ(Unique[i], Expected[i]) << "position " << i;
+  for (unsigned Word = 0; Word < WX.WordCount; ++Word) EXPECT_EQ(WX.Marks[Word], 0) << Word;
+
+  // One letter repeated: one distinct word.
+  Windex W8;
+  W8.Init(8);
+  const std::string Poly(1000, 'G');
+  std::vector<unsigned> All(1000), Distinct(1000);
+  const unsigned n = W8.SeqToWords(Bytes(Poly), 1000, 1, All.data());
+  EXPECT_EQ(n, 993u);
+  EXPECT_EQ(W8.GetUniqueWords(All.data(), n, Distinct.data()), 1u);
+}
+
+TEST(Windex, SeedListsGrowByHalfPlusEight) {
+  SetUpAlphabet(true);
+  Windex WX;
+  WX.Init(4);
+  const unsigned Word = 27;
+  std::vector<unsigned> CapAfter;
+  for (unsigned Seed = 0; Seed < 66; ++Seed) {
+    WX.AddWords(Seed, &Word, 1);
+    CapAfter.push_back(WX.Capacities[Word]);
+  }
+  EXPECT_EQ(CapAfter[0], 8u);
+  EXPECT_EQ(CapAfter[7], 8u);
+  EXPECT_EQ(CapAfter[8], 20u);
+  EXPECT_EQ(CapAfter[20], 38u);
+  EXPECT_EQ(CapAfter[38], 65u);
+  EXPECT_EQ(CapAfter[65], 105u);
+  ASSERT_EQ(WX.Sizes[Word], 66u);
+  for (unsigned i = 0; i < 66; ++i) EXPECT_EQ(WX.Lists[Word][i], i);
+  EXPECT_EQ(WX.Capacities[26], 0u);
+  EXPECT_EQ(WX.Lists[26], nullptr);
+}
+
+TEST(Windex, MemBytesCountsTablesAndLists) {
+  SetUpAlphabet(true);
+  LogCapture Cap;
+  Windex WX;
+  WX.Init(3);
+  const unsigned Words[] = {1, 2, 63};
+  for (unsigned Seed = 0; Seed < 9; ++Seed) WX.AddWords(Seed, Words, 3);
+  WX.AddWords(9, Words, 1);
+  // 64 words x 16 bytes, and lists of capacity 20 (word 1) and 20, 20.
+  EXPECT_EQ(WX.GetMemBytes(), 16.0 * 64 + 4.0 * 60);
+  EXPECT_EQ(Cap.Text(), "Windex memory 1264 bytes\n");
+}
+
+TEST(Windex, WordStatsListEveryWordWhenTopNExceedsWordCount) {
+  SetUpAlphabet(true);
+  LogCapture Cap;
+  Windex WX;
+  WX.Init(1);
+  const unsigned G = 2, C = 1, T = 3;
+  for (unsigned Seed = 0; Seed < 5; ++Seed) WX.AddWords(Seed, &G, 1);
+  for (unsigned Seed = 0; Seed < 2; ++Seed) WX.AddWords(Seed, &C, 1);
+  WX.AddWords(7, &T, 1);
+  WX.LogWordStats(10);
+  // Sizes A=0, C=2, G=5, T=1: order G, C, T, A; median = entry 2 (T).
+  EXPECT_EQ(Cap.Text(),
+            "\n"
+            "Windex::LogWordStats()\n"
+            "Word length 1, nr. words 4\n"
+            "Total words: 8\n"
+            "Seqs/word: max = 5.0, mean = 2.0, median = 1.0\n"
+            "\n"
+            "Top words:\n"
+            " Nr. seeds  Word\n"
+            "----------  ----\n"
+            "         5  G\n"
+            "         2  C\n"
+            "         1  T\n"
+            "         0  A\n");
+}
+
+TEST(Windex, LogMeListsNonEmptyWordsInValueOrder) {
+  SetUpAlphabet(true);
+  LogCapture Cap;
+  Windex WX;
+  WX.Init(2);
+  const unsigned Words[] = {6, 1};  // CG, AC
+  WX.AddWords(0, Words, 2);
+  WX.AddWords(4, Words, 1);
+  WX.LogMe();
+  EXPECT_EQ(Cap.Text(),
+            "\n"
+            "Windex::LogMe() m_WordLength=2, WordCount=16\n"
+            "      Word          kmer  Seqs\n"
+            "----------  ------------  ----\n"
+            "         1            AC  0\n"
+            "         6            CG  0 4\n");
+}
+
+TEST(Windex, WordToStrRoundTrip) {
+  SetUpAlphabet(true);
+  Windex WX;
+  WX.Init(8);
+  TestRandom r(7);
+  for (unsigned i = 0; i < 50; ++i) {
+    const std::string s = RandomSeq(r, 8);
+    unsigned Word;
+    WX.SeqToWords(Bytes(s), 8, 1, &Word);
+    EXPECT_EQ(std::string(WX.WordToStr(Word)), s);
+  }
+}
+
+TEST(Windex, AminoWordsUseTheTwentyLetterCodes) {
+  // The amino-acid tables replace the nucleotide ones, so this runs apart.
+  EXPECT_EXIT(
+      {
+        SetUpAlphabet(false);
+        Windex WX;
+        WX.Init(2);
+        unsigned Word = 0;
+        WX.SeqToWords(Bytes("CE"), 2, 1, &Word);
+        const bool Ok = (WX.WordCount == 400 && Word == 1 * 20 + 2 &&
+                         std::string(WX.WordToStr(399)) == "YY" &&
+                         std::string(WX.WordToStr(Word)) == "CE");
+        exit(Ok ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WindexDeath, WordLengthBeyondTheTablesIsRefused) {
+  SetUpAlphabet(true);
+  Windex WX;
+  EXPECT_EXIT(WX.Init(15), ::testing::ExitedWithCode(1), "--w 15 too long");
+  EXPECT_EXIT(WX.Init(16), ::testing::ExitedWithCode(1), "--w 16 too long");
+}
+
+TEST(WindexDeath, ListThatCannotGrowStopsWithWordAndSizes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+  SetUpAlphabet(true);
+  EXPECT_EXIT(
+      {
+        Windex WX;
+        WX.Init(8);
+        struct rlimit Limit;
+        getrlimit(RLIMIT_AS, &Limit);
+        // Leave 64 MB of room above what the process has now.
+        Limit.rlim_cur = rlim_t(GetMemUseBytes()) + (64u << 20);
+        setrlimit(RLIMIT_AS, &Limit);
+        const unsigned Word = 6939;  // ACGTACGT
+        for (unsigned Seed = 0; Seed < UINT_MAX; ++Seed) WX.AddWords(Seed, &Word, 1);
+      },
+      ::testing::ExitedWithCode(1),
+      "Out of memory Windex::AddWords: word=6939=ACGTACGT Size=[0-9]+ Cap=[0-9]+");
+}
+
+TEST(MinWords, EstimatesForBothAlphabets) {
+  struct Row {
+    bool Nucleo;
+    unsigned L, w;
+    double FractId;
+    unsigned Expected;
+  } Rows[] = {
+      {true, 100, 8, 0.9, 20},    {true, 100, 8, 0.8, 0},    {true, 1000, 8, 1.0, 1000},
+      {true, 1500, 8, 0.97, 1139}, {true, 50, 4, 0.75, 0},    {true, 0, 8, 0.9, 0},
+      {false, 100, 5, 0.97, 85},  {false, 100, 5, 0.95, 73}, {false, 100, 5, 1.0, 95},
+      {false, 100, 5, 0.4, 0},    {false, 100, 3, 0.99, 95}, {false, 1000, 5, 0.6, 20},
+      {false, 1000, 5, 0.5, 0},   {false, 1000, 5, 0.9, 550},
+  };
+  for (const Row &r : Rows) {
+    IsNucleoAlphabet = r.Nucleo;
+    EXPECT_EQ(MinWords(r.L, r.w, r.FractId), r.Expected)
+        << (r.Nucleo ? "nucleo" : "amino") << " L=" << r.L << " w=" << r.w
+        << " id=" << r.FractId;
+  }
+  IsNucleoAlphabet = true;
+}
+
+TEST(MinWordsDeath, AminoIdentityAboveOneIsAnAssertion) {
+  IsNucleoAlphabet = false;
+  EXPECT_EXIT(MinWords(100, 5, 1.01), ::testing::ExitedWithCode(1),
+              "wordparams\\([0-9]+\\) assert failed: FractId >= 0.5 && FractId <= 1.0");
+  IsNucleoAlphabet = true;
+}
+
+}  // namespace
