@@ -3,7 +3,6 @@
 #include "commands.h"
 #include "myutils.h"
 
-void CmdTandor() { CmdLineError("No command specified"); }
 void CmdCluster() { CmdLineError("No command specified"); }
 void CmdTest() { CmdLineError("No command specified"); }
 void CmdGuide() { CmdLineError("No command specified"); }
