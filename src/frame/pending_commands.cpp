@@ -3,6 +3,5 @@
 #include "commands.h"
 #include "myutils.h"
 
-void CmdTandor() { CmdLineError("No command specified"); }
 void CmdTest() { CmdLineError("No command specified"); }
 void CmdGuide() { CmdLineError("No command specified"); }

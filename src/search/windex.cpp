@@ -133,17 +133,17 @@ void Windex::AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U) {
 }
 
 // IntToStr's ladder, extended past 32 bits.
-static const char *BytesToIntStr(double Bytes) {
-  if (Bytes <= double(UINT_MAX)) return IntToStr(unsigned(Bytes));
+static const char *CountToStr(double n) {
+  if (n <= double(UINT_MAX)) return IntToStr(unsigned(n));
   static char Buffer[32];
-  snprintf(Buffer, sizeof(Buffer), "%.1fG", Bytes / 1e9);
+  snprintf(Buffer, sizeof(Buffer), "%.1fG", n / 1e9);
   return Buffer;
 }
 
 double Windex::GetMemBytes() const {
   double Bytes = 16.0 * WordCount;
   for (unsigned Word = 0; Word < WordCount; ++Word) Bytes += 4.0 * Capacities[Word];
-  Log("Windex memory %s bytes\n", BytesToIntStr(Bytes));
+  Log("Windex memory %s bytes\n", CountToStr(Bytes));
   return Bytes;
 }
 
@@ -162,7 +162,7 @@ void Windex::LogWordStats(unsigned TopN) const {
   const double Median = Sizes[Order[WordCount / 2]];
   const double Mean = Total / WordCount;
 
-  Log("Total words: %s\n", BytesToIntStr(Total));
+  Log("Total words: %s\n", CountToStr(Total));
   Log("Seqs/word: max = %.1f, mean = %.1f, median = %.1f\n", Max, Mean, Median);
   Log("\n");
   Log("Top words:\n");

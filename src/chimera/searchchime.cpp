@@ -1,0 +1,262 @@
+#include "chimera/searchchime.h"
+
+#include <algorithm>
+#include <cmath>
+#include "align/scorepath.h"
+#include "frame/commands.h"
+#include "seqs/sfasta.h"
+
+void GetChunkRanges(unsigned QL, std::vector<ChunkRange> &Chunks) {
+  Chunks.clear();
+  const bool Overlap = opt_ovchunks;
+  const uint64 Span = Overlap ? 2 * uint64(QL) : uint64(QL);
+  const unsigned ChunkLength = unsigned(std::max(uint64(opt_minchunk), Span / opt_chunks));
+
+  // With overlapping chunks the series ends at the first chunk that reaches
+  // the end of the query: a later start could lie at or past the end.
+  auto ChunkPos = [&](unsigned ChunkIndex) -> uint64 {
+    uint64 Pos = uint64(ChunkIndex) * ChunkLength;
+    return Overlap ? Pos / 2 : Pos;
+  };
+  unsigned ChunkCount = 0;
+  if (!Overlap)
+    ChunkCount = unsigned((uint64(QL) + ChunkLength - 1) / ChunkLength);
+  else if (QL > 0) {
+    while (ChunkPos(ChunkCount) + ChunkLength < QL) ++ChunkCount;
+    ++ChunkCount;
+  }
+
+  for (unsigned ChunkIndex = 0; ChunkIndex < ChunkCount; ++ChunkIndex) {
+    const unsigned Pos = unsigned(ChunkPos(ChunkIndex));
+    asserta(Pos < QL, "searchchime", __LINE__);
+    unsigned Width = ChunkLength;
+    if (uint64(Pos) + ChunkLength >= QL) Width = QL - Pos - 1;  // stop one letter early
+    if (Width + 8 < opt_minchunk) {
+      // Only the last chunk can be short.
+      if (ChunkIndex + 1 != ChunkCount)
+        AssertFailed("ChunkIndex+1 == ChunkCount", "searchchime", __LINE__);
+      break;
+    }
+    ChunkRange r;
+    r.Pos = Pos;
+    r.Width = Width;
+    Chunks.push_back(r);
+  }
+}
+
+void ChimeSearch::Init() {
+  m_AP.Init(true);
+  AlnHeuristics NoHeuristics;
+  m_Refs.Init(opt_w, opt_k, m_AP, NoHeuristics, 0.7);
+  m_PWA.Init(opt_k);
+  m_AH = AlnHeuristics();
+}
+
+void ChimeSearch::SearchChunks(const char *QLabel, const byte *Q, unsigned QL) {
+  m_CandSet.clear();
+  GetChunkRanges(QL, m_Chunks);
+  SearchHit Best;
+  for (const ChunkRange &Chunk : m_Chunks) {
+    if (m_fSaveChunks != nullptr) {
+      fprintf(m_fSaveChunks, ">%u|%s\n", Chunk.Pos, QLabel);
+      fprintf(m_fSaveChunks, "%*.*s\n", int(Chunk.Width), int(Chunk.Width),
+              (const char *)Q + Chunk.Pos);
+    }
+    if (!m_Refs.Search(QLabel, Q + Chunk.Pos, Chunk.Width, nullptr, Best)) continue;
+    auto It = std::lower_bound(m_CandSet.begin(), m_CandSet.end(), Best.SeedIndex);
+    if (It == m_CandSet.end() || *It != Best.SeedIndex) m_CandSet.insert(It, Best.SeedIndex);
+  }
+}
+
+void ChimeSearch::SearchQuery(const char *QLabel, const byte *Q, unsigned QL,
+                              ChimeraHit &Hit) {
+  Hit.Clear();
+  SearchChunks(QLabel, Q, QL);
+  if (SIZE(m_CandSet) < 2) return;
+
+  m_Cands.Clear();
+  m_PWA.SetQuery(QLabel, Q, QL);
+  double BestId = 0.0;
+  const char *TopLabel = "";
+  for (unsigned SeedIndex : m_CandSet) {
+    const char *Label = m_Refs.GetSeedLabel(SeedIndex);
+    const byte *Seq = m_Refs.GetSeedSeq(SeedIndex);
+    const unsigned L = m_Refs.GetSeedLength(SeedIndex);
+    m_PWA.SetTarget(Label, Seq, L);
+    const char *Path = m_PWA.Align(m_AP, m_AH);
+    if (Path == nullptr) continue;
+    const double Id = GetFractIdGivenPath(Q, Seq, Path);
+    if (Id > BestId) {
+      BestId = Id;
+      TopLabel = Label;
+    }
+    m_Cands.PLabels.push_back(Label);
+    m_Cands.PSeqs.push_back(Seq);
+    m_Cands.PLs.push_back(L);
+    m_Cands.Paths.push_back(Path);
+  }
+  const double PctIdQT = 100.0 * BestId;
+  SearchParentPairs(PctIdQT, QLabel, Q, QL, m_Cands, Hit);
+  Hit.TopLabel = TopLabel;
+}
+
+void LogChimeHit(const ChimeraHit &Hit) {
+  Log("%c Q=%s A=%s B=%s L=%u+/%u-/%u=/%u? R=%u+/%u-/%u=/%u? Div=%.3f H=%.4f\n",
+      Hit.H >= opt_minh ? 'Y' : 'n', Hit.QLabel.c_str(), Hit.ALabel.c_str(),
+      Hit.BLabel.c_str(), Hit.LeftYes, Hit.LeftNo, Hit.LeftAgainst, Hit.LeftAbstain,
+      Hit.RightYes, Hit.RightNo, Hit.RightAgainst, Hit.RightAbstain, Hit.Div, Hit.H);
+}
+
+void SortChimeHits(const std::vector<ChimeraHit> &Hits, std::vector<unsigned> &Order) {
+  const unsigned N = SIZE(Hits);
+  Order.resize(N);
+  for (unsigned i = 0; i < N; ++i) Order[i] = i;
+  auto Key = [&](unsigned i) { return std::isnan(Hits[i].H) ? -HUGE_VAL : Hits[i].H; };
+  std::sort(Order.begin(), Order.end(), [&](unsigned i, unsigned j) { return Key(i) > Key(j); });
+}
+
+void WriteChimeReport(FILE *f, const std::vector<ChimeraHit> &Hits,
+                      const std::vector<unsigned> &Order) {
+  if (f == nullptr) return;
+  fprintf(f,
+          ">         H      Div  L.SNPs y/n/?  R.SNPs y/n/?     IdP     IdT    IdAB     IdM  "
+          "Labels\n");
+  fprintf(f,
+          "-  --------  -------  ------------  ------------  ------  ------  ------  ------  "
+          "------\n");
+  unsigned LineCount = 0, HitCount = 0;
+  char Votes[64];
+  for (unsigned i : Order) {
+    const ChimeraHit &Hit = Hits[i];
+    const double IdP = std::max(Hit.PctIdQA, Hit.PctIdQB);
+    const bool IsHit = (Hit.H >= opt_minh);
+    ++LineCount;
+    if (IsHit) ++HitCount;
+    fputc(IsHit ? 'Y' : 'n', f);
+    fprintf(f, "  %8.3f", Hit.H);
+    fprintf(f, "  %7.3f", Hit.PctIdQM == 0 ? 0.0 : Hit.PctIdQM / IdP);
+    snprintf(Votes, sizeof(Votes), "A%u/b%u/N%u/?%u", Hit.LeftYes, Hit.LeftNo, Hit.LeftAgainst,
+             Hit.LeftAbstain);
+    fprintf(f, "  %12.12s", Votes);
+    snprintf(Votes, sizeof(Votes), "B%u/a%u/N%u/?%u", Hit.RightYes, Hit.RightNo,
+             Hit.RightAgainst, Hit.RightAbstain);
+    fprintf(f, "  %12.12s", Votes);
+    fprintf(f, "  %5.1f%%", IdP);
+    fprintf(f, "  %5.1f%%", Hit.PctIdQT);
+    fprintf(f, "  %5.1f%%", Hit.PctIdAB);
+    fprintf(f, "  %5.1f%%", Hit.PctIdQM);
+    fprintf(f, "  %s", Hit.QLabel.c_str());
+    fprintf(f, " (");
+    const bool HasTop = !Hit.TopLabel.empty();
+    if (HasTop && Hit.TopLabel == Hit.ALabel) fputc('+', f);
+    fprintf(f, "%s,", Hit.ALabel.c_str());
+    if (HasTop && Hit.TopLabel == Hit.BLabel) fputc('+', f);
+    fprintf(f, "%s", Hit.BLabel.c_str());
+    if (HasTop && Hit.TopLabel != Hit.ALabel && Hit.TopLabel != Hit.BLabel)
+      fprintf(f, ",+%s", Hit.TopLabel.c_str());
+    fprintf(f, ")\n");
+  }
+  if (LineCount == 0) return;
+  Log("\n");
+  Log("@TANDOR;Input=%s;Ref=%s;N=%u;Hits=%u;Pct=%.1f%%\n", opt_tandor.c_str(), opt_lib.c_str(),
+      LineCount, HitCount, 100.0 * HitCount / LineCount);
+}
+
+namespace {
+
+// Progress position of a reader, within 1 .. 999998 of 1,000,000.
+unsigned ReaderPos(const SFasta &SF) {
+  double Pos = SF.GetPctDone() * 1000000.0 / 100.0;
+  if (!(Pos >= 1)) return 1;
+  if (Pos > 999998) return 999998;
+  return unsigned(Pos);
+}
+
+FILE *CreateIfNamed(const std::string &FileName) {
+  return FileName.empty() ? nullptr : CreateStdioFile(FileName);
+}
+
+// A result file that lost a write (a full disk) must not end as if complete.
+void CloseOutputFile(FILE *f, const std::string &FileName) {
+  if (f == nullptr) return;
+  if (fflush(f) != 0 || ferror(f)) Die("Write error on %s", FileName.c_str());
+  CloseStdioFile(f);
+}
+
+}  // namespace
+
+void CmdTandor() {
+  opt_fastalign = false;
+  opt_fastalign_chime = false;
+  opt_id = 0.7;
+  if (opt_lib.empty()) opt_self = true;
+
+  if (opt_tandor.empty()) Die("Missing --tandor");
+
+  FILE *fReport = CreateIfNamed(opt_report);
+  g_fReportX = CreateIfNamed(opt_reportx);
+  FILE *fSaveChunks = CreateIfNamed(opt_savechunks);
+  g_fThreeWay = CreateIfNamed(opt_threeway);
+
+  SFasta Queries;
+  Queries.Open(opt_tandor);
+  IsNucleoAlphabet = true;
+  SetDerivedOptions();
+
+  static ChimeSearch CS;
+  CS.Init();
+  CS.m_fSaveChunks = fSaveChunks;
+
+  // The references: --lib, or the query file itself (de novo).
+  {
+    const std::string &RefFileName = opt_lib.empty() ? opt_tandor : opt_lib;
+    SFasta Refs;
+    Refs.Open(RefFileName);
+    unsigned SeedCount = 0;
+    ProgressStep(0, 1000000, "Reading %.32s, %u seeds", RefFileName.c_str(), SeedCount);
+    for (;;) {
+      const byte *Seq = Refs.GetNextSeq();
+      if (Seq == nullptr) break;
+      CS.m_Refs.AddSeed(Refs.GetLabel(), Seq, Refs.GetSeqLength());
+      ++SeedCount;
+      ProgressStep(ReaderPos(Refs), 1000000, "Reading lib, %u seeds", SeedCount);
+    }
+    ProgressStep(999999, 1000000, "Reading %.32s, %u seeds", RefFileName.c_str(), SeedCount);
+    Refs.Close();
+    ProgressStep(0, 1000000, "%s", "");
+  }
+
+  std::vector<ChimeraHit> Hits;
+  unsigned Processed = 0, Found = 0;
+  for (;;) {
+    const byte *Q = Queries.GetNextSeq();
+    if (Q == nullptr) break;
+    ProgressStep(ReaderPos(Queries), 1000000, "Chimera search %s, %u found (%.1f%%)",
+                 opt_tandor.c_str(), Found, GetPct(Found, Processed));
+    const unsigned QL = Queries.GetSeqLength();
+    if (QL < opt_minlen || (opt_maxlen != 0 && QL > opt_maxlen)) continue;
+    ++Processed;
+    Hits.emplace_back();
+    ChimeraHit &Hit = Hits.back();
+    CS.SearchQuery(Queries.GetLabel(), Q, QL, Hit);
+    Hit.QLabel = Queries.GetLabel();
+    LogChimeHit(Hit);
+    if (Hit.H >= opt_minh) ++Found;
+  }
+  ProgressStep(999999, 1000000, "Chimera search %s, %u found (%.1f%%)", opt_tandor.c_str(),
+               Found, GetPct(Found, Processed));
+  Queries.Close();
+
+  std::vector<unsigned> Order;
+  SortChimeHits(Hits, Order);
+  WriteChimeReport(fReport, Hits, Order);
+  CS.m_Refs.Clear();
+
+  CloseOutputFile(fReport, opt_report);
+  CloseOutputFile(g_fReportX, opt_reportx);
+  CloseOutputFile(fSaveChunks, opt_savechunks);
+  CloseOutputFile(g_fThreeWay, opt_threeway);
+  g_fReportX = nullptr;
+  g_fThreeWay = nullptr;
+  CS.m_fSaveChunks = nullptr;
+}

@@ -1,0 +1,72 @@
+// The chimera search: every query is cut into chunks, each chunk is searched
+// against the reference seeds, the references hit become candidate parents,
+// the query is aligned with each of them by full dynamic programming, and
+// the candidate pairs are scored (tandor2.h).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+#include "align/alnparams.h"
+#include "chimera/chimerahit.h"
+#include "chimera/tandor2.h"
+#include "frame/myutils.h"
+#include "search/pwa.h"
+#include "search/ultra.h"
+
+// One chunk of a query: letters Pos .. Pos + Width - 1.
+struct ChunkRange {
+  unsigned Pos = 0;
+  unsigned Width = 0;
+};
+
+// The chunks searched for a query of QL letters, from --chunks, --minchunk
+// and --ovchunks. The chunk length is max(--minchunk, QL / --chunks), or
+// max(--minchunk, 2 QL / --chunks) with --ovchunks, where chunks start every
+// half chunk length. Every chunk but the last has the full length; the first
+// chunk that reaches the end of the query is the last one and stops one
+// letter before the end; a last chunk shorter than --minchunk - 8 letters is
+// not searched. No chunk starts at or past the end of the query.
+void GetChunkRanges(unsigned QL, std::vector<ChunkRange> &Chunks);
+
+// Reference seeds, aligners and per-query work space of one chimera run.
+class ChimeSearch {
+ public:
+  Ultra m_Refs;            // reference seeds, searched at identity 0.7
+  PWA m_PWA;               // candidate alignments
+  AlnParams m_AP;          // for the candidate alignments
+  AlnHeuristics m_AH;      // all zero: full dynamic programming, no band
+  FILE *m_fSaveChunks = nullptr;  // --savechunks, null when not wanted
+
+  std::vector<ChunkRange> m_Chunks;  // of the current query
+  std::vector<unsigned> m_CandSet;   // seed indexes, ascending, no duplicates
+  ChimeCandidates m_Cands;           // candidates with a path, in set order
+
+  ChimeSearch() = default;
+  ChimeSearch(const ChimeSearch &) = delete;
+  ChimeSearch &operator=(const ChimeSearch &) = delete;
+
+  // The nucleotide alphabet and the word options must be set.
+  void Init();
+
+  // Seed indexes of the references hit by the query's chunks, into m_CandSet.
+  // Each chunk is searched under the query's own label (so --self skips the
+  // query's own record).
+  void SearchChunks(const char *QLabel, const byte *Q, unsigned QL);
+
+  // Candidates, their alignments and the best pair. Hit is cleared first;
+  // with fewer than two candidates it stays cleared. TopLabel is the
+  // candidate closest to the query.
+  void SearchQuery(const char *QLabel, const byte *Q, unsigned QL, ChimeraHit &Hit);
+};
+
+// The per-query line of the log.
+void LogChimeHit(const ChimeraHit &Hit);
+
+// The --report table of Hits in the order given, then the summary line in the
+// log (when at least one line was written).
+void WriteChimeReport(FILE *f, const std::vector<ChimeraHit> &Hits,
+                      const std::vector<unsigned> &Order);
+
+// Hit indexes by decreasing H (a NaN score sorts last).
+void SortChimeHits(const std::vector<ChimeraHit> &Hits, std::vector<unsigned> &Order);
