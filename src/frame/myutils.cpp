@@ -46,7 +46,23 @@ void AttachBuffer(FILE *f) {
   g_FileBuffers[fd] = Buffer;
 }
 
+// Ends the process after a fatal message; a fuzzing build may hand the
+// message to its hook instead.
+[[noreturn]] void ExitFatal() {
+#ifdef VEXLIN_FUZZ_HOOKS
+  if (g_FatalHook != nullptr) {
+    g_Dying = false;
+    g_FatalHook(g_Message);
+  }
+#endif
+  exit(1);
+}
+
 }  // namespace
+
+#ifdef VEXLIN_FUZZ_HOOKS
+void (*g_FatalHook)(const char *Message) = nullptr;
+#endif
 
 // ------------------------------------------------------------------ stops
 
@@ -76,7 +92,7 @@ void Die(const char *Format, ...) {
   const char *Elapsed = SecsToStr(double(time(nullptr) - g_StartTime));
   fprintf(stderr, "Elapsed time: %s\n", Elapsed);
   if (g_LogFile != nullptr) fprintf(g_LogFile, "Elapsed time: %s\n", Elapsed);
-  exit(1);
+  ExitFatal();
 }
 
 void CmdLineError(const char *Format, ...) {
@@ -86,7 +102,7 @@ void CmdLineError(const char *Format, ...) {
   va_end(ArgList);
   fprintf(stderr, "\nInvalid command line\n%s\nFor list of command-line options use --help.\n\n",
           g_Message);
-  exit(1);
+  ExitFatal();
 }
 
 void AssertFailed(const char *Exp, const char *Unit, unsigned Line) {
