@@ -18,6 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   const std::string Alignment = Text.substr(0, NewLine).c_str();  // up to a NUL
   const std::string Seq = Text.substr(NewLine + 1);
 
+  // A path may ask for billions of I columns and still fit the sequence; its
+  // row is then that long by design. Such inputs are left out.
+  uint64_t Count = 0, Inserts = 0;
+  for (char c : Alignment) {
+    if (c >= '0' && c <= '9') {
+      Count = (Count > (1u << 30)) ? Count : Count * 10 + unsigned(c - '0');
+      continue;
+    }
+    if (c == 'I') Inserts += Count > 0 ? Count : 1;
+    Count = 0;
+  }
+  if (Inserts > (1u << 24)) return 0;
+
   char *Row = nullptr;
   size_t RowSize = 0;
   FILE *f = open_memstream(&Row, &RowSize);
