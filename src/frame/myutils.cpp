@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +18,7 @@ const unsigned MESSAGE_BYTES = 64000;
 char g_Message[MESSAGE_BYTES];
 
 FILE *g_LogFile = nullptr;
+std::string g_LogFileName;
 bool g_LogBusy = false;
 bool g_Dying = false;
 
@@ -128,8 +130,15 @@ void Log(const char *Format, ...) {
   va_start(ArgList, Format);
   vfprintf(g_LogFile, Format, ArgList);
   va_end(ArgList);
-  fflush(g_LogFile);
+  errno = 0;
+  const bool Failed = (fflush(g_LogFile) != 0 || ferror(g_LogFile));
   g_LogBusy = false;
+  // A log that lost lines (a full disk) must not end in exit status 0.
+  if (Failed) {
+    const int e = errno;
+    g_LogFile = nullptr;
+    Die("Error writing %s, errno=%d %s", g_LogFileName.c_str(), e, strerror(e));
+  }
 }
 
 FILE *GetLogFile() { return g_LogFile; }
@@ -137,6 +146,7 @@ FILE *GetLogFile() { return g_LogFile; }
 void SetLogFile(const std::string &FileName) {
   CloseLogFile();
   g_LogFile = CreateStdioFile(FileName);
+  g_LogFileName = FileName;
 }
 
 void CloseLogFile() {
@@ -161,6 +171,13 @@ FILE *OpenStdioFile(const std::string &FileName) {
     int e = errno;
     if (e == EFBIG) Die("Cannot open '%s', file too big (off_t=%u bits)", FileName.c_str(), 64u);
     Die("Cannot open %s, errno=%d %s", FileName.c_str(), e, strerror(e));
+  }
+  // The system opens a directory for reading as if it were a file; every
+  // later read would fail with a message that hides the cause.
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    fclose(f);
+    Die("Cannot open %s, errno=%d %s", FileName.c_str(), EISDIR, strerror(EISDIR));
   }
   AttachBuffer(f);
   return f;
