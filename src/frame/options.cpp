@@ -62,62 +62,52 @@ void AddOption(OptionDef &Def) {
   g_Options[Def.LongName] = Def;
 }
 
-void DefineFlag(const char *Name, const char *Short, bool Default, const char *Help, bool *Value,
-                bool *Given, OptKind Kind) {
+// The fields every kind shares; the caller adds the kind's default and
+// bounds, stores the default into the value and registers the option.
+OptionDef NewDef(const char *Name, const char *Short, OptKind Kind, const char *Help, void *Value,
+                 bool *Given) {
   OptionDef Def;
   Def.Value = Value;
   Def.Given = Given;
   Def.LongName = Name;
   Def.ShortName = Short;
   Def.Kind = Kind;
-  Def.FlagDefault = Default;
   Def.Help = Help;
+  return Def;
+}
+
+void DefineFlag(const char *Name, const char *Short, bool Default, const char *Help, bool *Value,
+                bool *Given, OptKind Kind) {
+  OptionDef Def = NewDef(Name, Short, Kind, Help, Value, Given);
+  Def.FlagDefault = Default;
   *Value = Default;
   AddOption(Def);
 }
 
 void DefineUns(const char *Name, const char *Short, unsigned Default, unsigned Min, unsigned Max,
                const char *Help, unsigned *Value, bool *Given) {
-  OptionDef Def;
-  Def.Value = Value;
-  Def.Given = Given;
-  Def.LongName = Name;
-  Def.ShortName = Short;
-  Def.Kind = KIND_Uns;
+  OptionDef Def = NewDef(Name, Short, KIND_Uns, Help, Value, Given);
   Def.UnsDefault = Default;
   Def.UnsMin = Min;
   Def.UnsMax = Max;
-  Def.Help = Help;
   *Value = Default;
   AddOption(Def);
 }
 
 void DefineStr(const char *Name, const char *Short, const char *Default, const char *Help,
                std::string *Value, bool *Given) {
-  OptionDef Def;
-  Def.Value = Value;
-  Def.Given = Given;
-  Def.LongName = Name;
-  Def.ShortName = Short;
-  Def.Kind = KIND_Str;
+  OptionDef Def = NewDef(Name, Short, KIND_Str, Help, Value, Given);
   Def.StrDefault = Default;
-  Def.Help = Help;
   *Value = Default;
   AddOption(Def);
 }
 
 void DefineFloat(const char *Name, const char *Short, double Default, double Min, double Max,
                  const char *Help, double *Value, bool *Given) {
-  OptionDef Def;
-  Def.Value = Value;
-  Def.Given = Given;
-  Def.LongName = Name;
-  Def.ShortName = Short;
-  Def.Kind = KIND_Float;
+  OptionDef Def = NewDef(Name, Short, KIND_Float, Help, Value, Given);
   Def.FloatDefault = Default;
   Def.FloatMin = Min;
   Def.FloatMax = Max;
-  Def.Help = Help;
   *Value = Default;
   AddOption(Def);
 }
