@@ -39,8 +39,11 @@ const char *CompressPath(const char *Path) {
   return s_CompBuffer;
 }
 
-void ExpandPath(const char *Compressed, std::string &Path) {
-  Path.clear();
+namespace {
+
+// Calls Run(letter, count) for each run of the compressed text, with the
+// rules of ExpandPath; fatal for a run longer than a 32-bit length.
+template <class F> void ForEachRun(const char *Compressed, F Run) {
   uint64 Count = 0;
   bool HasCount = false;
   for (const char *p = Compressed; *p != 0; ++p) {
@@ -52,16 +55,28 @@ void ExpandPath(const char *Compressed, std::string &Path) {
       HasCount = true;
       continue;
     }
-    const uint64 n = (HasCount && Count > 0) ? Count : 1;
-    if (Path.size() + n > UINT_MAX)
-      Die("ExpandPath, path too long in '%.32s'", Compressed);
-    try {
-      Path.append(size_t(n), c);
-    } catch (const std::bad_alloc &) {
-      Die("Out of memory, mymalloc(%llu), curr %.3g bytes\n",
-          (unsigned long long)(Path.size() + n), GetMemUseBytes());
-    }
+    Run(c, (HasCount && Count > 0) ? Count : 1);
     Count = 0;
     HasCount = false;
   }
+}
+
+}  // namespace
+
+void ExpandPath(const char *Compressed, std::string &Path) {
+  Path.clear();
+  // The length is known before anything is stored, so a text that asks for
+  // more than a 32-bit length fails before memory is taken for it.
+  uint64 Length = 0;
+  ForEachRun(Compressed, [&](char, uint64 n) {
+    Length += n;
+    if (Length > UINT_MAX) Die("ExpandPath, path too long in '%.32s'", Compressed);
+  });
+  try {
+    Path.reserve(size_t(Length));
+  } catch (const std::bad_alloc &) {
+    Die("Out of memory, mymalloc(%llu), curr %.3g bytes\n", (unsigned long long)Length,
+        GetMemUseBytes());
+  }
+  ForEachRun(Compressed, [&](char c, uint64 n) { Path.append(size_t(n), c); });
 }

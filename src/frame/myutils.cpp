@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +18,7 @@ const unsigned MESSAGE_BYTES = 64000;
 char g_Message[MESSAGE_BYTES];
 
 FILE *g_LogFile = nullptr;
+std::string g_LogFileName;
 bool g_LogBusy = false;
 bool g_Dying = false;
 
@@ -46,7 +48,23 @@ void AttachBuffer(FILE *f) {
   g_FileBuffers[fd] = Buffer;
 }
 
+// Ends the process after a fatal message; a fuzzing build may hand the
+// message to its hook instead.
+[[noreturn]] void ExitFatal() {
+#ifdef VEXLIN_FUZZ_HOOKS
+  if (g_FatalHook != nullptr) {
+    g_Dying = false;
+    g_FatalHook(g_Message);
+  }
+#endif
+  exit(1);
+}
+
 }  // namespace
+
+#ifdef VEXLIN_FUZZ_HOOKS
+void (*g_FatalHook)(const char *Message) = nullptr;
+#endif
 
 // ------------------------------------------------------------------ stops
 
@@ -76,7 +94,7 @@ void Die(const char *Format, ...) {
   const char *Elapsed = SecsToStr(double(time(nullptr) - g_StartTime));
   fprintf(stderr, "Elapsed time: %s\n", Elapsed);
   if (g_LogFile != nullptr) fprintf(g_LogFile, "Elapsed time: %s\n", Elapsed);
-  exit(1);
+  ExitFatal();
 }
 
 void CmdLineError(const char *Format, ...) {
@@ -86,7 +104,7 @@ void CmdLineError(const char *Format, ...) {
   va_end(ArgList);
   fprintf(stderr, "\nInvalid command line\n%s\nFor list of command-line options use --help.\n\n",
           g_Message);
-  exit(1);
+  ExitFatal();
 }
 
 void AssertFailed(const char *Exp, const char *Unit, unsigned Line) {
@@ -112,8 +130,15 @@ void Log(const char *Format, ...) {
   va_start(ArgList, Format);
   vfprintf(g_LogFile, Format, ArgList);
   va_end(ArgList);
-  fflush(g_LogFile);
+  errno = 0;
+  const bool Failed = (fflush(g_LogFile) != 0 || ferror(g_LogFile));
   g_LogBusy = false;
+  // A log that lost lines (a full disk) must not end in exit status 0.
+  if (Failed) {
+    const int e = errno;
+    g_LogFile = nullptr;
+    Die("Error writing %s, errno=%d %s", g_LogFileName.c_str(), e, strerror(e));
+  }
 }
 
 FILE *GetLogFile() { return g_LogFile; }
@@ -121,6 +146,7 @@ FILE *GetLogFile() { return g_LogFile; }
 void SetLogFile(const std::string &FileName) {
   CloseLogFile();
   g_LogFile = CreateStdioFile(FileName);
+  g_LogFileName = FileName;
 }
 
 void CloseLogFile() {
@@ -145,6 +171,13 @@ FILE *OpenStdioFile(const std::string &FileName) {
     int e = errno;
     if (e == EFBIG) Die("Cannot open '%s', file too big (off_t=%u bits)", FileName.c_str(), 64u);
     Die("Cannot open %s, errno=%d %s", FileName.c_str(), e, strerror(e));
+  }
+  // The system opens a directory for reading as if it were a file; every
+  // later read would fail with a message that hides the cause.
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    fclose(f);
+    Die("Cannot open %s, errno=%d %s", FileName.c_str(), EISDIR, strerror(EISDIR));
   }
   AttachBuffer(f);
   return f;
@@ -171,6 +204,18 @@ void CloseStdioFile(FILE *f) {
     free(g_FileBuffers[fd]);
     g_FileBuffers[fd] = nullptr;
   }
+}
+
+void CloseOutputFile(FILE *f, const std::string &FileName) {
+  if (f == nullptr) return;
+  errno = 0;
+  bool Failed = (fflush(f) != 0);
+  int e = errno;
+  // The stream keeps the error of a write that failed while its buffer was
+  // emptied earlier; fclose alone does not report it.
+  if (ferror(f)) Failed = true;
+  if (Failed) Die("Error writing %s, errno=%d %s", FileName.c_str(), e, strerror(e));
+  CloseStdioFile(f);
 }
 
 void DeleteStdioFile(const std::string &FileName) {

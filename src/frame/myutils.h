@@ -72,6 +72,14 @@ void ResetOptionsForTest();
 // Command-line error: "Invalid command line" block on standard error, status 1.
 [[noreturn]] void CmdLineError(const char *Format, ...) PRINTF_LIKE(1, 2);
 
+#ifdef VEXLIN_FUZZ_HOOKS
+// Fuzzing builds only (never the program): when set, Die and CmdLineError
+// call it with their message once it is written, instead of ending the
+// process. It must not return (it throws); were it to return, the process
+// still ends with status 1.
+extern void (*g_FatalHook)(const char *Message);
+#endif
+
 // Dies with "%s(%u) assert failed: %s" (unit, line, expression).
 [[noreturn]] void AssertFailed(const char *Exp, const char *Unit, unsigned Line);
 
@@ -113,6 +121,12 @@ bool ReadLineStdioFile(FILE *f, std::string &Line);
 // caller frees it with free().
 byte *ReadAllStdioFile(const std::string &FileName, uint64 &FileSize);
 void LogStdioFileState(FILE *f);
+
+// Closes a result file so that a failed write is never taken for success:
+// fatal "Error writing %s, errno=%d %s" when the final flush fails or any
+// earlier write to f failed (a full disk would otherwise leave a cut file
+// behind exit status 0). Does nothing for a null f.
+void CloseOutputFile(FILE *f, const std::string &FileName);
 
 // ----------------------------------------------------------------- memory
 

@@ -62,62 +62,52 @@ void AddOption(OptionDef &Def) {
   g_Options[Def.LongName] = Def;
 }
 
-void DefineFlag(const char *Name, const char *Short, bool Default, const char *Help, bool *Value,
-                bool *Given, OptKind Kind) {
+// The fields every kind shares; the caller adds the kind's default and
+// bounds, stores the default into the value and registers the option.
+OptionDef NewDef(const char *Name, const char *Short, OptKind Kind, const char *Help, void *Value,
+                 bool *Given) {
   OptionDef Def;
   Def.Value = Value;
   Def.Given = Given;
   Def.LongName = Name;
   Def.ShortName = Short;
   Def.Kind = Kind;
-  Def.FlagDefault = Default;
   Def.Help = Help;
+  return Def;
+}
+
+void DefineFlag(const char *Name, const char *Short, bool Default, const char *Help, bool *Value,
+                bool *Given, OptKind Kind) {
+  OptionDef Def = NewDef(Name, Short, Kind, Help, Value, Given);
+  Def.FlagDefault = Default;
   *Value = Default;
   AddOption(Def);
 }
 
 void DefineUns(const char *Name, const char *Short, unsigned Default, unsigned Min, unsigned Max,
                const char *Help, unsigned *Value, bool *Given) {
-  OptionDef Def;
-  Def.Value = Value;
-  Def.Given = Given;
-  Def.LongName = Name;
-  Def.ShortName = Short;
-  Def.Kind = KIND_Uns;
+  OptionDef Def = NewDef(Name, Short, KIND_Uns, Help, Value, Given);
   Def.UnsDefault = Default;
   Def.UnsMin = Min;
   Def.UnsMax = Max;
-  Def.Help = Help;
   *Value = Default;
   AddOption(Def);
 }
 
 void DefineStr(const char *Name, const char *Short, const char *Default, const char *Help,
                std::string *Value, bool *Given) {
-  OptionDef Def;
-  Def.Value = Value;
-  Def.Given = Given;
-  Def.LongName = Name;
-  Def.ShortName = Short;
-  Def.Kind = KIND_Str;
+  OptionDef Def = NewDef(Name, Short, KIND_Str, Help, Value, Given);
   Def.StrDefault = Default;
-  Def.Help = Help;
   *Value = Default;
   AddOption(Def);
 }
 
 void DefineFloat(const char *Name, const char *Short, double Default, double Min, double Max,
                  const char *Help, double *Value, bool *Given) {
-  OptionDef Def;
-  Def.Value = Value;
-  Def.Given = Given;
-  Def.LongName = Name;
-  Def.ShortName = Short;
-  Def.Kind = KIND_Float;
+  OptionDef Def = NewDef(Name, Short, KIND_Float, Help, Value, Given);
   Def.FloatDefault = Default;
   Def.FloatMin = Min;
   Def.FloatMax = Max;
-  Def.Help = Help;
   *Value = Default;
   AddOption(Def);
 }
@@ -171,14 +161,24 @@ void SetValue(OptionDef &Def, const std::string &Text) {
 // never end; nesting deeper than this is taken for such a loop.
 const unsigned MAX_ARG_FILE_DEPTH = 32;
 
+// A file that names itself twice doubles the list at every level, so the
+// depth limit alone would allow billions of reads: the number of argument
+// files read and of tokens taken from them is bounded as well.
+const unsigned MAX_ARG_FILES = 1000;
+const unsigned MAX_ARG_FILE_TOKENS = 1000000;
+
 // Nesting depth of each argument of g_Argv: 0 on the command line, one more
 // than the "file:" that brought it in otherwise.
 std::vector<unsigned> g_ArgDepths;
+unsigned g_ArgFilesRead = 0;
+unsigned g_ArgFileTokens = 0;
 
 // Tokens of an argument file: "#" starts a comment, white space separates.
 void AppendArgFileTokens(const std::string &FileName, unsigned Depth) {
   if (Depth > MAX_ARG_FILE_DEPTH)
     Die("Argument files nested more than %u deep at file: %s", MAX_ARG_FILE_DEPTH, FileName.c_str());
+  if (++g_ArgFilesRead > MAX_ARG_FILES)
+    Die("More than %u argument files read at file: %s", MAX_ARG_FILES, FileName.c_str());
   FILE *f = OpenStdioFile(FileName);
   std::string Line;
   std::vector<std::string> Tokens;
@@ -186,6 +186,10 @@ void AppendArgFileTokens(const std::string &FileName, unsigned Depth) {
     size_t Hash = Line.find('#');
     if (Hash != std::string::npos) Line.erase(Hash);
     Split(Line, Tokens, 0);
+    g_ArgFileTokens += SIZE(Tokens);
+    if (g_ArgFileTokens > MAX_ARG_FILE_TOKENS)
+      Die("More than %u arguments read from argument files at file: %s", MAX_ARG_FILE_TOKENS,
+          FileName.c_str());
     g_Argv.insert(g_Argv.end(), Tokens.begin(), Tokens.end());
     g_ArgDepths.resize(g_Argv.size(), Depth);
   }
@@ -215,6 +219,8 @@ unsigned ParseShortGroup(unsigned i) {
 
 void WalkArgs() {
   g_ArgDepths.assign(g_Argv.size(), 0);
+  g_ArgFilesRead = 0;
+  g_ArgFileTokens = 0;
   unsigned i = 1;
   while (i < SIZE(g_Argv)) {
     const std::string Arg = g_Argv[i];

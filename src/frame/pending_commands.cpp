@@ -3,5 +3,3 @@
 #include "commands.h"
 #include "myutils.h"
 
-void CmdTest() { CmdLineError("No command specified"); }
-void CmdGuide() { CmdLineError("No command specified"); }

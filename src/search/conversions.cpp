@@ -2,18 +2,42 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "align/comppath.h"
 #include "frame/commands.h"
 #include "search/clstr.h"
-#include "search/outfile.h"
 
 namespace {
 
 bool HasPath(const char *Alignment) {
   return Alignment != nullptr && Alignment[0] != 0 && strchr("?*(", Alignment[0]) == nullptr;
+}
+
+// Fatal, with the messages of the column walk below, when the compressed
+// path holds a column letter other than M, D and I or does not use exactly
+// L letters. Counts follow ExpandPath: 0 stands for 1, trailing digits are
+// ignored.
+void CheckPathLetters(const char *Alignment, unsigned L) {
+  uint64 Used = 0;
+  uint64 Count = 0;
+  bool HasCount = false;
+  for (const char *p = Alignment; *p != 0; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      // Past 32 bits ExpandPath stops the run with its own message.
+      if (Count <= UINT_MAX) Count = Count * 10 + unsigned(c - '0');
+      HasCount = true;
+      continue;
+    }
+    if (c != 'M' && c != 'D' && c != 'I') Die("Invalid state in path %c, compressed %s", c, Alignment);
+    if (c != 'I') Used += (HasCount && Count > 0) ? Count : 1;
+    Count = 0;
+    HasCount = false;
+  }
+  if (Used != L && Used <= UINT_MAX) Die("Seq length %u, compressed L %u %s", L, unsigned(Used), Alignment);
 }
 
 // The gapped row of one sequence, without line feed, in Row. Fatal for a
@@ -24,6 +48,10 @@ void MakeGappedRow(const byte *Seq, unsigned L, const char *Alignment, std::stri
     for (unsigned i = 0; i < L; ++i) Row += char(toupper(Seq[i]));
     return;
   }
+  // The counts are checked on the compressed text first: a count of
+  // billions in a damaged record must fail at once, not after the path has
+  // been expanded into gigabytes.
+  CheckPathLetters(Alignment, L);
   static std::string Path;
   ExpandPath(Alignment, Path);
   unsigned Pos = 0;  // letters the path has used so far

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,6 +46,13 @@ void SeqDB::FromFasta(const std::string &FileName) {
   Progress("Reading %s\n", FileName.c_str());
 
   DieIfDirectory(FileName);
+  // A file too big to index is refused before it is loaded, not after
+  // gigabytes have been read for nothing.
+  // A file that cannot be opened is reported by the read itself.
+  struct stat st;
+  if (stat(FileName.c_str(), &st) == 0 && uint64(st.st_size) > uint64(UINT32_MAX))
+    Die("SeqDB::FromFasta, off_t overflow");
+
   uint64 FileSize = 0;
   StartTimer(TIMER_ReadAllStdioFile);
   m_Buffer = ReadAllStdioFile(FileName, FileSize);

@@ -1,0 +1,33 @@
+// The gap-penalty parser: ParseGapStr on the whole text, then the text cut
+// at its first newline into --gapopen and --gapext for AlnParams::Init. The
+// first byte chooses the alphabet.
+#include "fuzz_common.h"
+#include "align/alnparams.h"
+
+#include <cmath>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
+  FuzzInit();
+  ResetOptions();
+  if (Size == 0) return 0;
+  const bool Nucleo = (Data[0] & 1) != 0;
+  const std::string Text((const char *)Data + 1, Size - 1);
+
+  float v[6] = {1, 1, 1, 1, 1, 1};
+  if (RunFatalAware([&] { ParseGapStr(Text, v[0], v[1], v[2], v[3], v[4], v[5]); })) {
+    // A stored value is a negated penalty; untouched ones keep 1.
+    for (float x : v)
+      if (std::isnan(x) || (x > 0 && x != 1)) HarnessFailure("gap value %g", double(x));
+  }
+
+  const size_t NewLine = Text.find('\n');
+  opt_gapopen = Text.substr(0, NewLine);
+  opt_gapext = (NewLine == std::string::npos) ? std::string() : Text.substr(NewLine + 1);
+  AlnParams AP;
+  if (RunFatalAware([&] { AP.Init(Nucleo); })) {
+    AP.Is2();
+    AP.Is4();
+    AP.LogMe();
+  }
+  return 0;
+}

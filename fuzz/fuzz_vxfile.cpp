@@ -1,0 +1,40 @@
+// The cluster-record reader (VXFile::FromFile), then everything the
+// conversions do with what it read: writing records back (--sortvx) and
+// writing a listing (--vx2clstr). What the program writes it must read back.
+#include "fuzz_common.h"
+#include "search/clstr.h"
+#include "search/vxfile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
+  FuzzInit();
+  ResetOptions();
+  const std::string In = WriteScratchFile("in.vx", Data, Size);
+  const std::string Out1 = ScratchDir() + "out1.vx";
+  const std::string Out2 = ScratchDir() + "out2.vx";
+  const std::string Listing = ScratchDir() + "out.clstr";
+
+  VXFile VX;
+  if (!RunFatalAware([&] { VX.FromFile(In); })) return 0;
+  if (VX.GetOrder().size() != VX.GetRecordCount()) HarnessFailure("order size");
+  for (unsigned i = 0; i < VX.GetRecordCount(); ++i) VX.GetRecord(i);
+  VX.LogMe();
+
+  RunFatalAware([&] { ToClstr(VX, Listing); });
+  if (!RunFatalAware([&] { VX.ToFile(Out1); })) return 0;
+
+  // Records written by the program read back, and a second round trip
+  // writes the same bytes.
+  VXFile Again;
+  std::string Message;
+  if (!RunFatalAware([&] { Again.FromFile(Out1); }, &Message))
+    HarnessFailure("written records unreadable: %s", Message.c_str());
+  if (!RunFatalAware([&] { Again.ToFile(Out2); }, &Message))
+    HarnessFailure("rewrite failed: %s", Message.c_str());
+  VXFile Third;
+  RunFatalAware([&] { Third.FromFile(Out2); });
+  RunFatalAware([&] { Third.ToFile(Out1); });
+  if (ReadScratchFile(Out1).substr(ReadScratchFile(Out1).find('\n')) !=
+      ReadScratchFile(Out2).substr(ReadScratchFile(Out2).find('\n')))
+    HarnessFailure("second round trip changed the records");
+  return 0;
+}
