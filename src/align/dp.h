@@ -133,6 +133,22 @@ extern Mx<byte> g_TBBit;
 // Start of the path buffer.
 extern char *g_PathBegin;
 
+// The fill of ViterbiFast (Box null) and ViterbiFastBand (the band of Box)
+// in 32-bit integers, eight columns at a time, writing the same "TBBit"
+// decisions on every cell that a traceback from the chosen final state can
+// reach, and that final state into State. It applies when the processor has
+// AVX2, every score of the problem is an exact multiple of 1/16 and the
+// longest path's score stays within 2^23 sixteenths: then every finite score
+// is the same number in floats and in integers, and the impossible ones stay
+// far below every finite one in both. It returns false when it does not
+// apply or when the best final score is not finite (only the float fill
+// then knows which impossible path wins); the caller then runs the float
+// fill.
+bool FillViterbiInt(const SegPair &SP, const AlnParams &AP, const DiagBox *Box, char &State);
+
+// False makes the aligners use the float fill only (tests compare the two).
+extern bool g_ViterbiIntKernel;
+
 // Rebuilds the path from "TBBit", from (SA, SB) in the final state State,
 // back to (0, 0).
 const char *TraceBackBit(unsigned SA, unsigned SB, char State);

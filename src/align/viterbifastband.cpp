@@ -167,7 +167,8 @@ const char *ViterbiFast(const SegPair &SP, const AlnParams &AP) {
   PauseTimer(TIMER_ViterbiFast);
   g_TBBit.Alloc("TBBit", SA + 1, SB + 1);
   StartTimer(TIMER_ViterbiFast);
-  const char State = Fill<false>(SP, AP, DiagBox());
+  char State;
+  if (!FillViterbiInt(SP, AP, nullptr, State)) State = Fill<false>(SP, AP, DiagBox());
   EndTimer(TIMER_ViterbiFast);
   return TraceBackBit(SA, SB, State);
 }
@@ -190,7 +191,8 @@ const char *ViterbiFastBand(const SegPair &SP, const AlnParams &AP,
   PauseTimer(TIMER_ViterbiFastBand);
   g_TBBit.Alloc("TBBit", LA + 1, LB + 1);
   StartTimer(TIMER_ViterbiFastBand);
-  const char State = Fill<true>(SP, AP, Box);
+  char State;
+  if (!FillViterbiInt(SP, AP, &Box, State)) State = Fill<true>(SP, AP, Box);
   EndTimer(TIMER_ViterbiFastBand);
   return TraceBackBit(LA, LB, State);
 }

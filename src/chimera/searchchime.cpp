@@ -176,13 +176,6 @@ FILE *CreateIfNamed(const std::string &FileName) {
   return FileName.empty() ? nullptr : CreateStdioFile(FileName);
 }
 
-// A result file that lost a write (a full disk) must not end as if complete.
-void CloseOutputFile(FILE *f, const std::string &FileName) {
-  if (f == nullptr) return;
-  if (fflush(f) != 0 || ferror(f)) Die("Write error on %s", FileName.c_str());
-  CloseStdioFile(f);
-}
-
 }  // namespace
 
 void CmdTandor() {

@@ -206,6 +206,18 @@ void CloseStdioFile(FILE *f) {
   }
 }
 
+void CloseOutputFile(FILE *f, const std::string &FileName) {
+  if (f == nullptr) return;
+  errno = 0;
+  bool Failed = (fflush(f) != 0);
+  int e = errno;
+  // The stream keeps the error of a write that failed while its buffer was
+  // emptied earlier; fclose alone does not report it.
+  if (ferror(f)) Failed = true;
+  if (Failed) Die("Error writing %s, errno=%d %s", FileName.c_str(), e, strerror(e));
+  CloseStdioFile(f);
+}
+
 void DeleteStdioFile(const std::string &FileName) {
   if (remove(FileName.c_str()) != 0) {
     int e = errno;

@@ -122,6 +122,12 @@ bool ReadLineStdioFile(FILE *f, std::string &Line);
 byte *ReadAllStdioFile(const std::string &FileName, uint64 &FileSize);
 void LogStdioFileState(FILE *f);
 
+// Closes a result file so that a failed write is never taken for success:
+// fatal "Error writing %s, errno=%d %s" when the final flush fails or any
+// earlier write to f failed (a full disk would otherwise leave a cut file
+// behind exit status 0). Does nothing for a null f.
+void CloseOutputFile(FILE *f, const std::string &FileName);
+
 // ----------------------------------------------------------------- memory
 
 // Fatal on failure; release with free().

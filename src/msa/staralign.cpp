@@ -8,7 +8,6 @@
 
 #include "frame/commands.h"
 #include "frame/myutils.h"
-#include "search/outfile.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "frame/myutils.h"
-#include "search/outfile.h"
 
 namespace {
 

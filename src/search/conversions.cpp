@@ -9,7 +9,6 @@
 #include "align/comppath.h"
 #include "frame/commands.h"
 #include "search/clstr.h"
-#include "search/outfile.h"
 
 namespace {
 

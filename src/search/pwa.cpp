@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "align/idbound.h"
 #include "align/scorepath.h"
 
 PWA::~PWA() { free(m_Path); }
@@ -64,13 +65,78 @@ const char *PWA::AlignWholePair(const AlnParams &AP, const AlnHeuristics &AH) {
 }
 
 const char *PWA::AlignNCF(const AlnParams &AP, const AlnHeuristics &AH) {
+  return AlignFast(AP, AH, 0.0);
+}
+
+const char *PWA::AlignAtLeast(const AlnParams &AP, const AlnHeuristics &AH, double MinFractId) {
+  if (m_CheckFast || MinFractId <= 0.0) return Align(AP, AH);
+  IncCounter(COUNTER_PWA_Align);
+  return AlignFast(AP, AH, MinFractId);
+}
+
+// Whether Ids identical columns give an identity below MinFractId, computed
+// as GetFractIdGivenPath computes it for a path over both whole sequences.
+static bool IdBelow(uint64 Ids, unsigned Denom, double MinFractId) {
+  return double(Ids) / double(Denom) < MinFractId;
+}
+
+// The band of diagonals that the aligner of a region visits.
+static void GetRegionBand(unsigned SA, unsigned SB, const AlnHeuristics &AH, unsigned &DiagLo,
+                          unsigned &DiagHi) {
+  if (AH.BandRadius != 0)
+    GetBandDiags(SA, SB, AH.BandRadius, DiagLo, DiagHi);
+  else {
+    DiagLo = 1;
+    DiagHi = SA + SB - 1;
+  }
+}
+
+bool PWA::WholePairBelow(const AlnParams &, const AlnHeuristics &AH, double MinFractId) const {
+  const unsigned Denom = (m_LA < m_LB ? m_LA : m_LB);
+  unsigned DiagLo, DiagHi;
+  GetRegionBand(m_LA, m_LB, AH, DiagLo, DiagHi);
+  const unsigned MaxIds = MaxIdsInBand(m_SeqA, m_LA, m_SeqB, m_LB, DiagLo, DiagHi);
+  return IdBelow(MaxIds, Denom, MinFractId);
+}
+
+// The HSP columns count with the identities the finder counted (never fewer
+// than their equal letters), each region with at most the letters of its
+// shorter side, then with its banded common subsequence.
+bool PWA::HSPPairBelow(const AlnHeuristics &AH, double MinFractId) {
+  const unsigned Denom = (m_LA < m_LB ? m_LA : m_LB);
+  uint64 Bound = 0;
+  for (const HSP &h : m_HSPs) Bound += h.Ids;
+  const unsigned n = unsigned(m_Regions.size());
+  m_RegionMaxIds.resize(n);
+  for (unsigned r = 0; r < n; ++r) {
+    const SegPair &SP = m_Regions[r];
+    m_RegionMaxIds[r] = (SP.SA < SP.SB ? SP.SA : SP.SB);
+    Bound += m_RegionMaxIds[r];
+  }
+  if (IdBelow(Bound, Denom, MinFractId)) return true;
+  for (unsigned r = 0; r < n; ++r) {
+    const SegPair &SP = m_Regions[r];
+    if (SP.SA == 0 || SP.SB == 0) continue;
+    unsigned DiagLo, DiagHi;
+    GetRegionBand(SP.SA, SP.SB, AH, DiagLo, DiagHi);
+    const unsigned MaxIds =
+        MaxIdsInBand(m_SeqA + SP.LoA, SP.SA, m_SeqB + SP.LoB, SP.SB, DiagLo, DiagHi);
+    Bound -= m_RegionMaxIds[r] - MaxIds;
+    m_RegionMaxIds[r] = MaxIds;
+    if (IdBelow(Bound, Denom, MinFractId)) return true;
+  }
+  return false;
+}
+
+const char *PWA::AlignFast(const AlnParams &AP, const AlnHeuristics &AH, double MinFractId) {
   StartTimer(TIMER_PWA_AlignNCF);
   AllocPath(m_LA + m_LB);
   // Every call below runs under a timer of its own.
   PauseTimer(TIMER_PWA_AlignNCF);
+  const bool Bounded = (MinFractId > 0.0 && m_LA > 0 && m_LB > 0);
   const char *Path = nullptr;
   if (AH.MinHSPLength == 0) {
-    Path = AlignWholePair(AP, AH);
+    if (!(Bounded && WholePairBelow(AP, AH, MinFractId))) Path = AlignWholePair(AP, AH);
   } else {
     if (!m_QueryIndexed) {
       m_HF.SetA(m_LabelA, m_SeqA, m_LA);
@@ -78,11 +144,12 @@ const char *PWA::AlignNCF(const AlnParams &AP, const AlnHeuristics &AH) {
     }
     m_HF.SetB(m_LabelB, m_SeqB, m_LB);
     m_HSPId = m_HF.GetHSPs(AP, m_HSPs);
-    if (m_HSPs.empty())
-      Path = AlignWholePair(AP, AH);
-    else if (AH.FractId > 0 && m_HSPId < AH.FractId)
+    if (m_HSPs.empty()) {
+      if (!(Bounded && WholePairBelow(AP, AH, MinFractId))) Path = AlignWholePair(AP, AH);
+    } else if (AH.FractId > 0 && m_HSPId < AH.FractId)
       Path = nullptr;
     else {
+      // The regions before, between and after the HSPs.
       SegPair SP;
       SP.LabelA = m_LabelA;
       SP.LabelB = m_LabelB;
@@ -90,7 +157,7 @@ const char *PWA::AlignNCF(const AlnParams &AP, const AlnHeuristics &AH) {
       SP.SeqB = m_SeqB;
       SP.LA = m_LA;
       SP.LB = m_LB;
-      unsigned Pos = 0;
+      m_Regions.clear();
       unsigned EndA = 0;  // end of the previous HSP (one past its last column)
       unsigned EndB = 0;
       for (const HSP &h : m_HSPs) {
@@ -98,9 +165,7 @@ const char *PWA::AlignNCF(const AlnParams &AP, const AlnHeuristics &AH) {
         SP.LoB = EndB;
         SP.SA = h.LoA - EndA;
         SP.SB = h.LoB - EndB;
-        Pos = AlignSP(SP, AP, AH, Pos);
-        memset(m_Path + Pos, 'M', h.Length);
-        Pos += h.Length;
+        m_Regions.push_back(SP);
         EndA = h.LoA + h.Length;
         EndB = h.LoB + h.Length;
       }
@@ -108,14 +173,47 @@ const char *PWA::AlignNCF(const AlnParams &AP, const AlnHeuristics &AH) {
       SP.LoB = EndB;
       SP.SA = (m_LA > EndA ? m_LA - EndA : 0);
       SP.SB = (m_LB > EndB ? m_LB - EndB : 0);
-      Pos = AlignSP(SP, AP, AH, Pos);
-      m_Path[Pos] = 0;
-      Path = m_Path;
+      m_Regions.push_back(SP);
+
+      if (!(Bounded && HSPPairBelow(AH, MinFractId))) Path = JoinHSPs(AP, AH, Bounded, MinFractId);
     }
   }
   StartTimer(TIMER_PWA_AlignNCF);
   EndTimer(TIMER_PWA_AlignNCF);
   return Path;
+}
+
+// The path of the HSPs and the aligned regions between them. When Bounded,
+// each aligned region replaces its bound by its identical columns, and the
+// pair is given up (null) as soon as the bound falls below MinFractId.
+const char *PWA::JoinHSPs(const AlnParams &AP, const AlnHeuristics &AH, bool Bounded,
+                          double MinFractId) {
+  const unsigned Denom = (m_LA < m_LB ? m_LA : m_LB);
+  uint64 Bound = 0;
+  if (Bounded) {
+    for (const HSP &h : m_HSPs) Bound += h.Ids;
+    for (unsigned MaxIds : m_RegionMaxIds) Bound += MaxIds;
+  }
+  const unsigned HSPCount = unsigned(m_HSPs.size());
+  unsigned Pos = 0;
+  for (unsigned r = 0; r <= HSPCount; ++r) {
+    const SegPair &SP = m_Regions[r];
+    const unsigned Start = Pos;
+    Pos = AlignSP(SP, AP, AH, Pos);
+    if (Bounded && SP.SA > 0 && SP.SB > 0) {
+      m_Path[Pos] = 0;
+      const unsigned Ids = CountIdsOnPath(m_SeqA + SP.LoA, m_SeqB + SP.LoB, m_Path + Start);
+      asserta(Ids <= m_RegionMaxIds[r], "pwa", __LINE__);
+      Bound -= m_RegionMaxIds[r] - Ids;
+      if (IdBelow(Bound, Denom, MinFractId)) return nullptr;
+    }
+    if (r == HSPCount) break;
+    const HSP &h = m_HSPs[r];
+    memset(m_Path + Pos, 'M', h.Length);
+    Pos += h.Length;
+  }
+  m_Path[Pos] = 0;
+  return m_Path;
 }
 
 unsigned PWA::AlignSP(const SegPair &SP, const AlnParams &AP, const AlnHeuristics &AH,

@@ -77,6 +77,14 @@ class PWA {
   // The fast alignment alone (timer PWA_AlignNCF).
   const char *AlignNCF(const AlnParams &AP, const AlnHeuristics &AH);
 
+  // As Align, but for callers that only keep alignments whose identity
+  // (GetFractIdGivenPath) reaches MinFractId: null also when no path of the
+  // aligners can reach it, which an upper bound on the identical columns
+  // shows without aligning the pair or all of its regions. Every path it
+  // returns is the one Align returns. With m_CheckFast or MinFractId <= 0
+  // it is Align. Counter PWA_Align.
+  const char *AlignAtLeast(const AlnParams &AP, const AlnHeuristics &AH, double MinFractId);
+
   // Aligns one region of the current pair and writes its columns into the
   // path buffer from Pos on; returns the position after them. A region with
   // letters on one side only gives a run of D or I (timer PWA_AlignSP).
@@ -88,10 +96,20 @@ class PWA {
 
  private:
   void AllocPath(unsigned Length);
+  const char *AlignFast(const AlnParams &AP, const AlnHeuristics &AH, double MinFractId);
+  bool WholePairBelow(const AlnParams &AP, const AlnHeuristics &AH, double MinFractId) const;
+  bool HSPPairBelow(const AlnHeuristics &AH, double MinFractId);
+  const char *JoinHSPs(const AlnParams &AP, const AlnHeuristics &AH, bool Bounded,
+                       double MinFractId);
   const char *AlignWholePair(const AlnParams &AP, const AlnHeuristics &AH);
   const char *AlignCheck(const AlnParams &AP, const AlnHeuristics &AH);
   void CountCheck(const char *SlowPath, const char *FastPath);
   void LogBadHSP(const HSP &h, const char *SlowPath) const;
+
+  // Regions between the HSPs of the current pair and the bound on the
+  // identical columns of each (AlignAtLeast).
+  std::vector<SegPair> m_Regions;
+  std::vector<unsigned> m_RegionMaxIds;
 
   std::string m_SlowPath;        // --check_fast: copy of the slow path
   std::vector<int> m_SlowBOfA;   // --check_fast: B position aligned to each A position, or -1

@@ -234,7 +234,8 @@ void Ultra::SetHotHits(unsigned MinCount) {
 const char *Ultra::AlignCurrToSeed(unsigned Entry) {
   IncCounter(COUNTER_AlignCurrToSeed);
   m_PWA.SetTarget(m_SeedLabels[Entry], m_SeedSeqs[Entry], m_SeedLengths[Entry]);
-  return m_PWA.Align(m_AP, m_AH);
+  // Only an alignment that reaches the threshold is kept.
+  return m_PWA.AlignAtLeast(m_AP, m_AH, m_FractId);
 }
 
 void Ultra::FillHit(unsigned Entry, double FractId, const char *Path) {

@@ -287,7 +287,7 @@ void CmdCluster() {
   if (opt_check_fast) R.U.m_PWA.LogStats();
   R.U.Clear();
   LogSummary(R);
-  CloseStdioFile(R.BlastOut);
-  CloseStdioFile(R.FastaPairs);
+  CloseOutputFile(R.BlastOut, opt_blastout);
+  CloseOutputFile(R.FastaPairs, opt_fastapairs);
   g_Run = nullptr;
 }

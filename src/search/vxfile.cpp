@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "align/comppath.h"
-#include "search/outfile.h"
 
 namespace {
 

@@ -72,7 +72,7 @@ unsigned SplitInput(FILE *fIn, uint64 FileSize, byte *Buffer, unsigned PartBytes
     FILE *fSplit = CreateStdioFile(FileName);
     Progress("Writing %s, %s bytes\n", FileName.c_str(), MemBytesToStr(Size));
     WriteStdioFile(fSplit, Buffer, Size);
-    CloseStdioFile(fSplit);
+    CloseOutputFile(fSplit, FileName);
 
     ++SplitCount;
     Pos += Size;
@@ -183,7 +183,7 @@ void CmdMergeSort() {
   Progress("Sorting done\n");
 
   const unsigned WrittenCount = MergeSplits(SplitCount, fOut);
-  CloseStdioFile(fOut);
+  CloseOutputFile(fOut, opt_output);
   Progress("\n");
   Progress("Merge done, %u seqs written\n", WrittenCount);
 }

@@ -45,7 +45,7 @@ void SortFastaFile(const std::string &InputFileName, const std::string &OutputFi
   const std::string StepText = "Writing " + OutputFileName;
   FILE *f = CreateStdioFile(OutputFileName);
   WriteInOrder(DB, Order, f, StepText.c_str());
-  CloseStdioFile(f);
+  CloseOutputFile(f, OutputFileName);
 }
 
 void CmdSort() {
@@ -75,5 +75,5 @@ void CmdSort() {
   FILE *f = CreateStdioFile(opt_output);
   WriteInOrder(DB, Order, f, "Writing output");
   Progress("Write done, closing file and exiting\n");
-  CloseStdioFile(f);
+  CloseOutputFile(f, opt_output);
 }

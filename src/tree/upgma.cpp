@@ -173,5 +173,5 @@ void UPGMA::ToFile(const std::string &FileName) const {
     Stack.push_back({NewickStep::Node, m_Left[k], m_LeftLength[k], nullptr});
   }
   WriteText(f, ";\n");
-  CloseStdioFile(f);
+  CloseOutputFile(f, FileName);
 }

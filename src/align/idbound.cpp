@@ -1,0 +1,130 @@
+#include "align/idbound.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct UpperTable {
+  byte Upper[256];
+  UpperTable() {
+    for (unsigned c = 0; c < 256; ++c) Upper[c] = byte(toupper(int(c)));
+  }
+};
+const UpperTable g_Upper;
+
+// State of one B segment: a bit vector of the positions of each distinct
+// upper-case letter, and the running vector of the recurrence.
+uint64 *s_Masks = nullptr;  // one row of Words words per slot
+uint64 *s_V = nullptr;
+unsigned s_MaskCapacity = 0;  // words
+unsigned s_VCapacity = 0;
+int s_Slot[256];
+bool s_SlotInit = false;
+
+void GrowWords(uint64 *&Buffer, unsigned &Capacity, unsigned Need) {
+  if (Need <= Capacity) return;
+  free(Buffer);
+  Capacity = Need + Need / 2 + 64;
+  Buffer = (uint64 *)mymalloc(Capacity * unsigned(sizeof(uint64)));
+}
+
+}  // namespace
+
+unsigned MaxIdsInBand(const byte *A, unsigned SA, const byte *B, unsigned SB, unsigned DiagLo,
+                      unsigned DiagHi) {
+  if (SA == 0 || SB == 0 || DiagLo > DiagHi) return 0;
+  if (!s_SlotInit) {
+    for (int &s : s_Slot) s = -1;
+    s_SlotInit = true;
+  }
+  const byte *Upper = g_Upper.Upper;
+  const unsigned Words = (SB + 63) / 64;
+
+  // Distinct letters of B in order of first occurrence; their masks.
+  byte Letters[256];
+  unsigned LetterCount = 0;
+  for (unsigned j = 0; j < SB; ++j) {
+    const byte c = Upper[B[j]];
+    if (s_Slot[c] < 0) {
+      s_Slot[c] = int(LetterCount);
+      Letters[LetterCount++] = c;
+    }
+  }
+  GrowWords(s_Masks, s_MaskCapacity, LetterCount * Words);
+  GrowWords(s_V, s_VCapacity, Words);
+  uint64 *Masks = s_Masks;
+  memset(Masks, 0, size_t(LetterCount) * Words * sizeof(uint64));
+  for (unsigned j = 0; j < SB; ++j)
+    Masks[unsigned(s_Slot[Upper[B[j]]]) * Words + j / 64] |= uint64(1) << (j % 64);
+
+  // V holds a 0 at every column that ends one more letter of the common
+  // subsequence; U is always a subset of V, so V - U never borrows and the
+  // update is (V + U) | (V & ~U) with the carry running upwards.
+  uint64 *V = s_V;
+  for (unsigned w = 0; w < Words; ++w) V[w] = ~uint64(0);
+  for (unsigned i = 0; i < SA; ++i) {
+    const int Slot = s_Slot[Upper[A[i]]];
+    if (Slot < 0) continue;
+    // Band of row i: columns j with DiagLo <= SA - i + j <= DiagHi.
+    const uint64 Lo = (uint64(i) + DiagLo > SA ? uint64(i) + DiagLo - SA : 0);
+    const uint64 HiPlus1 = uint64(i) + DiagHi + 1;  // SA + last column + 1
+    if (HiPlus1 <= SA) continue;
+    uint64 End = HiPlus1 - SA;  // one past the last column
+    if (End > SB) End = SB;
+    if (Lo >= End) continue;
+    const uint64 *Mask = Masks + unsigned(Slot) * Words;
+    const unsigned FirstWord = unsigned(Lo / 64);
+    const unsigned LastWord = unsigned((End - 1) / 64);
+    unsigned Carry = 0;
+    unsigned w = FirstWord;
+    for (; w <= LastWord; ++w) {
+      uint64 m = Mask[w];
+      if (w == FirstWord) m &= ~uint64(0) << (Lo % 64);
+      if (w == LastWord && End % 64 != 0) m &= ~(~uint64(0) << (End % 64));
+      const uint64 v = V[w];
+      const uint64 u = v & m;
+      uint64 Sum;
+      unsigned c1 = __builtin_add_overflow(v, u, &Sum);
+      unsigned c2 = __builtin_add_overflow(Sum, uint64(Carry), &Sum);
+      Carry = c1 | c2;
+      V[w] = Sum | (v & ~u);
+    }
+    // Beyond the band only the carry moves.
+    for (; Carry != 0 && w < Words; ++w) {
+      const uint64 v = V[w];
+      const uint64 Sum = v + 1;
+      Carry = (Sum == 0);
+      V[w] = Sum | v;
+    }
+  }
+
+  unsigned Zeros = 0;
+  for (unsigned w = 0; w < Words; ++w) {
+    uint64 v = ~V[w];
+    if (w == Words - 1 && SB % 64 != 0) v &= ~(~uint64(0) << (SB % 64));
+    Zeros += unsigned(__builtin_popcountll(v));
+  }
+  for (unsigned k = 0; k < LetterCount; ++k) s_Slot[Letters[k]] = -1;
+  return Zeros;
+}
+
+unsigned CountIdsOnPath(const byte *A, const byte *B, const char *Path) {
+  const byte *Upper = g_Upper.Upper;
+  unsigned Ids = 0;
+  for (const char *p = Path; *p != 0; ++p) {
+    switch (*p) {
+    case 'M':
+      Ids += (Upper[*A++] == Upper[*B++]);
+      break;
+    case 'D':
+      ++A;
+      break;
+    default:
+      ++B;
+      break;
+    }
+  }
+  return Ids;
+}
