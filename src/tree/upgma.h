@@ -8,7 +8,10 @@
 
 // How the distance of a merged cluster to another row is derived from the
 // distances of its two halves.
-enum LINKAGE {
+// A fixed underlying type: any unsigned value is a valid LINKAGE, so an
+// unknown one reaches the fatal default of UPGMA::Link instead of undefined
+// behaviour.
+enum LINKAGE : unsigned {
   LINKAGE_Avg = 0,     // (dL + dR)/2
   LINKAGE_Min = 1,     // the smaller
   LINKAGE_Max = 2,     // the larger
