@@ -7,10 +7,8 @@
 #include <vector>
 
 // How the distance of a merged cluster to another row is derived from the
-// distances of its two halves.
-// A fixed underlying type: any unsigned value is a valid LINKAGE, so an
-// unknown one reaches the fatal default of UPGMA::Link instead of undefined
-// behaviour.
+// distances of its two halves. The underlying type is fixed so that a value
+// outside the list is still a value, which Link reports as invalid.
 enum LINKAGE : unsigned {
   LINKAGE_Avg = 0,     // (dL + dR)/2
   LINKAGE_Min = 1,     // the smaller
