@@ -62,6 +62,27 @@ unsigned MaxIdsInBand(const byte *A, unsigned SA, const byte *B, unsigned SB, un
   // V holds a 0 at every column that ends one more letter of the common
   // subsequence; U is always a subset of V, so V - U never borrows and the
   // update is (V + U) | (V & ~U) with the carry running upwards.
+  if (Words == 1) {
+    // One word holds all of B: no carry to pass on.
+    uint64 V1 = ~uint64(0);
+    for (unsigned i = 0; i < SA; ++i) {
+      const int Slot = s_Slot[Upper[A[i]]];
+      if (Slot < 0) continue;
+      const uint64 Lo = (uint64(i) + DiagLo > SA ? uint64(i) + DiagLo - SA : 0);
+      const uint64 HiPlus1 = uint64(i) + DiagHi + 1;
+      if (HiPlus1 <= SA) continue;
+      uint64 End = HiPlus1 - SA;
+      if (End > SB) End = SB;
+      if (Lo >= End) continue;
+      uint64 m = Masks[Slot] & (~uint64(0) << Lo);
+      if (End < 64) m &= ~(~uint64(0) << End);
+      const uint64 u = V1 & m;
+      V1 = (V1 + u) | (V1 & ~u);
+    }
+    for (unsigned k = 0; k < LetterCount; ++k) s_Slot[Letters[k]] = -1;
+    const uint64 Zeros = (SB < 64 ? ~V1 & ~(~uint64(0) << SB) : ~V1);
+    return unsigned(__builtin_popcountll(Zeros));
+  }
   uint64 *V = s_V;
   for (unsigned w = 0; w < Words; ++w) V[w] = ~uint64(0);
   for (unsigned i = 0; i < SA; ++i) {
