@@ -1,8 +1,11 @@
 // The gap-penalty parser: ParseGapStr on the whole text, then the text cut
 // at its first newline into --gapopen and --gapext for AlnParams::Init. The
-// first byte chooses the alphabet.
+// first byte chooses the alphabet. Two short sequences are then aligned with
+// the scores the text gave (infinite and zero penalties included): the path
+// must use every letter of both.
 #include "fuzz_common.h"
 #include "align/alnparams.h"
+#include "align/dp.h"
 
 #include <cmath>
 
@@ -28,6 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     AP.Is2();
     AP.Is4();
     AP.LogMe();
+    static const byte A[] = "ACGTTGCAAC";
+    static const byte B[] = "ACGATGCCAGGT";
+    const SegPair SP = MakeWholeSegPair("a", A, 10, "b", B, 12);
+    const char *Path = ViterbiFast(SP, AP);
+    unsigned UsedA = 0, UsedB = 0;
+    for (const char *p = Path; *p != 0; ++p) {
+      UsedA += (*p == 'M' || *p == 'D');
+      UsedB += (*p == 'M' || *p == 'I');
+    }
+    if (UsedA != 10 || UsedB != 12) HarnessFailure("path %s", Path);
   }
   return 0;
 }

@@ -5,6 +5,26 @@
 #include "search/clstr.h"
 #include "search/vxfile.h"
 
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> SortedLines(const std::string &Text) {
+  std::vector<std::string> Lines;
+  size_t Start = 0;
+  while (Start < Text.size()) {
+    size_t End = Text.find('\n', Start);
+    if (End == std::string::npos) End = Text.size();
+    Lines.push_back(Text.substr(Start, End - Start));
+    Start = End + 1;
+  }
+  std::sort(Lines.begin(), Lines.end());
+  return Lines;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   FuzzInit();
   ResetOptions();
@@ -33,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   VXFile Third;
   RunFatalAware([&] { Third.FromFile(Out2); });
   RunFatalAware([&] { Third.ToFile(Out1); });
-  if (ReadScratchFile(Out1).substr(ReadScratchFile(Out1).find('\n')) !=
-      ReadScratchFile(Out2).substr(ReadScratchFile(Out2).find('\n')))
+  // Records with equal sort keys may change places, so the lines are
+  // compared as sets.
+  if (SortedLines(ReadScratchFile(Out1)) != SortedLines(ReadScratchFile(Out2)))
     HarnessFailure("second round trip changed the records");
   return 0;
 }

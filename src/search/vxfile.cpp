@@ -1,6 +1,7 @@
 #include "search/vxfile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -323,7 +324,11 @@ void VXFile::Sort() {
   std::sort(m_Order.begin(), m_Order.end(), [this](unsigned a, unsigned b) {
     if (m_ClusterNrs[a] != m_ClusterNrs[b]) return m_ClusterNrs[a] < m_ClusterNrs[b];
     if (m_Types[a] != m_Types[b]) return (unsigned char)m_Types[a] > (unsigned char)m_Types[b];
-    return m_PctIds[a] < m_PctIds[b];
+    // A damaged file may hold "nan": it sorts before every number, so that
+    // the comparison stays a strict weak order.
+    const float x = m_PctIds[a], y = m_PctIds[b];
+    if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && !std::isnan(y);
+    return x < y;
   });
   Progress("Sorting done\n");
 }

@@ -7,8 +7,9 @@
 #include <vector>
 
 // How the distance of a merged cluster to another row is derived from the
-// distances of its two halves.
-enum LINKAGE {
+// distances of its two halves. The underlying type is fixed so that a value
+// outside the list is still a value, which Link reports as invalid.
+enum LINKAGE : unsigned {
   LINKAGE_Avg = 0,     // (dL + dR)/2
   LINKAGE_Min = 1,     // the smaller
   LINKAGE_Max = 2,     // the larger
