@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
+#include <vector>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +32,12 @@ void FuzzInit() {
   if (!Done) {
     Done = true;
     MakeScratchDir();
+    struct rlimit Limit;
+    Limit.rlim_cur = Limit.rlim_max = 1u << 20;
+    if (setrlimit(RLIMIT_NOFILE, &Limit) != 0 && getrlimit(RLIMIT_NOFILE, &Limit) == 0) {
+      Limit.rlim_cur = Limit.rlim_max;
+      setrlimit(RLIMIT_NOFILE, &Limit);
+    }
   }
   g_FatalHook = ThrowFatal;
   g_CurrTimer = 0;
@@ -59,6 +69,58 @@ std::string ReadScratchFile(const std::string &Path) {
 void ResetOptions() {
   ResetOptionsForTest();
   opt_quiet = true;
+}
+
+// ------------------------------------------------------------ stream registry
+// Every fopen and fclose of the harness and the program goes through these
+// (-Wl,--wrap=fopen,--wrap=fclose), so that streams abandoned by a fatal
+// error can be found and closed.
+
+extern "C" FILE *__real_fopen(const char *Name, const char *Mode);
+extern "C" int __real_fclose(FILE *f);
+
+namespace {
+
+std::map<FILE *, unsigned long> &OpenStreams() {
+  static std::map<FILE *, unsigned long> Streams;  // stream -> its open number
+  return Streams;
+}
+
+std::set<FILE *> &ClosedByHarness() {
+  static std::set<FILE *> Closed;
+  return Closed;
+}
+
+unsigned long g_FopenCount = 0;
+
+}  // namespace
+
+extern "C" FILE *__wrap_fopen(const char *Name, const char *Mode) {
+  FILE *f = __real_fopen(Name, Mode);
+  if (f != nullptr) {
+    ClosedByHarness().erase(f);
+    OpenStreams()[f] = ++g_FopenCount;
+  }
+  return f;
+}
+
+extern "C" int __wrap_fclose(FILE *f) {
+  if (ClosedByHarness().erase(f) > 0) return 0;
+  OpenStreams().erase(f);
+  return __real_fclose(f);
+}
+
+unsigned long GetFopenCount() { return g_FopenCount; }
+
+void CloseStreamsOpenedAfter(unsigned long Count) {
+  std::vector<FILE *> Late;
+  for (const auto &Entry : OpenStreams())
+    if (Entry.second > Count) Late.push_back(Entry.first);
+  for (FILE *f : Late) {
+    OpenStreams().erase(f);
+    ClosedByHarness().insert(f);
+    __real_fclose(f);
+  }
 }
 
 void HarnessFailure(const char *Format, ...) {

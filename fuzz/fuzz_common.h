@@ -30,14 +30,26 @@ std::string ReadScratchFile(const std::string &Path);
 // Restores every option to its default (progress stays off).
 void ResetOptions();
 
+// Streams opened with fopen so far (the harnesses link with fopen and
+// fclose wrapped, see fuzz_common.cpp).
+unsigned long GetFopenCount();
+
+// Closes the streams opened after the first Count that are still open. A
+// later fclose of one of them by its owner does nothing.
+void CloseStreamsOpenedAfter(unsigned long Count);
+
 // Runs Body; true when it returned, false when it ended in a fatal error
 // (its message in *Message when given). The running timer, which a fatal
-// error inside a timed region leaves set, is cleared.
+// error inside a timed region leaves set, is cleared, and the streams the
+// body left open are closed: the process would have ended with them, but
+// the fuzzer runs on and would run out of descriptors and memory.
 template <class F> bool RunFatalAware(F Body, std::string *Message = nullptr) {
+  const unsigned long Opened = GetFopenCount();
   try {
     Body();
     return true;
   } catch (const FatalError &e) {
+    CloseStreamsOpenedAfter(Opened);
     g_CurrTimer = 0;
     if (Message != nullptr) *Message = e.Message;
     return false;

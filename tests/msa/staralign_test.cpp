@@ -1,3 +1,4 @@
+#include "../testfiles.h"
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,18 +9,6 @@
 #include "msa/staralign.h"
 
 namespace {
-
-std::string ReadFile(const std::string &Path) {
-  std::ifstream f(Path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const std::string &Path, const std::string &Text) {
-  std::ofstream f(Path, std::ios::binary);
-  f << Text;
-}
 
 class StarAlignTest : public ::testing::Test {
 protected:

@@ -1,3 +1,4 @@
+#include "../testfiles.h"
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,13 +11,6 @@
 #include "search/conversions.h"
 
 namespace {
-
-std::string ReadFile(const std::string &Path) {
-  std::ifstream f(Path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 const char *const OUT_PATH = "conversions_test_gapped.txt";
 

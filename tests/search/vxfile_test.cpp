@@ -1,3 +1,4 @@
+#include "../testfiles.h"
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -21,18 +22,6 @@ const char *const HEADER_TAIL =
     "# For C and D types, PctId is average id with seed.\n"
     "# QueryStart and SeedStart are zero-based relative to start of sequence.\n"
     "# If minus strand, SeedStart is relative to reverse-complemented seed.\n";
-
-std::string ReadFile(const std::string &Path) {
-  std::ifstream f(Path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const std::string &Path, const std::string &Text) {
-  std::ofstream f(Path, std::ios::binary);
-  f << Text;
-}
 
 std::vector<std::string> SortedLines(const std::string &Text) {
   std::vector<std::string> Lines;
