@@ -33,7 +33,7 @@ void GrowWords(uint64 *&Buffer, unsigned &Capacity, unsigned Need) {
 }  // namespace
 
 unsigned MaxIdsInBand(const byte *A, unsigned SA, const byte *B, unsigned SB, unsigned DiagLo,
-                      unsigned DiagHi) {
+                      unsigned DiagHi, unsigned Need) {
   if (SA == 0 || SB == 0 || DiagLo > DiagHi) return 0;
   if (!s_SlotInit) {
     for (int &s : s_Slot) s = -1;
@@ -62,9 +62,44 @@ unsigned MaxIdsInBand(const byte *A, unsigned SA, const byte *B, unsigned SB, un
   // V holds a 0 at every column that ends one more letter of the common
   // subsequence; U is always a subset of V, so V - U never borrows and the
   // update is (V + U) | (V & ~U) with the carry running upwards.
+  if (Words == 1) {
+    // One word holds all of B: no carry to pass on.
+    uint64 V1 = ~uint64(0);
+    for (unsigned i = 0; i < SA; ++i) {
+      const int Slot = s_Slot[Upper[A[i]]];
+      if (Slot < 0) continue;
+      const uint64 Lo = (uint64(i) + DiagLo > SA ? uint64(i) + DiagLo - SA : 0);
+      const uint64 HiPlus1 = uint64(i) + DiagHi + 1;
+      if (HiPlus1 <= SA) continue;
+      uint64 End = HiPlus1 - SA;
+      if (End > SB) End = SB;
+      if (Lo >= End) continue;
+      uint64 m = Masks[Slot] & (~uint64(0) << Lo);
+      if (End < 64) m &= ~(~uint64(0) << End);
+      const uint64 u = V1 & m;
+      V1 = (V1 + u) | (V1 & ~u);
+      // Every later row adds at most one letter.
+      if (Need != 0 && unsigned(__builtin_popcountll(~V1)) + (SA - 1 - i) < Need) {
+        for (unsigned k = 0; k < LetterCount; ++k) s_Slot[Letters[k]] = -1;
+        return unsigned(__builtin_popcountll(~V1)) + (SA - 1 - i);
+      }
+    }
+    for (unsigned k = 0; k < LetterCount; ++k) s_Slot[Letters[k]] = -1;
+    const uint64 Zeros = (SB < 64 ? ~V1 & ~(~uint64(0) << SB) : ~V1);
+    return unsigned(__builtin_popcountll(Zeros));
+  }
   uint64 *V = s_V;
   for (unsigned w = 0; w < Words; ++w) V[w] = ~uint64(0);
   for (unsigned i = 0; i < SA; ++i) {
+    if (Need != 0 && i % 32 == 31) {
+      // Every later row adds at most one letter.
+      unsigned Zeros = 0;
+      for (unsigned w = 0; w < Words; ++w) Zeros += unsigned(__builtin_popcountll(~V[w]));
+      if (Zeros + (SA - i) < Need) {
+        for (unsigned k = 0; k < LetterCount; ++k) s_Slot[Letters[k]] = -1;
+        return Zeros + (SA - i);
+      }
+    }
     const int Slot = s_Slot[Upper[A[i]]];
     if (Slot < 0) continue;
     // Band of row i: columns j with DiagLo <= SA - i + j <= DiagHi.

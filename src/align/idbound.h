@@ -21,9 +21,13 @@
 //   @param B, SB   second segment and its length
 //   @param DiagLo  lowest diagonal that may pair letters
 //   @param DiagHi  highest diagonal that may pair letters
+//   @param Need    0, or the count the caller needs: once the rows left
+//                  cannot bring the count up to Need, the computation stops
+//                  and returns an upper bound below Need (so every result is
+//                  an upper bound, and exact when it is at least Need)
 // Grow-only process-wide buffers; allocates nothing once warmed up.
 unsigned MaxIdsInBand(const byte *A, unsigned SA, const byte *B, unsigned SB, unsigned DiagLo,
-                      unsigned DiagHi);
+                      unsigned DiagHi, unsigned Need = 0);
 
 // Identical columns (letters equal ignoring case) of Path, which aligns A
 // from its first letter against B from its first letter.

@@ -26,7 +26,8 @@ const int FiniteMin = -(1 << 28);
 const int MaxSubst = 256;
 
 // Integer rows, grown only, with room for one vector past the last column.
-int *s_M = nullptr;   // M row, with one slot before column 0
+int *s_M = nullptr;   // M rows (two, the one read and the one written), each
+int *s_M2 = nullptr;  // with one slot before column 0
 int *s_D = nullptr;   // D row
 int *s_Mt = nullptr;  // the M values the current row reads
 int *s_I = nullptr;   // I values of the current row
@@ -55,6 +56,7 @@ bool ToInt(float Score, int Max, int &Out) {
 void AllocIntRows(unsigned SB) {
   if (s_M != nullptr && SB + 16 <= s_Capacity) return;
   free(s_M);
+  free(s_M2);
   free(s_D);
   free(s_Mt);
   free(s_I);
@@ -62,6 +64,7 @@ void AllocIntRows(unsigned SB) {
   s_Capacity = SB + 128;
   const uint64 Bytes = 4 * uint64(s_Capacity) + 8;
   s_M = (int *)MxMalloc(Bytes);
+  s_M2 = (int *)MxMalloc(Bytes);
   s_D = (int *)MxMalloc(Bytes);
   s_Mt = (int *)MxMalloc(Bytes);
   s_I = (int *)MxMalloc(Bytes);
@@ -156,12 +159,11 @@ inline void IntCell(int M0, int D0, int I0, int S, int gBj, int eBj, int gAi, in
 // Eight cells j .. j+7 of one row. The substitution scores come from the
 // row's table of 32 values indexed by the letter codes of B.
 __attribute__((target("avx2"))) inline void VectorCells(
-    const int *Mt, int *M, int *D, const int *I, const int *Table, unsigned CodeCount,
+    __m256i M0, __m256i I0, int *NewM, int *D, const int *Table, unsigned CodeCount,
     const byte *Codes, byte *TBRow, unsigned j, __m256i gBv, __m256i eBv, __m256i gAv,
     __m256i eAv) {
-  const __m256i M0 = _mm256_loadu_si256((const __m256i *)(Mt + j));
+  int *M = NewM;
   const __m256i D0 = _mm256_loadu_si256((const __m256i *)(D + j));
-  const __m256i I0 = _mm256_loadu_si256((const __m256i *)(I + j));
 
   const __m256i c = _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i *)(Codes + j)));
   __m256i S = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i *)Table), c);
@@ -209,45 +211,6 @@ __attribute__((target("avx2"))) inline void VectorCells(
   _mm_storel_epi64((__m128i *)(TBRow + j), Bytes);
 }
 
-// I(i, j) for j in [s, e] into I: I(i, s) is impossible, then
-// I(i, j+1) = max(M(i, j) + g, I(i, j) + e). Integer sums and maxima
-// commute, so taking them in doubling steps gives the running values.
-__attribute__((target("avx2"))) void ScanI(const int *Mt, int *I, unsigned s, unsigned e, int g,
-                                           int ext) {
-  const __m256i Fill = _mm256_set1_epi32(2 * NEG);
-  const __m256i gv = _mm256_set1_epi32(g);
-  const __m256i e1 = _mm256_set1_epi32(ext);
-  const __m256i e2 = _mm256_set1_epi32(2 * ext);
-  const __m256i e4 = _mm256_set1_epi32(4 * ext);
-  const __m256i Steps = _mm256_mullo_epi32(_mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8), e1);
-  const __m256i Up1 = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
-  const __m256i Up2 = _mm256_setr_epi32(0, 0, 0, 1, 2, 3, 4, 5);
-  const __m256i Up4 = _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 2, 3);
-  const __m256i Last = _mm256_set1_epi32(7);
-  I[s] = NEG;
-  __m256i Carry = _mm256_set1_epi32(NEG);  // I(i, j) entering the chunk
-  unsigned j = s;
-  for (; j + 8 <= e; j += 8) {
-    __m256i y = _mm256_add_epi32(_mm256_loadu_si256((const __m256i *)(Mt + j)), gv);
-    __m256i t = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(y, Up1), Fill, 0x01);
-    y = _mm256_max_epi32(y, _mm256_add_epi32(t, e1));
-    t = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(y, Up2), Fill, 0x03);
-    y = _mm256_max_epi32(y, _mm256_add_epi32(t, e2));
-    t = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(y, Up4), Fill, 0x0F);
-    y = _mm256_max_epi32(y, _mm256_add_epi32(t, e4));
-    y = _mm256_max_epi32(y, _mm256_add_epi32(Carry, Steps));
-    _mm256_storeu_si256((__m256i *)(I + j + 1), y);
-    Carry = _mm256_permutevar8x32_epi32(y, Last);
-  }
-  int Ij = I[j];
-  for (; j < e; ++j) {
-    const int IOpen = Mt[j] + g;
-    const int IExt = Ij + ext;
-    Ij = IOpen >= IExt ? IOpen : IExt;
-    I[j + 1] = Ij;
-  }
-}
-
 __attribute__((target("avx2"))) bool FillAVX2(const SegPair &SP, const AlnParams &AP,
                                               const DiagBox *Box, const IntGaps &G,
                                               char &State) {
@@ -256,21 +219,38 @@ __attribute__((target("avx2"))) bool FillAVX2(const SegPair &SP, const AlnParams
   const byte *A = SP.SeqA + SP.LoA;
   const byte *B = SP.SeqB + SP.LoB;
   AllocIntRows(SB);
-  int *M = s_M + 1;
+  // Row i reads M(i, .) from Mo and writes M(i+1, .) to Mn; the two swap
+  // after every row. Columns a row does not write keep what the single row
+  // of the float fill would hold there: the band only moves right, by at
+  // most one column a row, so only its first column and the one after its
+  // last are read again unwritten, and they are carried over.
+  int *Mo = s_M + 1;
+  int *Mn = s_M2 + 1;
   int *D = s_D;
-  int *Mt = s_Mt;
-  int *I = s_I;
   byte **TB = g_TBBit.m_Data;
   const LetterTables Tables(A, SA, B, SB, AP);
   if (!Tables.m_Ok) return false;
   const byte *Codes = s_Codes;
   const unsigned CodeCount = Tables.m_CodeCount;
 
-  M[-1] = NEG;
+  Mo[-1] = NEG;
+  Mn[-1] = NEG;
   for (unsigned j = 0; j <= SB; ++j) {
-    M[j] = NEG;
+    Mo[j] = NEG;
+    Mn[j] = NEG;
     D[j] = NEG;
   }
+
+  const __m256i Fill = _mm256_set1_epi32(2 * NEG);
+  const __m256i Up1 = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+  const __m256i Up2 = _mm256_setr_epi32(0, 0, 0, 1, 2, 3, 4, 5);
+  const __m256i Up4 = _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 2, 3);
+  const __m256i Last = _mm256_set1_epi32(7);
+  const __m256i gBv = _mm256_set1_epi32(G.gB);
+  const __m256i eBv = _mm256_set1_epi32(G.eB);
+  // Column 0: a gap in B before B's first letter is a left terminal gap.
+  const __m256i gBv0 = _mm256_blend_epi32(gBv, _mm256_set1_epi32(G.gBL), 0x01);
+  const __m256i eBv0 = _mm256_blend_epi32(eBv, _mm256_set1_epi32(G.eBL), 0x01);
 
   for (unsigned i = 0; i < SA; ++i) {
     unsigned s = 0;
@@ -280,45 +260,52 @@ __attribute__((target("avx2"))) bool FillAVX2(const SegPair &SP, const AlnParams
     byte *TBRow = TB[i];
     const int gAi = (i == 0) ? G.gAL : G.gA;
     const int eAi = (i == 0) ? G.eAL : G.eA;
+    const int FirstM = (i == 0) ? 0 : Mo[s];  // the diagonal value of the first column
 
-    // The M values this row reads: M(i, j) for j in [s, e], the first being
-    // the diagonal start value.
-    memcpy(Mt + s, M + s, (size_t(e) - s + 1) * sizeof(int));
-    Mt[s] = (i == 0) ? 0 : M[s];
-
-    // I(i, j) for j in [s, e]: the only dependence along the row, a running
-    // maximum that eight lanes take in three doubling steps.
-    ScanI(Mt, I, s, e, gAi, eAi);
-
-    unsigned j = s;
-    // A gap in B before B's first letter is a left terminal gap.
-    if (j == 0 && j < e) {
-      int NewM, NewD;
-      byte tb;
-      IntCell(Mt[0], D[0], I[0], Table[Codes[0]], G.gBL, G.eBL, gAi, eAi, NewM, NewD, tb);
-      M[1] = NewM;
-      D[0] = NewD;
-      TBRow[0] = tb;
-      ++j;
-    }
-    const __m256i gBv = _mm256_set1_epi32(G.gB);
-    const __m256i eBv = _mm256_set1_epi32(G.eB);
     const __m256i gAv = _mm256_set1_epi32(gAi);
-    const __m256i eAv = _mm256_set1_epi32(eAi);
-    for (; j + 8 <= e; j += 8)
-      VectorCells(Mt, M, D, I, Table, CodeCount, Codes, TBRow, j, gBv, eBv, gAv, eAv);
+    const __m256i e1 = _mm256_set1_epi32(eAi);
+    const __m256i e2 = _mm256_set1_epi32(2 * eAi);
+    const __m256i e4 = _mm256_set1_epi32(4 * eAi);
+    const __m256i Steps = _mm256_mullo_epi32(_mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8), e1);
+    __m256i Carry = _mm256_set1_epi32(NEG);  // I(i, j) entering the chunk
+    unsigned j = s;
+    for (; j + 8 <= e; j += 8) {
+      __m256i M0 = _mm256_loadu_si256((const __m256i *)(Mo + j));
+      if (j == s) M0 = _mm256_blend_epi32(M0, _mm256_set1_epi32(FirstM), 0x01);
+      // I(i, j+1 .. j+8): a running maximum, taken in three doubling steps
+      // (integer sums and maxima commute, so this is the running value).
+      __m256i y = _mm256_add_epi32(M0, gAv);
+      __m256i t = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(y, Up1), Fill, 0x01);
+      y = _mm256_max_epi32(y, _mm256_add_epi32(t, e1));
+      t = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(y, Up2), Fill, 0x03);
+      y = _mm256_max_epi32(y, _mm256_add_epi32(t, e2));
+      t = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(y, Up4), Fill, 0x0F);
+      y = _mm256_max_epi32(y, _mm256_add_epi32(t, e4));
+      y = _mm256_max_epi32(y, _mm256_add_epi32(Carry, Steps));
+      // I(i, j .. j+7) for the cells.
+      const __m256i I0 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(y, Up1), Carry, 0x01);
+      VectorCells(M0, I0, Mn, D, Table, CodeCount, Codes, TBRow, j, j == 0 ? gBv0 : gBv,
+                  j == 0 ? eBv0 : eBv, gAv, e1);
+      Carry = _mm256_permutevar8x32_epi32(y, Last);
+    }
+    int Ij = _mm256_cvtsi256_si32(Carry);
     for (; j < e; ++j) {
+      const int M0 = (j == s) ? FirstM : Mo[j];
       int NewM, NewD;
       byte tb;
-      IntCell(Mt[j], D[j], I[j], Table[Codes[j]], G.gB, G.eB, gAi, eAi, NewM, NewD, tb);
-      M[j + 1] = NewM;
+      IntCell(M0, D[j], Ij, Table[Codes[j]], j == 0 ? G.gBL : G.gB, j == 0 ? G.eBL : G.eB, gAi,
+              eAi, NewM, NewD, tb);
+      Mn[j + 1] = NewM;
       D[j] = NewD;
       TBRow[j] = tb;
+      const int IOpen = M0 + gAi;
+      const int IExt = Ij + eAi;
+      Ij = IOpen >= IExt ? IOpen : IExt;
     }
 
     // D(i+1, SB): a gap in B after B's last letter, from the M value at the
     // band's right edge.
-    const int EdgeM = (e == SB) ? Mt[e] : NEG;
+    const int EdgeM = (e == SB) ? (e == s ? FirstM : Mo[e]) : NEG;
     const int DOpen = EdgeM + G.gBR;
     const int DExt = D[SB] + G.eBR;
     if (DOpen >= DExt) {
@@ -328,7 +315,14 @@ __attribute__((target("avx2"))) bool FillAVX2(const SegPair &SP, const AlnParams
       D[SB] = DExt;
       TBRow[SB] = 0;
     }
+
+    Mn[s] = Mo[s];
+    if (e < SB) Mn[e + 1] = Mo[e + 1];
+    int *Swap = Mo;
+    Mo = Mn;
+    Mn = Swap;
   }
+  int *M = Mo;
 
   // The last row; ties extend here.
   unsigned s = 0;

@@ -80,6 +80,15 @@ static bool IdBelow(uint64 Ids, unsigned Denom, double MinFractId) {
   return double(Ids) / double(Denom) < MinFractId;
 }
 
+// The fewest identical columns that reach MinFractId over Denom, as IdBelow
+// decides; Denom + 1 when no count does.
+static uint64 MinIdsFor(unsigned Denom, double MinFractId) {
+  uint64 k = uint64(MinFractId * Denom);
+  while (k > 0 && !IdBelow(k - 1, Denom, MinFractId)) --k;
+  while (k <= Denom && IdBelow(k, Denom, MinFractId)) ++k;
+  return k;
+}
+
 // The band of diagonals that the aligner of a region visits.
 static void GetRegionBand(unsigned SA, unsigned SB, const AlnHeuristics &AH, unsigned &DiagLo,
                           unsigned &DiagHi) {
@@ -95,7 +104,9 @@ bool PWA::WholePairBelow(const AlnParams &, const AlnHeuristics &AH, double MinF
   const unsigned Denom = (m_LA < m_LB ? m_LA : m_LB);
   unsigned DiagLo, DiagHi;
   GetRegionBand(m_LA, m_LB, AH, DiagLo, DiagHi);
-  const unsigned MaxIds = MaxIdsInBand(m_SeqA, m_LA, m_SeqB, m_LB, DiagLo, DiagHi);
+  const uint64 Need = MinIdsFor(Denom, MinFractId);
+  const unsigned MaxIds =
+      MaxIdsInBand(m_SeqA, m_LA, m_SeqB, m_LB, DiagLo, DiagHi, unsigned(Need > Denom ? Denom : Need));
   return IdBelow(MaxIds, Denom, MinFractId);
 }
 
@@ -114,13 +125,18 @@ bool PWA::HSPPairBelow(const AlnHeuristics &AH, double MinFractId) {
     Bound += m_RegionMaxIds[r];
   }
   if (IdBelow(Bound, Denom, MinFractId)) return true;
+  const uint64 Need = MinIdsFor(Denom, MinFractId);
   for (unsigned r = 0; r < n; ++r) {
     const SegPair &SP = m_Regions[r];
     if (SP.SA == 0 || SP.SB == 0) continue;
     unsigned DiagLo, DiagHi;
     GetRegionBand(SP.SA, SP.SB, AH, DiagLo, DiagHi);
+    // What this region must contribute for the pair to reach the threshold.
+    const uint64 Rest = Bound - m_RegionMaxIds[r];
+    const uint64 RegionNeed = (Need > Rest ? Need - Rest : 0);
     const unsigned MaxIds =
-        MaxIdsInBand(m_SeqA + SP.LoA, SP.SA, m_SeqB + SP.LoB, SP.SB, DiagLo, DiagHi);
+        MaxIdsInBand(m_SeqA + SP.LoA, SP.SA, m_SeqB + SP.LoB, SP.SB, DiagLo, DiagHi,
+                     unsigned(RegionNeed > SP.SA ? SP.SA : RegionNeed));
     Bound -= m_RegionMaxIds[r] - MaxIds;
     m_RegionMaxIds[r] = MaxIds;
     if (IdBelow(Bound, Denom, MinFractId)) return true;

@@ -1,5 +1,6 @@
 #include "search/ultra.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +33,7 @@ void Ultra::Clear() {
   free(m_HotSeeds);
   free(m_HotCounts);
   free(m_HotOrder);
+  free(m_SortKeys);
   free(m_QueryWords);
   free(m_UniqueWords);
   m_SeedLabels = nullptr;
@@ -41,6 +43,7 @@ void Ultra::Clear() {
   m_HotSeeds = nullptr;
   m_HotCounts = nullptr;
   m_HotOrder = nullptr;
+  m_SortKeys = nullptr;
   m_QueryWords = nullptr;
   m_UniqueWords = nullptr;
   m_SeedCount = 0;
@@ -101,6 +104,7 @@ void Ultra::AllocSeedCount(unsigned n) {
   m_HotSeeds = Regrow(m_HotSeeds, 0, m_MaxSeedCount);
   m_HotCounts = Regrow(m_HotCounts, 0, m_MaxSeedCount);
   m_HotOrder = Regrow(m_HotOrder, 0, m_MaxSeedCount);
+  m_SortKeys = Regrow(m_SortKeys, 0, m_MaxSeedCount);
   m_HotCount = 0;
   EndTimer(TIMER_U_AllocSeedCount);
 }
@@ -225,10 +229,23 @@ void Ultra::SetHotHits(unsigned MinCount) {
   }
   m_HotCount = n;
   PauseTimer(TIMER_U_SetHotHits);
-  SortDescending(m_HotCounts, m_HotCount, m_HotOrder);
+  SortCandidates();
   StartTimer(TIMER_U_SetHotHits);
   EndTimer(TIMER_U_SetHotHits);
   IncCounter(COUNTER_HotHits, n);
+}
+
+void Ultra::SortCandidates() {
+  StartTimer(TIMER_Sort);
+  // The sort sees the same keys in the same places as SortDescending's index
+  // sort, so it moves them alike; the key travels with its position instead
+  // of being looked up at every comparison.
+  const unsigned n = m_HotCount;
+  uint64 *Keys = m_SortKeys;
+  for (unsigned i = 0; i < n; ++i) Keys[i] = (uint64(m_HotCounts[i]) << 32) | i;
+  std::sort(Keys, Keys + n, [](uint64 a, uint64 b) { return (a >> 32) > (b >> 32); });
+  for (unsigned i = 0; i < n; ++i) m_HotOrder[i] = unsigned(Keys[i]);
+  EndTimer(TIMER_Sort);
 }
 
 const char *Ultra::AlignCurrToSeed(unsigned Entry) {

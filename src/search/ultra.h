@@ -45,6 +45,7 @@ class Ultra {
   unsigned *m_HotCounts = nullptr;   // their shared-word counts
   unsigned m_HotCount = 0;
   unsigned *m_HotOrder = nullptr;  // candidate positions by decreasing count
+  uint64 *m_SortKeys = nullptr;    // count and position of each candidate (sort scratch)
 
   unsigned m_MaxSeqLength = 0;  // allocated length of the query word arrays
   unsigned m_Step = 0;          // step of the current word arrays (0: not the query's)
@@ -104,6 +105,10 @@ class Ultra {
   void AllocSeedCount(unsigned n);
   void SetWordCounts();
   void SetHotHits(unsigned MinCount);
+
+  // SortDescending of the candidate counts into m_HotOrder, with the same
+  // order of equal counts (timer Sort).
+  void SortCandidates();
   const char *AlignCurrToSeed(unsigned Entry);
 
  private:

@@ -50,7 +50,10 @@ Windex::~Windex() { Free(); }
 
 void Windex::Free() {
   if (Lists != nullptr)
-    for (unsigned Word = 0; Word < WordCount; ++Word) free(Lists[Word]);
+    for (unsigned Word = 0; Word < WordCount; ++Word)
+      if (!InTinyBlock(Word) && !InFirstBlock(Word)) free(Lists[Word]);
+  m_TinyBlocks.FreeAll();
+  m_FirstBlocks.FreeAll();
   free(Lists);
   free(Capacities);
   free(Sizes);
@@ -71,6 +74,9 @@ void Windex::Init(unsigned w) {
   m_WordLength = w;
   AlphaHi = WordCount / unsigned(g_AlphaSize);
   GrowBy = 8;
+  // A pool block holds a pointer while it is free.
+  m_TinyBlocks.Entries = TinyEntries;
+  m_FirstBlocks.Entries = (GrowBy > TinyEntries ? GrowBy : 0);
 
   Marks = (byte *)mymalloc(WordCount);
   Capacities = (unsigned *)mymalloc(WordCount * unsigned(sizeof(unsigned)));
@@ -105,19 +111,78 @@ unsigned Windex::GetUniqueWords(const unsigned *Words, unsigned N, unsigned *Uni
   return U;
 }
 
+// Bytes per slab of pool blocks.
+static const size_t SlabBytes = size_t(1) << 20;
+
+unsigned *Windex::BlockPool::Take() {
+  if (FreeBlocks != nullptr) {
+    unsigned *Block = FreeBlocks;
+    memcpy(&FreeBlocks, Block, sizeof(unsigned *));
+    return Block;
+  }
+  if (BlocksLeft == 0) {
+    unsigned *Slab = (unsigned *)malloc(SlabBytes);
+    if (Slab == nullptr) return nullptr;
+    Slabs.push_back(Slab);
+    Next = Slab;
+    BlocksLeft = unsigned(SlabBytes / (Entries * sizeof(unsigned)));
+  }
+  unsigned *Block = Next;
+  Next += Entries;
+  --BlocksLeft;
+  return Block;
+}
+
+void Windex::BlockPool::Return(unsigned *Block) {
+  memcpy(Block, &FreeBlocks, sizeof(unsigned *));
+  FreeBlocks = Block;
+}
+
+void Windex::BlockPool::FreeAll() {
+  for (unsigned *Slab : Slabs) free(Slab);
+  Slabs.clear();
+  Next = nullptr;
+  BlocksLeft = 0;
+  FreeBlocks = nullptr;
+}
+
+[[noreturn]] static void ListOutOfMemory(const Windex &WX, unsigned Word) {
+  Log("\n");
+  WX.GetMemBytes();
+  Die("Out of memory Windex::AddWords: word=%u=%s Size=%u Cap=%u", Word, WX.WordToStr(Word),
+      WX.Sizes[Word], WX.Capacities[Word]);
+}
+
+// A list of TinyEntries entries takes its next one: on to a first block.
+void Windex::MoveToFirstBlock(unsigned Word) {
+  unsigned *Block = m_FirstBlocks.Take();
+  if (Block == nullptr) ListOutOfMemory(*this, Word);
+  memcpy(Block, Lists[Word], TinyEntries * sizeof(unsigned));
+  m_TinyBlocks.Return(Lists[Word]);
+  Lists[Word] = Block;
+}
+
 void Windex::GrowList(unsigned Word) {
   const unsigned Size = Sizes[Word];
   const unsigned Cap = Capacities[Word];
   const uint64 NewCap = uint64(Size) + Size / 2 + GrowBy;
   unsigned *NewList = nullptr;
-  if (NewCap <= UINT_MAX / sizeof(unsigned))
+  const unsigned First = m_FirstBlocks.Entries;
+  if (First != 0 && Cap == 0 && NewCap == First) {
+    NewList = m_TinyBlocks.Take();
+  } else if (First != 0 && Cap == First) {
+    if (NewCap <= UINT_MAX / sizeof(unsigned))
+      NewList = (unsigned *)malloc(NewCap * sizeof(unsigned));
+    if (NewList != nullptr) {
+      memcpy(NewList, Lists[Word], size_t(Size) * sizeof(unsigned));
+      if (Size <= TinyEntries)
+        m_TinyBlocks.Return(Lists[Word]);
+      else
+        m_FirstBlocks.Return(Lists[Word]);
+    }
+  } else if (NewCap <= UINT_MAX / sizeof(unsigned))
     NewList = (unsigned *)realloc(Lists[Word], NewCap * sizeof(unsigned));
-  if (NewList == nullptr) {
-    Log("\n");
-    GetMemBytes();
-    Die("Out of memory Windex::AddWords: word=%u=%s Size=%u Cap=%u", Word, WordToStr(Word), Size,
-        Cap);
-  }
+  if (NewList == nullptr) ListOutOfMemory(*this, Word);
   Lists[Word] = NewList;
   Capacities[Word] = unsigned(NewCap);
 }
@@ -126,7 +191,10 @@ void Windex::AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U) {
   StartTimer(TIMER_AddWords);
   for (unsigned i = 0; i < U; ++i) {
     const unsigned Word = Unique[i];
-    if (Sizes[Word] == Capacities[Word]) GrowList(Word);
+    if (Sizes[Word] == Capacities[Word])
+      GrowList(Word);
+    else if (Sizes[Word] == TinyEntries && Capacities[Word] == m_FirstBlocks.Entries)
+      MoveToFirstBlock(Word);
     Lists[Word][Sizes[Word]++] = SeedIndex;
   }
   EndTimer(TIMER_AddWords);

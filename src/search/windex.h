@@ -5,6 +5,8 @@
 // The alphabet tables must be set (AlnParams::Init) before Init.
 #pragma once
 
+#include <vector>
+
 #include "frame/myutils.h"
 
 // Number of possible words of length w over the current alphabet, A^w.
@@ -72,4 +74,34 @@ class Windex {
 
  private:
   void GrowList(unsigned Word);
+  void MoveToFirstBlock(unsigned Word);
+
+  // Fixed-size blocks carved from 1 MB slabs, with a free list threaded
+  // through the returned blocks.
+  struct BlockPool {
+    unsigned Entries = 0;  // block size in entries; 0: no pool
+    std::vector<unsigned *> Slabs;
+    unsigned *Next = nullptr;
+    unsigned BlocksLeft = 0;
+    unsigned *FreeBlocks = nullptr;
+    unsigned *Take();
+    void Return(unsigned *Block);
+    void FreeAll();
+  };
+
+  // Most words of a large alphabet have only a few seeds, and a heap block
+  // each would cost as much again in the allocator's bookkeeping. So a list
+  // of capacity GrowBy (its first) lives in a pool block: one of TinyEntries
+  // entries while it holds at most that many, then one of GrowBy entries.
+  static const unsigned TinyEntries = 2;
+  BlockPool m_TinyBlocks;
+  BlockPool m_FirstBlocks;
+  bool InTinyBlock(unsigned Word) const {
+    return m_FirstBlocks.Entries != 0 && Capacities[Word] == m_FirstBlocks.Entries &&
+           Sizes[Word] <= TinyEntries;
+  }
+  bool InFirstBlock(unsigned Word) const {
+    return m_FirstBlocks.Entries != 0 && Capacities[Word] == m_FirstBlocks.Entries &&
+           Sizes[Word] > TinyEntries;
+  }
 };

@@ -69,6 +69,18 @@ TEST_F(IdBoundTest, MatchesPlainRecurrence) {
     if (Lo > Hi) std::swap(Lo, Hi);
     EXPECT_EQ(BandLCS(A, B, Lo, Hi), PlainBandLCS(A, B, Lo, Hi)) << "trial " << Trial;
     EXPECT_EQ(BandLCS(A, B, 1, Last), PlainBandLCS(A, B, 1, Last)) << "trial " << Trial;
+
+    // With a count needed: exact when reached, else a bound below it.
+    const unsigned Exact = PlainBandLCS(A, B, Lo, Hi);
+    for (unsigned Need : {1u, Exact, Exact + 1, Exact + 1 + unsigned(Rng() % 50), SA}) {
+      const unsigned Got = MaxIdsInBand(Bytes(A), SA, Bytes(B), SB, Lo, Hi, Need);
+      if (Exact >= Need)
+        EXPECT_EQ(Got, Exact) << "trial " << Trial << " need " << Need;
+      else {
+        EXPECT_LT(Got, Need) << "trial " << Trial << " need " << Need;
+        EXPECT_GE(Got, Exact) << "trial " << Trial << " need " << Need;
+      }
+    }
   }
 }
 

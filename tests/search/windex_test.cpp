@@ -264,3 +264,27 @@ TEST(MinWordsDeath, AminoIdentityAboveOneIsAnAssertion) {
 }
 
 }  // namespace
+
+// Lists of every size grow side by side, so blocks given back by one list
+// are taken by others; every list must keep its own seeds in order.
+TEST(Windex, InterleavedListsKeepTheirSeeds) {
+  SetUpAlphabet(true);
+  Windex WX;
+  WX.Init(5);
+  const unsigned Words = 300;
+  std::vector<std::vector<unsigned>> Want(Words);
+  for (unsigned Seed = 0; Seed < 400; ++Seed) {
+    std::vector<unsigned> Unique;
+    for (unsigned Word = 0; Word < Words; ++Word)
+      // Word w gets about one seed in (w % 13 + 1), some only a handful.
+      if ((Seed * 7 + Word) % (Word % 13 + 1) == 0 && !(Word % 5 == 0 && Seed > 3 + Word % 4))
+        Unique.push_back(Word);
+    WX.AddWords(Seed, Unique.data(), unsigned(Unique.size()));
+    for (unsigned Word : Unique) Want[Word].push_back(Seed);
+  }
+  for (unsigned Word = 0; Word < Words; ++Word) {
+    ASSERT_EQ(WX.Sizes[Word], Want[Word].size()) << "word " << Word;
+    for (unsigned i = 0; i < WX.Sizes[Word]; ++i)
+      ASSERT_EQ(WX.Lists[Word][i], Want[Word][i]) << "word " << Word << " entry " << i;
+  }
+}
