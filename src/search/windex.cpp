@@ -26,6 +26,18 @@ unsigned SeqToWordsKernel(const byte *Seq, unsigned L, unsigned w, unsigned Alph
   if (w == 0 || L < w) return 0;
   const unsigned A = unsigned(g_AlphaSize);
   unsigned n = 0;
+  if (Step <= 1 && A == 4 && w <= 16) {
+    // Base 4: shifting in two bits and masking to 2w bits is the same
+    // multiply-add and subtraction, without the multiplications.
+    const unsigned Mask = (w == 16 ? 0xffffffffu : (1u << (2 * w)) - 1);
+    unsigned Word = 0;
+    for (unsigned i = 0; i + 1 < w; ++i) Word = (Word << 2) | unsigned(g_CharToLetter[Seq[i]]);
+    for (unsigned i = w - 1; i < L; ++i) {
+      Word = ((Word << 2) | unsigned(g_CharToLetter[Seq[i]])) & Mask;
+      Words[n++] = Word;
+    }
+    return n;
+  }
   if (Step <= 1) {
     unsigned Word = 0;
     for (unsigned i = 0; i + 1 < w; ++i) Word = Word * A + unsigned(g_CharToLetter[Seq[i]]);
