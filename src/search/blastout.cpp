@@ -90,9 +90,11 @@ void WriteBlastHit(FILE *f, const SearchHit &Hit, const AlnParams &AP) {
   unsigned TargetPos = SeedStart;  // next target letter, in the stored entry
   unsigned Ids = 0, AlignedCols = 0, GapCols = 0;
 
+  // A row length of 0 cuts nothing: the whole alignment is one row.
+  const uint64 RowLength = (opt_rowlen == 0 ? ColCount : opt_rowlen);
   static std::string RowA, RowB, RowM;
-  for (unsigned RowStart = 0; RowStart < ColCount; RowStart += opt_rowlen) {
-    unsigned RowEnd = std::min(ColCount, RowStart + opt_rowlen);
+  for (uint64 RowStart = 0; RowStart < ColCount; RowStart += RowLength) {
+    const unsigned RowEnd = unsigned(std::min<uint64>(ColCount, RowStart + RowLength));
     RowA.clear();
     RowB.clear();
     RowM.clear();
@@ -100,7 +102,7 @@ void WriteBlastHit(FILE *f, const SearchHit &Hit, const AlnParams &AP) {
     int64_t FirstTarget = TargetCoord;
     unsigned LastQuery = QueryPos;
     int64_t LastTarget = TargetCoord;
-    for (unsigned Col = RowStart; Col < RowEnd; ++Col) {
+    for (unsigned Col = unsigned(RowStart); Col < RowEnd; ++Col) {
       char c = Path[Col];
       char a = '-', b = '-';
       if (c == 'M' || c == 'D') {

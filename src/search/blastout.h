@@ -10,7 +10,7 @@
 // Writes the two header lines of a --blastout file.
 void WriteBlastHeader(FILE *f);
 
-// One block for the hit: rows of --rowlen columns of query, match line and
+// One block for the hit: rows of --rowlen columns (0: a single row) of query, match line and
 // target, with coordinates, then the identities/gaps/Id line. Terminal gaps
 // are trimmed unless --blast_termgaps. AP.SubstMx grades amino-acid
 // mismatches in the match line. Does nothing when f is null.
