@@ -21,9 +21,10 @@ const char *GetSeedUnit(const VXFile &VX) {
   return "nt, ";
 }
 
-const char *GetUnit(char Strand, const char *SeedUnit) {
+// A hit's own strand decides; a seed without one takes SeedUnit.
+const char *GetUnit(char Strand, bool IsSeed, const char *SeedUnit) {
   if (Strand == '.') return "aa, ";
-  if (Strand == '+' || Strand == '-') return "nt, ";
+  if (Strand == '+' || Strand == '-' || !IsSeed) return "nt, ";
   return SeedUnit;
 }
 
@@ -107,7 +108,7 @@ void ToClstr(const VXFile &VX, const std::string &FileName) {
       HeaderClusterNr = Rec.ClusterNr;
       MemberPos = 0;
     }
-    fprintf(f, "%-8u%u%s>%s...", MemberPos, Rec.SeqLength, GetUnit(Rec.Strand, SeedUnit),
+    fprintf(f, "%-8u%u%s>%s...", MemberPos, Rec.SeqLength, GetUnit(Rec.Strand, IsSeed, SeedUnit),
             Rec.QueryLabel);
     if (IsSeed)
       fputs(" *\n", f);
@@ -190,7 +191,9 @@ void ReadClstr(const std::string &FileName, VXFile &VX) {
       HitRecs.push_back(RecIndex);
     }
   }
-  if (StepTotal > 1) ProgressStep(StepTotal - 1, StepTotal, "%u clusters", ClusterCount);
+  // With a one-byte listing the first step has already closed its level, so
+  // this step opens and closes one of its own.
+  if (StepTotal > 0) ProgressStep(StepTotal - 1, StepTotal, "%u clusters", ClusterCount);
   CloseStdioFile(f);
 
   // The seed may be listed anywhere in its cluster, so hits learn their

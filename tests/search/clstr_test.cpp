@@ -97,6 +97,18 @@ TEST_F(ClstrTest, AminoAcidSeedsFollowTheirHits) {
             "0       250aa, >p3... *\n");
 }
 
+// Only seed lines borrow the unit of the file's hits; a hit whose strand is
+// neither "." nor "+"/"-" is listed as nucleotides with that character.
+TEST_F(ClstrTest, HitUnitFollowsItsOwnStrand) {
+  EXPECT_EQ(ListVX("S\t0\t300\t*\t*\t*\t*\t*\tp1\t*\n"
+                   "H\t0\t290\t88.2\t.\t0\t0\t290M10I\tp2\tp1\n"
+                   "H\t0\t280\t91.0\t*\t0\t0\t280M20I\tp3\tp1\n"),
+            ">Cluster 0\n"
+            "0       300aa, >p1... *\n"
+            "1       290aa, >p2... at 88%\n"
+            "2       280nt, >p3... at */91%\n");
+}
+
 TEST_F(ClstrTest, MembersWithoutSeedGetTheirOwnHeader) {
   EXPECT_EQ(ListVX("H\t0\t98\t97.0\t+\t0\t0\t98M\tq0\ts0\n"
                    "S\t1\t100\t*\t*\t*\t*\t*\ts1\t*\n"
