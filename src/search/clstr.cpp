@@ -49,6 +49,19 @@ void GetFields(const std::string &Line, std::vector<Span> &Fields) {
   }
 }
 
+// The number after the first nine characters (">Cluster "), read as a C
+// integer is: leading white space and a sign allowed. False when there is
+// no number there.
+bool GetHeaderNr(const std::string &Line, unsigned &Nr) {
+  if (Line.size() < 10) return false;
+  const char *s = Line.c_str() + 9;
+  while (isspace((unsigned char)*s)) ++s;
+  if (*s == '+' || *s == '-') ++s;
+  if (!isdigit((unsigned char)*s)) return false;
+  Nr = unsigned(strtol(Line.c_str() + 9, nullptr, 10));
+  return true;
+}
+
 bool EndsWithDots(const std::string &s) {
   return s.size() >= 4 && s.compare(s.size() - 3, 3, "...") == 0;
 }
@@ -146,9 +159,8 @@ void ReadClstr(const std::string &FileName, VXFile &VX) {
     if (Line.empty()) continue;
 
     if (Line[0] == '>') {
-      if (Line.size() < 10 || !isdigit((unsigned char)Line[9]))
-        Die("Invalid cluster header '%s'", Line.c_str());
-      unsigned Nr = unsigned(strtoul(Line.c_str() + 9, nullptr, 10));
+      unsigned Nr = 0;
+      if (!GetHeaderNr(Line, Nr)) Die("Invalid cluster header '%s'", Line.c_str());
       if (Nr != ClusterCount && !Warned) {
         Warning("Expected Cluster %u, got '%s'", ClusterCount, Line.c_str());
         Warned = true;

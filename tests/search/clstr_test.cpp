@@ -145,6 +145,27 @@ TEST_F(ClstrTest, NumbersClustersInFileOrderAndWarnsOnce) {
             "S 2 80 0.0 . [s3] [*] ?\n");
 }
 
+// The number after ">Cluster " is read as a C integer: white space before
+// it is allowed, so these headers match their expected numbers.
+TEST_F(ClstrTest, HeaderNumberMayFollowWhiteSpace) {
+  VXFile VX;
+  testing::internal::CaptureStderr();
+  LoadClstr(VX,
+            ">Cluster  0\n"
+            "0       100nt, >s1... *\n"
+            ">Cluster\t1\n"
+            "0       90nt, >s2... *\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(Describe(VX),
+            "S 0 100 0.0 . [s1] [*] ?\n"
+            "S 1 90 0.0 . [s2] [*] ?\n");
+
+  testing::internal::CaptureStderr();
+  LoadClstr(VX, ">Cluster -1\n0       100nt, >s1... *\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\nWARNING: Expected Cluster 0, got '>Cluster -1'\n");
+}
+
 TEST_F(ClstrTest, ReadsSeedsAndMembers) {
   VXFile VX;
   LoadClstr(VX,
@@ -231,6 +252,7 @@ TEST_F(ClstrTest, BadListingsAreFatal) {
        "Invalid \\.clstr file, didn't start with >Cluster\\."},
       {"short header", ">Cluster\n0       100nt, >s1... *\n", "Invalid cluster header '>Cluster'"},
       {"header without number", ">Cluster x\n", "Invalid cluster header '>Cluster x'"},
+      {"header with a sign only", ">Cluster -\n", "Invalid cluster header '>Cluster -'"},
   };
   for (const Row &r : Rows) {
     EXPECT_EXIT(
