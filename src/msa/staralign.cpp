@@ -167,9 +167,6 @@ void StarAlignCluster(FILE *f, const SeqDB &DB, unsigned ClusterNr, unsigned Seq
   MeasureCluster(DB, ClusterNr, SeqIndexFrom, SeqIndexTo, true, Shape);
   if (Shape.TotIL > MAX_TOTAL_INSERT) {
     Log("Cluster %u skipped, TotIL %u\n", ClusterNr, Shape.TotIL);
-    // Without a log the user would otherwise never learn of the gap.
-    Warning("Cluster %u skipped, %u insertion columns (more than %u)", ClusterNr,
-            Shape.TotIL, MAX_TOTAL_INSERT);
     return;
   }
   WriteCluster(f, DB, SeqIndexFrom, SeqIndexTo, Shape);

@@ -13,7 +13,7 @@
 // width: inserted letters stand left-aligned in their block and "." fills
 // the rest. Members are written in input order, then the seed, whose
 // letters are lower case where some member differs from it. A cluster with
-// more than 1,024 insertion columns is skipped (a log line and a warning).
+// more than 1,024 insertion columns is skipped with a log line.
 // The command handler CmdStarAlign is declared in frame/commands.h.
 #pragma once
 

@@ -21,9 +21,10 @@ const char *GetSeedUnit(const VXFile &VX) {
   return "nt, ";
 }
 
-const char *GetUnit(char Strand, const char *SeedUnit) {
+// A hit's own strand decides; a seed without one takes SeedUnit.
+const char *GetUnit(char Strand, bool IsSeed, const char *SeedUnit) {
   if (Strand == '.') return "aa, ";
-  if (Strand == '+' || Strand == '-') return "nt, ";
+  if (Strand == '+' || Strand == '-' || !IsSeed) return "nt, ";
   return SeedUnit;
 }
 
@@ -46,6 +47,19 @@ void GetFields(const std::string &Line, std::vector<Span> &Fields) {
     while (i < n && !isspace((unsigned char)Line[i])) ++i;
     Fields.push_back(Span{Start, i});
   }
+}
+
+// The number after the first nine characters (">Cluster "), read as a C
+// integer is: leading white space and a sign allowed. False when there is
+// no number there.
+bool GetHeaderNr(const std::string &Line, unsigned &Nr) {
+  if (Line.size() < 10) return false;
+  const char *s = Line.c_str() + 9;
+  while (isspace((unsigned char)*s)) ++s;
+  if (*s == '+' || *s == '-') ++s;
+  if (!isdigit((unsigned char)*s)) return false;
+  Nr = unsigned(strtol(Line.c_str() + 9, nullptr, 10));
+  return true;
 }
 
 bool EndsWithDots(const std::string &s) {
@@ -107,7 +121,7 @@ void ToClstr(const VXFile &VX, const std::string &FileName) {
       HeaderClusterNr = Rec.ClusterNr;
       MemberPos = 0;
     }
-    fprintf(f, "%-8u%u%s>%s...", MemberPos, Rec.SeqLength, GetUnit(Rec.Strand, SeedUnit),
+    fprintf(f, "%-8u%u%s>%s...", MemberPos, Rec.SeqLength, GetUnit(Rec.Strand, IsSeed, SeedUnit),
             Rec.QueryLabel);
     if (IsSeed)
       fputs(" *\n", f);
@@ -145,9 +159,8 @@ void ReadClstr(const std::string &FileName, VXFile &VX) {
     if (Line.empty()) continue;
 
     if (Line[0] == '>') {
-      if (Line.size() < 10 || !isdigit((unsigned char)Line[9]))
-        Die("Invalid cluster header '%s'", Line.c_str());
-      unsigned Nr = unsigned(strtoul(Line.c_str() + 9, nullptr, 10));
+      unsigned Nr = 0;
+      if (!GetHeaderNr(Line, Nr)) Die("Invalid cluster header '%s'", Line.c_str());
       if (Nr != ClusterCount && !Warned) {
         Warning("Expected Cluster %u, got '%s'", ClusterCount, Line.c_str());
         Warned = true;
@@ -190,7 +203,9 @@ void ReadClstr(const std::string &FileName, VXFile &VX) {
       HitRecs.push_back(RecIndex);
     }
   }
-  if (StepTotal > 1) ProgressStep(StepTotal - 1, StepTotal, "%u clusters", ClusterCount);
+  // With a one-byte listing the first step has already closed its level, so
+  // this step opens and closes one of its own.
+  if (StepTotal > 0) ProgressStep(StepTotal - 1, StepTotal, "%u clusters", ClusterCount);
   CloseStdioFile(f);
 
   // The seed may be listed anywhere in its cluster, so hits learn their

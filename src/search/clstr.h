@@ -18,8 +18,9 @@
 // Writes the records of VX, in sorted order, as a listing. An S or L record
 // starts a cluster; H records are its members; R, N, C and D records are not
 // listed. A member whose cluster has no S or L record gets a header of its
-// own cluster number. Seed records carry no strand; their unit is "aa, "
-// when the file's hit records say amino acids (strand "."), else "nt, ".
+// own cluster number. A hit's unit is "aa, " for strand "." and "nt, " for
+// any other. Seed records carry no strand; their unit is "aa, " when the
+// file's hit records say amino acids (strand "."), else "nt, ".
 void ToClstr(const VXFile &VX, const std::string &FileName);
 
 // Replaces the records of VX by those of a listing, then sorts them.

@@ -83,14 +83,22 @@ public:
       ProgressStep(i, N, "Indexing .vx file");
       m_Sorted[i] = i;
     }
+    // Equal labels stay in file order, so the second entry of a run of
+    // equal labels is that label's second occurrence in the file.
     std::sort(m_Sorted.begin(), m_Sorted.end(), [&DB](unsigned a, unsigned b) {
-      return strcmp(DB.GetLabel(a), DB.GetLabel(b)) < 0;
+      const int Cmp = strcmp(DB.GetLabel(a), DB.GetLabel(b));
+      return Cmp != 0 ? Cmp < 0 : a < b;
     });
+    // The label reported is the first one, in file order, that is met again.
+    unsigned FirstRepeat = UINT32_MAX;
     for (unsigned k = 1; k < N; ++k) {
-      const char *Label = DB.GetLabel(m_Sorted[k]);
-      if (strcmp(DB.GetLabel(m_Sorted[k - 1]), Label) == 0)
-        Die("Duplicate FASTA label in input '%s'", Label);
+      const bool SameAsPrev = strcmp(DB.GetLabel(m_Sorted[k - 1]), DB.GetLabel(m_Sorted[k])) == 0;
+      const bool PrevStartsRun =
+          k == 1 || strcmp(DB.GetLabel(m_Sorted[k - 2]), DB.GetLabel(m_Sorted[k - 1])) != 0;
+      if (SameAsPrev && PrevStartsRun && m_Sorted[k] < FirstRepeat) FirstRepeat = m_Sorted[k];
     }
+    if (FirstRepeat != UINT32_MAX)
+      Die("Duplicate FASTA label in input '%s'", DB.GetLabel(FirstRepeat));
   }
 
   // Fatal when Label is not in the set.

@@ -81,10 +81,8 @@ TEST_F(StarAlignTest, InsertionWidthLimit) {
   std::string Err = testing::internal::GetCapturedStderr();
   CloseLogFile();
   EXPECT_EQ(Out, "");
-  EXPECT_EQ(Err, "\nWARNING: Cluster 7 skipped, 1025 insertion columns (more than 1024)\n");
-  EXPECT_EQ(ReadFile(m_Log),
-            "Cluster 7 skipped, TotIL 1025\n"
-            "\nWARNING: Cluster 7 skipped, 1025 insertion columns (more than 1024)\n");
+  EXPECT_EQ(Err, "");
+  EXPECT_EQ(ReadFile(m_Log), "Cluster 7 skipped, TotIL 1025\n");
 }
 
 TEST_F(StarAlignTest, BadClustersAreFatal) {

@@ -97,6 +97,18 @@ TEST_F(ClstrTest, AminoAcidSeedsFollowTheirHits) {
             "0       250aa, >p3... *\n");
 }
 
+// Only seed lines borrow the unit of the file's hits; a hit whose strand is
+// neither "." nor "+"/"-" is listed as nucleotides with that character.
+TEST_F(ClstrTest, HitUnitFollowsItsOwnStrand) {
+  EXPECT_EQ(ListVX("S\t0\t300\t*\t*\t*\t*\t*\tp1\t*\n"
+                   "H\t0\t290\t88.2\t.\t0\t0\t290M10I\tp2\tp1\n"
+                   "H\t0\t280\t91.0\t*\t0\t0\t280M20I\tp3\tp1\n"),
+            ">Cluster 0\n"
+            "0       300aa, >p1... *\n"
+            "1       290aa, >p2... at 88%\n"
+            "2       280nt, >p3... at */91%\n");
+}
+
 TEST_F(ClstrTest, MembersWithoutSeedGetTheirOwnHeader) {
   EXPECT_EQ(ListVX("H\t0\t98\t97.0\t+\t0\t0\t98M\tq0\ts0\n"
                    "S\t1\t100\t*\t*\t*\t*\t*\ts1\t*\n"
@@ -131,6 +143,27 @@ TEST_F(ClstrTest, NumbersClustersInFileOrderAndWarnsOnce) {
             "S 0 100 0.0 . [s1] [*] ?\n"
             "S 1 90 0.0 . [s2] [*] ?\n"
             "S 2 80 0.0 . [s3] [*] ?\n");
+}
+
+// The number after ">Cluster " is read as a C integer: white space before
+// it is allowed, so these headers match their expected numbers.
+TEST_F(ClstrTest, HeaderNumberMayFollowWhiteSpace) {
+  VXFile VX;
+  testing::internal::CaptureStderr();
+  LoadClstr(VX,
+            ">Cluster  0\n"
+            "0       100nt, >s1... *\n"
+            ">Cluster\t1\n"
+            "0       90nt, >s2... *\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(Describe(VX),
+            "S 0 100 0.0 . [s1] [*] ?\n"
+            "S 1 90 0.0 . [s2] [*] ?\n");
+
+  testing::internal::CaptureStderr();
+  LoadClstr(VX, ">Cluster -1\n0       100nt, >s1... *\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\nWARNING: Expected Cluster 0, got '>Cluster -1'\n");
 }
 
 TEST_F(ClstrTest, ReadsSeedsAndMembers) {
@@ -219,6 +252,7 @@ TEST_F(ClstrTest, BadListingsAreFatal) {
        "Invalid \\.clstr file, didn't start with >Cluster\\."},
       {"short header", ">Cluster\n0       100nt, >s1... *\n", "Invalid cluster header '>Cluster'"},
       {"header without number", ">Cluster x\n", "Invalid cluster header '>Cluster x'"},
+      {"header with a sign only", ">Cluster -\n", "Invalid cluster header '>Cluster -'"},
   };
   for (const Row &r : Rows) {
     EXPECT_EXIT(
