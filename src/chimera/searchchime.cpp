@@ -10,7 +10,11 @@ void GetChunkRanges(unsigned QL, std::vector<ChunkRange> &Chunks) {
   Chunks.clear();
   const bool Overlap = opt_ovchunks;
   const uint64 Span = Overlap ? 2 * uint64(QL) : uint64(QL);
-  const unsigned ChunkLength = unsigned(std::max(uint64(opt_minchunk), Span / opt_chunks));
+  asserta(opt_chunks > 0, "searchchime", __LINE__);
+  // A chunk holds at least one letter: with --minchunk 0 or 1 a query shorter
+  // than --chunks would otherwise get chunks of no letters and no end.
+  const unsigned ChunkLength =
+      unsigned(std::max(uint64(1), std::max(uint64(opt_minchunk), Span / opt_chunks)));
 
   // With overlapping chunks the series ends at the first chunk that reaches
   // the end of the query: a later start could lie at or past the end.
@@ -185,6 +189,8 @@ void CmdTandor() {
   if (opt_lib.empty()) opt_self = true;
 
   if (opt_tandor.empty()) Die("Missing --tandor");
+  // The chunk length is the query length over --chunks.
+  if (opt_chunks == 0) Die("--chunks must be at least 1");
 
   FILE *fReport = CreateIfNamed(opt_report);
   g_fReportX = CreateIfNamed(opt_reportx);

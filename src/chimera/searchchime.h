@@ -21,9 +21,9 @@ struct ChunkRange {
 };
 
 // The chunks searched for a query of QL letters, from --chunks, --minchunk
-// and --ovchunks. The chunk length is max(--minchunk, QL / --chunks), or
-// max(--minchunk, 2 QL / --chunks) with --ovchunks, where chunks start every
-// half chunk length. Every chunk but the last has the full length; the first
+// and --ovchunks (--chunks must not be 0). The chunk length is
+// max(--minchunk, QL / --chunks), or max(--minchunk, 2 QL / --chunks) with
+// --ovchunks, where chunks start every half chunk length, and at least 1. Every chunk but the last has the full length; the first
 // chunk that reaches the end of the query is the last one and stops one
 // letter before the end; a last chunk shorter than --minchunk - 8 letters is
 // not searched. No chunk starts at or past the end of the query.

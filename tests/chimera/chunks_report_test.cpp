@@ -58,6 +58,11 @@ TEST_F(ChunksTest, Table) {
       {"no letters, overlapping", 0, 20, 32, true, ""},
       {"one letter, smallest chunk", 1, 2, 2, false, "0+0"},
       {"one letter, smallest chunk, overlapping", 1, 2, 2, true, "0+0"},
+      {"--minchunk 0, fewer letters than chunks: chunks of one letter", 5, 20, 0, false,
+       "0+1 1+1 2+1 3+1 4+0"},
+      {"--minchunk 0, overlapping: one-letter chunks every half letter", 3, 20, 0, true,
+       "0+1 0+1 1+1 1+1 2+0"},
+      {"--minchunk 1, one chunk per letter", 4, 20, 1, false, "0+1 1+1 2+1 3+0"},
   };
   std::vector<ChunkRange> Chunks;
   for (const ChunkRow &r : Rows) {
@@ -76,7 +81,7 @@ TEST_F(ChunksTest, ChunksStayInsideTheQuery) {
   std::vector<ChunkRange> Chunks;
   for (bool Overlap : {false, true})
     for (unsigned ChunkCount : {2u, 3u, 7u, 20u, 1000u})
-      for (unsigned MinChunk : {2u, 9u, 32u, 33u, 200u})
+      for (unsigned MinChunk : {0u, 1u, 2u, 9u, 32u, 33u, 200u})
         for (unsigned QL = 0; QL < 700; ++QL) {
           opt_chunks = ChunkCount;
           opt_minchunk = MinChunk;
