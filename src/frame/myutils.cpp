@@ -126,11 +126,16 @@ void Warning(const char *Format, ...) {
 void Log(const char *Format, ...) {
   if (g_LogFile == nullptr || g_LogBusy) return;
   g_LogBusy = true;
+  // Log lines are messages like any other: formatted in the message buffer,
+  // so a longer one is cut at the same limit.
   va_list ArgList;
   va_start(ArgList, Format);
-  vfprintf(g_LogFile, Format, ArgList);
+  const int n = vsnprintf(g_Message, MESSAGE_BYTES, Format, ArgList);
   va_end(ArgList);
+  g_Message[MESSAGE_BYTES - 1] = 0;
+  const size_t Bytes = (n < 0 ? 0 : n >= int(MESSAGE_BYTES) ? MESSAGE_BYTES - 1 : size_t(n));
   errno = 0;
+  fwrite(g_Message, 1, Bytes, g_LogFile);
   const bool Failed = (fflush(g_LogFile) != 0 || ferror(g_LogFile));
   g_LogBusy = false;
   // A log that lost lines (a full disk) must not end in exit status 0.

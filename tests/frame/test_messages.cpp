@@ -28,6 +28,20 @@ TEST(Messages, DieCutsLongMessages) {
               "---Fatal error---\n" + std::string(63999, 'x') + "\n");
 }
 
+// A log line is a formatted message too: at most 63,999 bytes reach the log,
+// and the lines after it are written whole.
+TEST(Messages, LogCutsLongLinesAtTheMessageLimit) {
+  const char *Path = "log_cut_test.log";
+  SetLogFile(Path);
+  const std::string Long(70000, 'y');
+  Log(" %s", Long.c_str());
+  Log("\n");
+  Log("%s|\n", std::string(63997, 'z').c_str());
+  CloseLogFile();
+  EXPECT_EQ(ReadFile(Path), " " + std::string(63998, 'y') + "\n" + std::string(63997, 'z') + "|\n");
+  remove(Path);
+}
+
 TEST(Messages, AssertFailedNamesUnitAndLine) {
   unsigned SeqIndex = 3;
   std::vector<int> m_Seqs(2);
