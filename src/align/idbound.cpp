@@ -1,18 +1,11 @@
 #include "align/idbound.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "seqs/seqchars.h"
 
-struct UpperTable {
-  byte Upper[256];
-  UpperTable() {
-    for (unsigned c = 0; c < 256; ++c) Upper[c] = byte(toupper(int(c)));
-  }
-};
-const UpperTable g_Upper;
+namespace {
 
 // State of one B segment: a bit vector of the positions of each distinct
 // upper-case letter, and the running vector of the recurrence.
@@ -39,7 +32,7 @@ unsigned MaxIdsInBand(const byte *A, unsigned SA, const byte *B, unsigned SB, un
     for (int &s : s_Slot) s = -1;
     s_SlotInit = true;
   }
-  const byte *Upper = g_Upper.Upper;
+  const byte *Upper = UpperCaseBytes();
   const unsigned Words = (SB + 63) / 64;
 
   // Distinct letters of B in order of first occurrence; their masks.
@@ -146,7 +139,7 @@ unsigned MaxIdsInBand(const byte *A, unsigned SA, const byte *B, unsigned SB, un
 }
 
 unsigned CountIdsOnPath(const byte *A, const byte *B, const char *Path) {
-  const byte *Upper = g_Upper.Upper;
+  const byte *Upper = UpperCaseBytes();
   unsigned Ids = 0;
   for (const char *p = Path; *p != 0; ++p) {
     switch (*p) {

@@ -1,20 +1,10 @@
 // The HSP scan: pairs of words of B that occur in A on one diagonal, scored
 // between the words and extended to both sides while columns score above 0.
-#include <cctype>
-
 #include "align/alnparams.h"
 #include "search/hspfinder.h"
+#include "seqs/seqchars.h"
 
 namespace {
-
-// Upper-case form of every byte: identities ignore case, as everywhere else.
-struct UpperTable {
-  byte Upper[256];
-  UpperTable() {
-    for (unsigned c = 0; c < 256; ++c) Upper[c] = byte(toupper(int(c)));
-  }
-};
-const UpperTable g_Upper;
 
 // Diagonals further than this outside the square of the shorter sequence do
 // not seed an HSP.
@@ -71,7 +61,7 @@ double HSPFinder::GetHSPs(const AlnParams &AP, HSPList &HSPs) {
   const int64_t DiagLo = (MinL > DiagSlack ? MinL - DiagSlack : 0);
   const int64_t DiagHi = MaxL + DiagSlack;
 
-  const byte *Upper = g_Upper.Upper;
+  const byte *Upper = UpperCaseBytes();
   uint64 SumIds = 0;
   uint64 SumLength = 0;
   unsigned m = 0;

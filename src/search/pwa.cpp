@@ -9,6 +9,17 @@
 
 PWA::~PWA() { free(m_Path); }
 
+AlnHeuristics AlnHeuristicsFromOptions() {
+  AlnHeuristics AH;
+  if (opt_fastalign) {
+    AH.MinHSPLength = opt_hsp;
+    AH.BandRadius = opt_band;
+    AH.MinHSPScore = opt_hspscore;
+    AH.FractId = opt_id;
+  }
+  return AH;
+}
+
 void PWA::Init(unsigned k) { m_HF.Init(k); }
 
 void PWA::SetQuery(const char *Label, const byte *Seq, unsigned L) {

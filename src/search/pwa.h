@@ -21,6 +21,10 @@ struct AlnHeuristics {
   double FractId = 0.0;       // reject a pair whose HSP identity is below this; 0: never
 };
 
+// The settings the options ask for: --hsp, --band, --hspscore and --id under
+// --fastalign (the default); all off, for full dynamic programming, without.
+AlnHeuristics AlnHeuristicsFromOptions();
+
 class PWA {
  public:
   HSPFinder m_HF;

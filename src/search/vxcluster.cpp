@@ -243,13 +243,7 @@ void CmdCluster() {
   SetAlphabet(SF);
 
   R.AP.Init(IsNucleoAlphabet);
-  AlnHeuristics AH;
-  if (opt_fastalign) {
-    AH.MinHSPLength = opt_hsp;
-    AH.BandRadius = opt_band;
-    AH.MinHSPScore = opt_hspscore;
-    AH.FractId = opt_id;
-  }
+  const AlnHeuristics AH = AlnHeuristicsFromOptions();
   R.U.Init(opt_w, opt_k, R.AP, AH, opt_id);
   R.U.m_PWA.m_CheckFast = opt_check_fast;
   R.U.m_Rev = IsNucleoAlphabet && opt_rev;

@@ -26,7 +26,21 @@ constexpr ByteTable MakeWhiteTable() {
   return t;
 }
 
+// Upper-case form of every byte (a-z only, as toupper in the C locale the
+// program always runs in).
+struct UpperCaseTable {
+  byte Upper[256];
+};
+
+constexpr UpperCaseTable MakeUpperCaseTable() {
+  UpperCaseTable t{};
+  for (unsigned c = 0; c < 256; ++c)
+    t.Upper[c] = byte(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return t;
+}
+
 inline constexpr ByteTable NucleoTable = MakeNucleoTable();
+inline constexpr UpperCaseTable UpperTable = MakeUpperCaseTable();
 inline constexpr ByteTable WhiteTable = MakeWhiteTable();
 
 } // namespace seqchars_detail
@@ -35,6 +49,10 @@ inline constexpr ByteTable WhiteTable = MakeWhiteTable();
 // N counts as a nucleotide so that runs of unknown bases do not make a
 // nucleotide file look like protein.
 inline bool IsNucleoLetter(byte c) { return seqchars_detail::NucleoTable.Is[c]; }
+
+// 256 bytes: the upper-case form of each byte, for identities that ignore
+// case inside the hot loops.
+inline const byte *UpperCaseBytes() { return seqchars_detail::UpperTable.Upper; }
 
 // True for the white space the FASTA readers skip between letters.
 inline bool IsFastaWhite(byte c) { return seqchars_detail::WhiteTable.Is[c]; }

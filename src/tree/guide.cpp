@@ -47,13 +47,7 @@ void CmdGuide() {
   AlnParams AP;
   AP.Init(IsNucleoAlphabet);
 
-  AlnHeuristics AH;
-  if (opt_fastalign) {
-    AH.MinHSPLength = opt_hsp;
-    AH.BandRadius = opt_band;
-    AH.MinHSPScore = opt_hspscore;
-    AH.FractId = opt_id;
-  }
+  const AlnHeuristics AH = AlnHeuristicsFromOptions();
   PWA Aligner;
   Aligner.Init(opt_k);
 

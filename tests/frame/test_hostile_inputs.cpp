@@ -11,16 +11,9 @@
 #include <vector>
 
 #include "frame/myutils.h"
+#include "parse_args.h"
 
 namespace {
-
-void Parse(std::vector<std::string> Args) {
-  Args.insert(Args.begin(), "vexlin");
-  std::vector<char *> Argv;
-  for (auto &a : Args) Argv.push_back(&a[0]);
-  ResetOptionsForTest();
-  MyCmdLine(int(Argv.size()), Argv.data());
-}
 
 std::string WriteArgFile(const std::string &Name, const std::string &Text) {
   const std::string Path = "hostile_" + Name;

@@ -4,18 +4,7 @@
 #include <fstream>
 
 #include "frame/myutils.h"
-
-namespace {
-
-void Parse(std::vector<std::string> Args) {
-  Args.insert(Args.begin(), "vexlin");
-  std::vector<char *> Argv;
-  for (auto &a : Args) Argv.push_back(&a[0]);
-  ResetOptionsForTest();
-  MyCmdLine(int(Argv.size()), Argv.data());
-}
-
-}  // namespace
+#include "parse_args.h"
 
 TEST(Options, DefaultsAndGivenMarkers) {
   Parse({});
