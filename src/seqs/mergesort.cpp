@@ -1,4 +1,5 @@
 #include "seqs/mergesort.h"
+#include "frame/outfiles.h"
 
 #include "frame/commands.h"
 #include "frame/myutils.h"
@@ -9,7 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -20,8 +21,19 @@ unsigned GetSplitBytes(double SplitMb) {
   return unsigned(Bytes);
 }
 
+namespace {
+// The run's private folder of partition files.
+std::string g_ScratchDir = ".";
+}  // namespace
+
 std::string GetSplitFileName(unsigned j, const char *Prefix) {
-  return opt_tmpdir + "/" + Prefix + "." + std::to_string(j) + ".tmp";
+  return g_ScratchDir + "/" + Prefix + "." + std::to_string(j) + ".tmp";
+}
+
+std::string GetTmpDirParent() {
+  if (optset_tmpdir) return opt_tmpdir;
+  const char *Env = getenv("TMPDIR");
+  return (Env != nullptr && Env[0] != 0) ? std::string(Env) : std::string(".");
 }
 
 unsigned FindLastRecordStart(const byte *Buffer, unsigned Bytes) {
@@ -34,13 +46,6 @@ unsigned FindLastRecordStart(const byte *Buffer, unsigned Bytes) {
 }
 
 namespace {
-
-// Truncating the output before the input is read would destroy the input.
-void CheckOutputIsNotInput(const std::string &InputFileName, const std::string &OutputFileName) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(InputFileName, OutputFileName, ec))
-    Die("--output %s is the same file as --mergesort %s", OutputFileName.c_str(), InputFileName.c_str());
-}
 
 // Cuts the input into partition files through Buffer (PartBytes bytes);
 // returns their number.
@@ -69,6 +74,7 @@ unsigned SplitInput(FILE *fIn, uint64 FileSize, byte *Buffer, unsigned PartBytes
     }
 
     const std::string FileName = GetSplitFileName(j, "split");
+    AddScratchFile(FileName);
     FILE *fSplit = CreateStdioFile(FileName);
     Progress("Writing %s, %s bytes\n", FileName.c_str(), MemBytesToStr(Size));
     WriteStdioFile(fSplit, Buffer, Size);
@@ -141,7 +147,7 @@ unsigned MergeSplits(unsigned SplitCount, FILE *fOut) {
       Src.Length = 0;
       Progress("\n");
       Progress("Delete %s\n", Src.FileName.c_str());
-      DeleteStdioFile(Src.FileName);
+      DropScratchFile(Src.FileName);
     }
     ++WrittenCount;
     if (WrittenCount % 10000 == 0)
@@ -161,15 +167,28 @@ void CmdMergeSort() {
   const unsigned PartBytes = GetSplitBytes(opt_split);
   if (opt_split > 2000)
     Warning("--mem %s, may fail on some computers", MemBytesToStr(opt_split * 1e6));
-  CheckOutputIsNotInput(opt_mergesort, opt_output);
-  byte *Buffer = (byte *)mymalloc(PartBytes);
 
   DieIfDirectory(opt_mergesort);
   FILE *fIn = OpenStdioFile(opt_mergesort);
-  FILE *fOut = CreateStdioFile(opt_output);
   const uint64 FileSize = GetFileSize(fIn);
   Log("File size %.3g bytes\n", double(FileSize));
+  // A file that is not FASTA is named as such, not through the partition
+  // that would otherwise report it.
+  if (FileSize > 0) {
+    byte First = 0;
+    ReadStdioFile(fIn, 0, &First, 1);
+    if (First != '>' && First != '<')
+      Die("File '%s' is not FASTA or DFA format", opt_mergesort.c_str());
+  }
 
+  // Partitions live in a folder of this run's own, so that runs sharing
+  // --tmpdir never meet and a user's files there are never touched.
+  g_ScratchDir = MakeScratchDir(GetTmpDirParent());
+  FILE *fOut = CreateOutputFile(opt_output);
+
+  // The buffer holds one partition, never more than the whole input.
+  const unsigned BufferBytes = unsigned(std::min<uint64>(PartBytes, FileSize));
+  byte *Buffer = (byte *)mymalloc(BufferBytes);
   const unsigned SplitCount = SplitInput(fIn, FileSize, Buffer, PartBytes);
   CloseStdioFile(fIn);
   Progress("%u splits done\n", SplitCount);
@@ -177,12 +196,15 @@ void CmdMergeSort() {
 
   for (unsigned j = 0; j < SplitCount; ++j) {
     const std::string SplitFileName = GetSplitFileName(j, "split");
-    SortFastaFile(SplitFileName, GetSplitFileName(j, "split_sorted"));
-    DeleteStdioFile(SplitFileName);
+    const std::string SortedFileName = GetSplitFileName(j, "split_sorted");
+    AddScratchFile(SortedFileName);
+    SortFastaFile(SplitFileName, SortedFileName);
+    DropScratchFile(SplitFileName);
   }
   Progress("Sorting done\n");
 
   const unsigned WrittenCount = MergeSplits(SplitCount, fOut);
+  DropScratchDir(g_ScratchDir);
   CloseOutputFile(fOut, opt_output);
   Progress("\n");
   Progress("Merge done, %u seqs written\n", WrittenCount);
