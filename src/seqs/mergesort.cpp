@@ -3,6 +3,7 @@
 #include "frame/commands.h"
 #include "frame/myutils.h"
 #include "seqs/inputcheck.h"
+#include "seqs/inputstream.h"
 #include "seqs/sfasta.h"
 #include "seqs/sortbylength.h"
 
@@ -43,25 +44,42 @@ void CheckOutputIsNotInput(const std::string &InputFileName, const std::string &
 }
 
 // Cuts the input into partition files through Buffer (PartBytes bytes);
-// returns their number.
-unsigned SplitInput(FILE *fIn, uint64 FileSize, byte *Buffer, unsigned PartBytes) {
+// returns their number. The stream is read once, front to back: the bytes
+// after a partition's last whole record move to the front of the buffer and
+// begin the next partition.
+unsigned SplitInput(InputStream &In, byte *Buffer, unsigned PartBytes) {
   unsigned SplitCount = 0;
   uint64 Pos = 0;
-  while (Pos < FileSize) {
+  unsigned Carry = 0;
+  bool AtEnd = false;
+  if (PartBytes == 0) {
+    byte First;
+    if (In.Read(&First, 1) == 1)
+      Die("Failed to find '>' in split %u", 0u);
+    return 0;
+  }
+  for (;;) {
+    unsigned Bytes = Carry;
+    if (!AtEnd) {
+      const unsigned Want = PartBytes - Carry;
+      const unsigned Got = In.Read(Buffer + Carry, Want);
+      Bytes += Got;
+      AtEnd = (Got < Want);
+    }
+    if (Bytes == 0)
+      break;
     const unsigned j = SplitCount;
     unsigned Size = 0;
-    if (FileSize - Pos < PartBytes) {
-      Size = unsigned(FileSize - Pos);
+    if (AtEnd) {
+      Size = Bytes;
       Log("Read split %u pos=%g bytes=%u\n", j, double(Pos), Size);
       Progress("Reading split %u\n", j);
-      ReadStdioFile(fIn, Pos, Buffer, Size);
     } else {
       Log("Read split %u pos=%g bytes=%u\n", j, double(Pos), PartBytes);
       Progress("Reading split %u\n", j);
-      ReadStdioFile(fIn, Pos, Buffer, PartBytes);
       // The partition ends just before the last record that starts in the
-      // buffer; that record is read again with the next partition. A '>'
-      // inside a label does not start a record.
+      // buffer; that record begins the next partition. A '>' inside a label
+      // does not start a record.
       Size = FindLastRecordStart(Buffer, PartBytes);
       if (Size == 0)
         Die("Failed to find '>' in split %u", j);
@@ -76,6 +94,8 @@ unsigned SplitInput(FILE *fIn, uint64 FileSize, byte *Buffer, unsigned PartBytes
 
     ++SplitCount;
     Pos += Size;
+    Carry = Bytes - Size;
+    memmove(Buffer, Buffer + Size, Carry);
   }
   return SplitCount;
 }
@@ -165,13 +185,13 @@ void CmdMergeSort() {
   byte *Buffer = (byte *)mymalloc(PartBytes);
 
   DieIfDirectory(opt_mergesort);
-  FILE *fIn = OpenStdioFile(opt_mergesort);
+  InputStream In;
+  In.Open(opt_mergesort);
   FILE *fOut = CreateStdioFile(opt_output);
-  const uint64 FileSize = GetFileSize(fIn);
-  Log("File size %.3g bytes\n", double(FileSize));
+  Log("File size %.3g bytes\n", double(In.GetRawSize()));
 
-  const unsigned SplitCount = SplitInput(fIn, FileSize, Buffer, PartBytes);
-  CloseStdioFile(fIn);
+  const unsigned SplitCount = SplitInput(In, Buffer, PartBytes);
+  In.Close();
   Progress("%u splits done\n", SplitCount);
   free(Buffer);
 
