@@ -93,6 +93,16 @@ void SeqDB::FromFasta(const std::string &FileName) {
     m_Buffer = ReadAllStream(In, FileSize);
     EndTimer(TIMER_ReadAllStdioFile);
   }
+  ParseBuffer(FileName, FileSize);
+}
+
+void SeqDB::FromBuffer(byte *Buffer, uint64 Size, const std::string &Name) {
+  Clear();
+  m_Buffer = Buffer;
+  ParseBuffer(Name, Size);
+}
+
+void SeqDB::ParseBuffer(const std::string &FileName, uint64 FileSize) {
   if (FileSize > uint64(UINT32_MAX))
     Die("SeqDB::FromFasta, off_t overflow");
   if (FileSize == 0)

@@ -30,10 +30,11 @@
 #include "frame/myutils.h"
 #include "seqs/inputstream.h"
 #include "seqs/seqchars.h"
+#include "seqs/seqsource.h"
 
 #include <string>
 
-class SFasta {
+class SFasta : public SeqSource {
 public:
   // The window size used by the program.
   static const unsigned DefaultWindowBytes = 16u * 1024u * 1024u;
@@ -41,7 +42,7 @@ public:
   // An empty reader. WindowBytes other than the default exists for tests
   // that exercise window boundaries with small files.
   explicit SFasta(unsigned WindowBytes = DefaultWindowBytes);
-  ~SFasta();
+  ~SFasta() override;
   SFasta(const SFasta &) = delete;
   SFasta &operator=(const SFasta &) = delete;
 
@@ -49,18 +50,18 @@ public:
   void Open(const std::string &FileName);
 
   // Releases the window and closes the file. Clear is the same.
-  void Close();
+  void Close() override;
   void Clear() { Close(); }
 
   // Letters of the next record (not terminated), or null at the end of the
   // file. After a record, GetLabel() and GetSeqLength() describe it.
-  const byte *GetNextSeq();
+  const byte *GetNextSeq() override;
 
   // Label of the record returned last (terminated), null when none.
-  const char *GetLabel() const { return m_Label; }
+  const char *GetLabel() const override { return m_Label; }
 
   // Number of letters of the record returned last.
-  unsigned GetSeqLength() const { return m_SeqLength; }
+  unsigned GetSeqLength() const override { return m_SeqLength; }
 
   const std::string &GetFileName() const { return m_FileName; }
   // Size of the file on disk (compressed size for gzip), 0 when not known.
@@ -72,17 +73,17 @@ public:
   // record was returned ("SFasta::IsNucleo, not at BOF" otherwise); it reads
   // the first window without changing it, so the next GetNextSeq returns the
   // first record.
-  bool IsNucleo();
+  bool IsNucleo() override;
 
   // Percentage of the file consumed, 0 before the first read. For gzip the
   // percentage of the compressed bytes; 0 when the size is not known.
-  double GetPctDone() const;
+  double GetPctDone() const override;
 
   // False when the input is a pipe or standard input, whose size is not
   // known; progress then counts GetBytesRead instead of a percentage.
-  bool IsSizeKnown() const { return m_In.IsRegular(); }
+  bool IsSizeKnown() const override { return m_In.IsRegular(); }
   // Bytes taken from the file so far (compressed bytes for gzip).
-  uint64 GetBytesRead() const { return m_In.GetRawBytesRead(); }
+  uint64 GetBytesRead() const override { return m_In.GetRawBytesRead(); }
 
   // Writes the reader's state to the log.
   void LogMe() const;

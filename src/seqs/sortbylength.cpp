@@ -48,7 +48,7 @@ void WriteInOrder(const SeqDB &DB, const std::vector<unsigned> &Order, FILE *f, 
 
 } // namespace
 
-void SortFastaFile(const std::string &InputFileName, const std::string &OutputFileName) {
+unsigned SortFastaFile(const std::string &InputFileName, const std::string &OutputFileName) {
   SeqDB DB;
   DB.FromFasta(InputFileName);
   Progress("Sorting %s\n", InputFileName.c_str());
@@ -58,6 +58,7 @@ void SortFastaFile(const std::string &InputFileName, const std::string &OutputFi
   FILE *f = CreateStdioFile(OutputFileName);
   WriteInOrder(DB, Order, f, StepText.c_str());
   CloseOutputFile(f, OutputFileName);
+  return SIZE(Order);
 }
 
 void CmdSort() {

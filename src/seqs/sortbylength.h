@@ -36,4 +36,5 @@ void StableSortDescending(const std::vector<unsigned> &Keys, std::vector<unsigne
 // to OutputFileName by decreasing length (equal lengths in input order),
 // 80 letters per line, with a
 // "Writing <output>" step per record. An empty input gives an empty output.
-void SortFastaFile(const std::string &InputFileName, const std::string &OutputFileName);
+// Returns the number of records.
+unsigned SortFastaFile(const std::string &InputFileName, const std::string &OutputFileName);
