@@ -27,6 +27,8 @@ bool g_Dying = false;
 const unsigned STDIO_BUFFER_BYTES = 32000;
 const int MAX_BUFFERED_FD = 256;
 char *g_FileBuffers[MAX_BUFFERED_FD];
+// Name each stream of OpenStdioFile was opened under, by descriptor.
+std::string g_FileNames[MAX_BUFFERED_FD];
 
 double g_PeakMemUseBytes = 0;
 
@@ -191,6 +193,8 @@ FILE *OpenStdioFile(const std::string &FileName) {
     Die("Cannot open %s, errno=%d %s", FileName.c_str(), EISDIR, strerror(EISDIR));
   }
   AttachBuffer(f);
+  const int fd = fileno(f);
+  if (fd >= 0 && fd < MAX_BUFFERED_FD) g_FileNames[fd] = FileName;
   return f;
 }
 
@@ -216,6 +220,7 @@ void CloseStdioFile(FILE *f) {
   if (fd >= 0 && fd < MAX_BUFFERED_FD) {
     free(g_FileBuffers[fd]);
     g_FileBuffers[fd] = nullptr;
+    g_FileNames[fd].clear();
   }
 }
 
@@ -265,6 +270,8 @@ namespace {
 
 // The name a stream was opened under, for messages.
 std::string StreamName(FILE *f) {
+  const int fd = fileno(f);
+  if (fd >= 0 && fd < MAX_BUFFERED_FD && !g_FileNames[fd].empty()) return g_FileNames[fd];
   char Link[64];
   snprintf(Link, sizeof(Link), "/proc/self/fd/%d", fileno(f));
   char Target[4096];

@@ -311,7 +311,8 @@ void VXFile::ParseLine(const std::string &FileName, unsigned LineNr, char *Line,
     std::string s(Fields[0].Start, Fields[0].End);
     Die("Error in '%s', line %u: type '%s'", FileName.c_str(), LineNr, ShowText(s).c_str());
   }
-  if (Fields[4].End - Fields[4].Start != 1) {
+  if (Fields[4].End - Fields[4].Start != 1 || Fields[4].Start[0] == 0 ||
+      strchr("+-.*", Fields[4].Start[0]) == nullptr) {
     LogBadLine(Fields, FieldCount);
     std::string s(Fields[4].Start, Fields[4].End);
     Die("Error in '%s', line %u: strand '%s'", FileName.c_str(), LineNr, ShowText(s).c_str());

@@ -20,6 +20,7 @@
 #include "chimera/votesupport.h"
 #include "frame/commands.h"
 #include "frame/myutils.h"
+#include "frame/outfiles.h"
 #include "search/pwa.h"
 #include "seqs/seqdb.h"
 #include "seqs/sfasta.h"
@@ -323,11 +324,12 @@ struct ScratchFile {
   std::string Name;
   explicit ScratchFile(const std::string &Text) {
     Name = opt_tmpdir + "/vexlin_selftest_" + std::to_string(unsigned(getpid())) + ".fa";
+    AddScratchFile(Name);  // removed even when a check stops the run
     FILE *f = CreateStdioFile(Name);
     WriteStdioFile(f, Text.data(), unsigned(Text.size()));
     CloseStdioFile(f);
   }
-  ~ScratchFile() { DeleteStdioFile(Name); }
+  ~ScratchFile() { DropScratchFile(Name); }
 };
 
 // The label as the readers keep it: cut at the first blank with --trunclabels.

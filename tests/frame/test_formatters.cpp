@@ -57,3 +57,10 @@ TEST(Split, WhiteSpaceAndSeparator) {
     EXPECT_EQ(Fields, r.Want) << "row '" << r.s << "'";
   }
 }
+
+TEST(ShowText, BytesOutsidePrintableAsciiAreEscapedAndLongTextCut) {
+  EXPECT_EQ(ShowText("plain text"), "plain text");
+  EXPECT_EQ(ShowText(std::string("a\0b\x01\xff\t", 6)), "a\\x00b\\x01\\xff\\x09");
+  EXPECT_EQ(ShowText("abcdef", 4), "abcd...");
+  EXPECT_EQ(ShowText(std::string(300, 'x')).size(), 203u);
+}

@@ -206,6 +206,8 @@ TEST_F(VXFileTest, BadLinesAreFatalWithTheirLineNumber) {
        "Error in 'vxfile_test_bad.vx', line 3: strand ''"},
       {"two-letter strand", "H\t0\t9\t99.0\t+-\t0\t0\t9M\tq\tt\n",
        "Error in 'vxfile_test_bad.vx', line 3: strand '\\+-'"},
+      {"unknown strand", "H\t0\t9\t99.0\tx\t0\t0\t9M\tq\tt\n",
+       "Error in 'vxfile_test_bad.vx', line 3: strand 'x'"},
       {"unknown type", "X\t0\t9\t*\t*\t*\t*\t*\tq\t*\n",
        "Error in 'vxfile_test_bad.vx', line 3: type 'X'"},
       {"cluster number not a number", "H\tabc\t9\t99.0\t+\t0\t0\t9M\tq\tt\n",
