@@ -73,6 +73,22 @@ bool StderrIsTerminal() {
   return g_ProgressTerminal == 1;
 }
 
+// Off a terminal, text that a carriage return would draw over is not written
+// (so "a\rab\n" writes "ab\n"); a text that is all such an update writes
+// nothing, and the line break that would have ended it is dropped with it.
+std::string DropInPlaceUpdates(const std::string &Text) {
+  static bool Dropped = false;
+  const size_t CR = Text.rfind('\r');
+  std::string Out = (CR == std::string::npos ? Text : Text.substr(CR + 1));
+  if (CR != std::string::npos && Out.empty()) {
+    Dropped = true;
+    return Out;
+  }
+  if (Dropped && !Out.empty() && Out[0] == '\n') Out.erase(0, 1);
+  if (!Out.empty()) Dropped = false;
+  return Out;
+}
+
 void CountText(char *Str, size_t Size, unsigned Index, unsigned Total) {
   if (Total == UINT_MAX) {
     if (Index == UINT_MAX)
@@ -95,6 +111,7 @@ void Progress(const char *Format, ...) {
   va_start(ArgList, Format);
   std::string Text = FormatToString(Format, ArgList);
   va_end(ArgList);
+  if (!StderrIsTerminal()) Text = DropInPlaceUpdates(Text);
   WriteProgressText(Text);
 }
 

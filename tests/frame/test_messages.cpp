@@ -68,6 +68,7 @@ TEST(Messages, WarningGoesToStderrAndLog) {
 }
 
 TEST(Progress, PadsOverLongerEarlierLine) {
+  SetProgressTerminal(true);
   opt_quiet = false;
   testing::internal::CaptureStderr();
   Progress("a\rab\n");
@@ -249,6 +250,16 @@ TEST(Progress, OffTerminalOneLineAtStartAndOneAtEnd) {
   };
   opt_quiet = false;
   SetProgressTerminal(false);
+  {
+    // Text drawn over by a carriage return is not written either.
+    testing::internal::CaptureStderr();
+    Progress("10000 seqs written\r");
+    Progress("20000 seqs written\r");
+    Progress("\n");
+    Progress("a\rab\n");
+    std::string Err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::regex_match(Err, std::regex(Prefix + "ab *\n"))) << Err;
+  }
   for (const Case &C : Cases) {
     testing::internal::CaptureStderr();
     C.Steps();

@@ -4,8 +4,8 @@
 # Skipped (exit 77) where the package is missing, except under CI, which
 # installs it.
 set -euo pipefail
-exe=$1
-raw=$2
+exe=$(realpath "$1")
+raw=$(realpath "$2")
 scripts=/usr/lib/cd-hit
 if [ ! -f "$scripts/clstr2txt.pl" ]; then
   echo "cd-hit package not installed (apt-get install cd-hit)"

@@ -3,8 +3,8 @@
 # under the prefix; the manual page renders without warnings and names every
 # option of the option table; "cpack -G DEB" packs the same files.
 set -euo pipefail
-build=$1
-src=$2
+build=$(realpath "$1")
+src=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0

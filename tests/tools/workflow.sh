@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The one-command workflow (representatives and member table written by the
-# clustering run) gives the same files as the long way round: sort, cluster
-# to a record file, then pick the seeds and the hit pairs out of the records
-# and the seeds' records out of the sorted FASTA.
+# The one-command workflow (raw FASTA sorted inside the clustering run, which
+# writes the representatives and the member table) gives the same files as
+# the long way round: sort, cluster to a record file, then pick the seeds and
+# the hit pairs out of the records and the seeds' records out of the sorted
+# FASTA.
 set -euo pipefail
-exe=$1
-raw=$2
+exe=$(realpath "$1")
+raw=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -19,7 +20,7 @@ awk 'NR == FNR { seed[">" $0] = 1; next }
      /^>/ { keep = ($0 in seed) } keep' seeds.txt sorted.fa >long_reps.fa
 
 # The short way.
-"$exe" -q --input sorted.fa --id 0.9 --reps reps.fa --clusters table.tsv
+"$exe" -q --input "$raw" --sortinput --id 0.9 --reps reps.fa --clusters table.tsv
 
 status=0
 cmp reps.fa long_reps.fa || { echo "representatives differ"; status=1; }
