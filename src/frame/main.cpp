@@ -2,6 +2,7 @@
 // then run exactly one command, chosen by a fixed order of tests.
 #include "commands.h"
 #include "myutils.h"
+#include "outfiles.h"
 
 namespace {
 
@@ -45,9 +46,11 @@ void LogRunSummary() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  InstallCleanupOnSignals();
+  HoldOutputsUntilCommit();
   MyCmdLine(argc, argv);
   if (opt_version) {
-    printf("vexlin v1.1.%s\n", g_Revision);
+    printf("%s\n", GetVersionLine());
     return 0;
   }
   if (opt_svnmods) {
@@ -55,12 +58,13 @@ int main(int argc, char **argv) {
     printf("export\n");
     return 0;
   }
-  if (!opt_quiet) fprintf(stderr, "vexlin v1.1.%sq\n", g_Revision);
+  if (!opt_quiet) fprintf(stderr, "%s\n", GetVersionLine());
   if (argc < 2) Usage();
   // A value that is not a number would pass a plain range test and poison
   // every identity decision downstream.
   if (!(opt_id >= 0.0 && opt_id <= 1.0)) Die("--id must be in range 0.0 to 1.0");
   RunCommand();
+  CommitOutputFiles();
   LogRunSummary();
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "search/clstr.h"
+#include "frame/outfiles.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -101,7 +102,7 @@ void ParseIdentity(const std::string &Text, char &Strand, float &PctId) {
 }  // namespace
 
 void ToClstr(const VXFile &VX, const std::string &FileName) {
-  FILE *f = CreateStdioFile(FileName);
+  FILE *f = CreateOutputFile(FileName);
   const char *SeedUnit = GetSeedUnit(VX);
   const std::vector<unsigned> &Order = VX.GetOrder();
   const unsigned N = SIZE(Order);

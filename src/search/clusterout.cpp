@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "frame/outfiles.h"
 #include "search/ultra.h"
 
 namespace {
@@ -69,14 +70,14 @@ bool ClusterOutputs::AnyRequested() {
 }
 
 void ClusterOutputs::Open() {
-  if (!opt_reps.empty()) m_Reps = CreateStdioFile(opt_reps);
+  if (!opt_reps.empty()) m_Reps = CreateOutputFile(opt_reps);
   if (!opt_clusters.empty()) {
-    m_Clusters = CreateStdioFile(opt_clusters);
+    m_Clusters = CreateOutputFile(opt_clusters);
     if (opt_clusters_header) fputs("representative\tmember\n", m_Clusters);
   }
-  if (!opt_clstr.empty()) m_Clstr = CreateStdioFile(opt_clstr);
+  if (!opt_clstr.empty()) m_Clstr = CreateOutputFile(opt_clstr);
   if (!opt_summary.empty()) {
-    m_Summary = CreateStdioFile(opt_summary);
+    m_Summary = CreateOutputFile(opt_summary);
     m_IdHist.assign(101, 0);
   }
 }
