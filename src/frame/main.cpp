@@ -1,5 +1,7 @@
 // The process entry: parse the command line, answer the version queries,
 // then run exactly one command, chosen by a fixed order of tests.
+#include <new>
+
 #include "commands.h"
 #include "myutils.h"
 #include "outfiles.h"
@@ -35,6 +37,10 @@ void RunCommand() {
     CmdLineError("No command specified");
 }
 
+// An allocation that fails ends the run like every other failure, so its
+// temporaries go too.
+void OutOfMemory() { Die("Out of memory"); }
+
 void LogRunSummary() {
   Log("\n");
   Log("Finished %s", GetTimeStr(time(nullptr)));
@@ -47,6 +53,7 @@ void LogRunSummary() {
 
 int main(int argc, char **argv) {
   InstallCleanupOnSignals();
+  std::set_new_handler(OutOfMemory);
   HoldOutputsUntilCommit();
   MyCmdLine(argc, argv);
   if (opt_version) {

@@ -3,6 +3,7 @@
 #include "myutils.h"
 #include "outfiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -474,6 +475,23 @@ const char *SecsToStr(double Secs) {
   else
     snprintf(Str, sizeof(Str), "%.3fs", Secs);
   return Str;
+}
+
+std::string ShowText(const std::string &Text, size_t MaxBytes) {
+  std::string Shown;
+  const size_t n = std::min(Text.size(), MaxBytes);
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = (unsigned char)Text[i];
+    if (c >= 32 && c < 127) {
+      Shown.push_back(char(c));
+    } else {
+      char Hex[8];
+      snprintf(Hex, sizeof(Hex), "\\x%02x", c);
+      Shown += Hex;
+    }
+  }
+  if (Text.size() > MaxBytes) Shown += "...";
+  return Shown;
 }
 
 double GetPct(double x, double y) { return y == 0 ? 0 : x * 100 / y; }

@@ -172,6 +172,10 @@ const char *SecsToStr(double Secs);
 const char *SecsToHHMMSS(int Secs);
 double GetPct(double x, double y);
 
+// Text from a file made fit for a message: each byte outside printable
+// ASCII shown as \xNN, and more than MaxBytes cut and ended by "...".
+std::string ShowText(const std::string &Text, size_t MaxBytes = 200);
+
 // Sep = 0: fields separated by white space, empty fields dropped. Otherwise
 // every Sep ends a field; nothing is added after a trailing Sep.
 void Split(const std::string &s, std::vector<std::string> &Fields, char Sep);

@@ -309,12 +309,12 @@ void VXFile::ParseLine(const std::string &FileName, unsigned LineNr, char *Line,
   if (Fields[0].End - Fields[0].Start != 1 || !IsKnownType(Fields[0].Start[0])) {
     LogBadLine(Fields, FieldCount);
     std::string s(Fields[0].Start, Fields[0].End);
-    Die("Error in '%s', line %u: type '%s'", FileName.c_str(), LineNr, s.c_str());
+    Die("Error in '%s', line %u: type '%s'", FileName.c_str(), LineNr, ShowText(s).c_str());
   }
   if (Fields[4].End - Fields[4].Start != 1) {
     LogBadLine(Fields, FieldCount);
     std::string s(Fields[4].Start, Fields[4].End);
-    Die("Error in '%s', line %u: strand '%s'", FileName.c_str(), LineNr, s.c_str());
+    Die("Error in '%s', line %u: strand '%s'", FileName.c_str(), LineNr, ShowText(s).c_str());
   }
 
   for (unsigned k = 0; k + 1 < FIELD_COUNT; ++k) *Fields[k].End = 0;
@@ -342,7 +342,7 @@ void VXFile::ParseLine(const std::string &FileName, unsigned LineNr, char *Line,
       LogBadLine(Fields, FieldCount);
       std::string Text(Fields[k].Start, Fields[k].End);
       Die("Error in '%s', line %u: %s '%s'", FileName.c_str(), LineNr, FIELD_NAMES[k],
-          Text.c_str());
+          ShowText(Text).c_str());
     }
   }
 
