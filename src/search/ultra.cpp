@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "align/scorepath.h"
 #include "search/wordparams.h"
@@ -180,17 +183,57 @@ unsigned Ultra::AddSeed() {
   return Entry / 2;
 }
 
+// Appends to Hot every entry of [0, n) whose counter is at least MinCount
+// (at least 1), in entry order; returns the new length. Most counters are
+// below it, so eight are tested at once and only the passing ones visited.
+static unsigned ScanCounts(const uint16_t *Counts, unsigned n, unsigned MinCount, unsigned *Hot,
+                           unsigned k) {
+  unsigned Entry = 0;
+#ifdef __SSE2__
+  if (MinCount <= 0xffffu) {
+    // x >= MinCount exactly when x - (MinCount - 1), saturated at 0, is not 0.
+    const __m128i Below = _mm_set1_epi16(short(MinCount - 1));
+    const __m128i Zero = _mm_setzero_si128();
+    for (; Entry + 8 <= n; Entry += 8) {
+      const __m128i x = _mm_loadu_si128((const __m128i *)(Counts + Entry));
+      const __m128i Fails = _mm_cmpeq_epi16(_mm_subs_epu16(x, Below), Zero);
+      unsigned Pass = unsigned(~_mm_movemask_epi8(Fails)) & 0xffffu;
+      while (Pass != 0) {
+        const unsigned Bit = unsigned(__builtin_ctz(Pass));
+        Hot[k++] = Entry + Bit / 2;
+        Pass &= Pass - 1;
+        Pass &= Pass - 1;  // two mask bits per counter
+      }
+    }
+  }
+#endif
+  for (; Entry < n; ++Entry)
+    if (Counts[Entry] >= MinCount) Hot[k++] = Entry;
+  return k;
+}
+
 void Ultra::SetWordCounts() {
   StartTimer(TIMER_U_SetWordCounts);
   uint16_t *Counts = m_WordCounts;
+  const unsigned *const *Lists = m_Windex.Lists;
+  const unsigned *Sizes = m_Windex.Sizes;
+
   // Clear what the last search set: only the touched counters when they are
-  // known and few, else all of them.
-  if (m_TouchedKnown && m_TouchedCount < m_SeedCount / 8) {
+  // known, else all of them.
+  if (m_TouchedKnown) {
     for (unsigned i = 0; i < m_TouchedCount; ++i) Counts[m_Touched[i]] = 0;
   } else if (m_SeedCount > 0)
     memset(Counts, 0, size_t(m_SeedCount) * sizeof(uint16_t));
-  const unsigned *const *Lists = m_Windex.Lists;
-  const unsigned *Sizes = m_Windex.Sizes;
+
+  // When the query's words reach only a small part of the store, the
+  // entries they touch are listed, so that this search's candidates and the
+  // next search's clearing visit only those; when they reach much of it
+  // (words common to most seeds), every counter is scanned and cleared
+  // instead, which then costs less than the list.
+  uint64 Total = 0;
+  for (unsigned i = 0; i < m_UniqueWordCount; ++i) Total += Sizes[m_UniqueWords[i]];
+  const bool Track = (Total < m_SeedCount / 8);
+
   unsigned *Touched = m_Touched;
   unsigned n = 0;
   // A count can only pass 65,535 when the query has more distinct words;
@@ -202,13 +245,10 @@ void Ultra::SetWordCounts() {
     const unsigned Size = Sizes[Word];
     if (MaySaturate) {
       for (unsigned j = 0; j < Size; ++j) {
-        const unsigned Entry = List[j];
-        uint16_t &c = Counts[Entry];
-        Touched[n] = Entry;
-        n += (c == 0);
+        uint16_t &c = Counts[List[j]];
         c = uint16_t(c + (c != 0xffffu));
       }
-    } else {
+    } else if (Track) {
       for (unsigned j = 0; j < Size; ++j) {
         const unsigned Entry = List[j];
         const unsigned c = Counts[Entry];
@@ -218,10 +258,12 @@ void Ultra::SetWordCounts() {
         n += (c == 0);
         Counts[Entry] = uint16_t(c + 1);
       }
+    } else {
+      for (unsigned j = 0; j < Size; ++j) ++Counts[List[j]];
     }
   }
   m_TouchedCount = n;
-  m_TouchedKnown = true;
+  m_TouchedKnown = (Track && !MaySaturate);
   EndTimer(TIMER_U_SetWordCounts);
 }
 
@@ -231,23 +273,20 @@ void Ultra::SetHotHits(unsigned MinCount) {
   const unsigned Bump = opt_bump;
   unsigned n = 0;
   // Entries that reach MinCount, in entry order: from the touched entries
-  // when they are known and few (an untouched counter is 0), else from a
+  // when they are known (an entry not listed has a count of 0), else from a
   // scan of every counter.
   unsigned *Hot = m_HotSeeds;
-  const bool FromTouched = (MinCount > 0 && m_TouchedKnown && m_TouchedCount < m_SeedCount / 8);
-  if (FromTouched) {
+  if (MinCount == 0) {
+    for (unsigned Entry = 0; Entry < m_SeedCount; ++Entry) Hot[n++] = Entry;
+  } else if (m_TouchedKnown) {
     for (unsigned i = 0; i < m_TouchedCount; ++i) {
       const unsigned Entry = m_Touched[i];
       Hot[n] = Entry;
       n += (Counts[Entry] >= MinCount);
     }
     std::sort(Hot, Hot + n);
-  } else {
-    for (unsigned Entry = 0; Entry < m_SeedCount; ++Entry) {
-      if (Counts[Entry] < MinCount) continue;
-      Hot[n++] = Entry;
-    }
-  }
+  } else
+    n = ScanCounts(Counts, m_SeedCount, MinCount, Hot, 0);
   if (Bump != 0 && MinCount != 0) {
     // The threshold rises only when a new maximum arrives, to Bump% of it,
     // and never above the previous maximum; entries already taken stay.

@@ -75,7 +75,16 @@ TEST_F(UltraSelectTest, TouchedCountersGiveTheFullScansCandidates) {
       for (unsigned T : {1u, 3u, 10u}) {
         opt_bump = Bump;
         U.SetWordCounts();
-        FromTouched += (U.m_TouchedCount < U.m_SeedCount / 8);
+        FromTouched += U.m_TouchedKnown;
+        if (U.m_TouchedKnown && Bump == 0 && T == 1) {
+          // Listed: exactly the entries whose counter is set, once each.
+          std::vector<unsigned> Listed(U.m_Touched, U.m_Touched + U.m_TouchedCount);
+          std::sort(Listed.begin(), Listed.end());
+          std::vector<unsigned> Set;
+          for (unsigned e = 0; e < U.m_SeedCount; ++e)
+            if (U.m_WordCounts[e] != 0) Set.push_back(e);
+          ASSERT_EQ(Listed, Set) << "query " << q;
+        }
         U.SetHotHits(T);
         const std::vector<unsigned> Hot(U.m_HotSeeds, U.m_HotSeeds + U.m_HotCount);
         const std::vector<unsigned> Counts(U.m_HotCounts, U.m_HotCounts + U.m_HotCount);
@@ -88,13 +97,38 @@ TEST_F(UltraSelectTest, TouchedCountersGiveTheFullScansCandidates) {
     }
   }
   EXPECT_GT(FromTouched, 0u);
-  // A search after a full clear starts from zeroed counters too.
-  U.SetWordCounts();
-  for (unsigned e = 0; e < U.m_SeedCount; ++e) {
-    unsigned Listed = 0;
-    for (unsigned i = 0; i < U.m_TouchedCount; ++i) Listed += (U.m_Touched[i] == e);
-    ASSERT_EQ(Listed, U.m_WordCounts[e] != 0 ? 1u : 0u) << "entry " << e;
+}
+
+}  // namespace
+
+namespace {
+
+// The scan of every counter takes exactly the entries at or above the
+// threshold, over the whole 16-bit range and at any length.
+TEST_F(UltraSelectTest, CounterScanTakesEveryEntryAtTheThreshold) {
+  TestRandom r(5);
+  Ultra U;
+  AlnHeuristics AH;
+  U.Init(8, 4, AP, AH, 0.9);
+  U.AllocSeedCount(1000);
+  opt_bump = 0;
+  for (unsigned n : {0u, 7u, 8u, 9u, 999u}) {
+    for (unsigned Spread : {3u, 70000u}) {
+      for (unsigned i = 0; i < n; ++i) U.m_WordCounts[i] = uint16_t(r.Next(Spread));
+      if (n > 0) U.m_WordCounts[n - 1] = 65535;
+      U.m_SeedCount = n;
+      for (unsigned T : {1u, 2u, 32768u, 65535u, 65536u}) {
+        U.m_TouchedKnown = false;
+        U.SetHotHits(T);
+        std::vector<unsigned> Want;
+        for (unsigned e = 0; e < n; ++e)
+          if (U.m_WordCounts[e] >= T) Want.push_back(e);
+        ASSERT_EQ(std::vector<unsigned>(U.m_HotSeeds, U.m_HotSeeds + U.m_HotCount), Want)
+            << "n " << n << " spread " << Spread << " T " << T;
+      }
+    }
   }
+  U.m_SeedCount = 0;
 }
 
 }  // namespace
