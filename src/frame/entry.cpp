@@ -45,6 +45,7 @@ R"(Sort sequences by length, use --mergesort for very large files:
 
 Cluster de novo:
    vexlin --input seqs_sorted.fasta --vx results.vx --id 0.90
+   vexlin --input seqs.fastq.gz --sortinput --vx results.vx --id 0.90
 
 Database search without clustering:
    vexlin --input seqs.fasta --lib database.fasta --vx results.vx --id 0.90 --libonly
@@ -65,6 +66,10 @@ Sort results by cluster number:
    vexlin --sortvx results.vx --output results_sorted.vx
 
 Input:
+   FASTA or FASTQ files, plain or compressed with gzip or bgzip, wherever a
+   sequence file is read; "-" is standard input for --input and --sort.
+   --sortinput            Sort the input by length in this run (in memory, or by
+                          merge in --tmpdir when larger than --split Mb).
    --usersort             Don't assume input is sorted by length (default assume sorted).
    --maxlen L             Ignore query sequences longer than L (default 10000).
    --minlen L             Ignore query sequences shorter than L (default 16).

@@ -12,6 +12,7 @@
 #include "search/ultra.h"
 #include "search/vxfile.h"
 #include "seqs/sfasta.h"
+#include "seqs/sortedinput.h"
 
 namespace {
 
@@ -53,11 +54,25 @@ bool OnHit(const SearchHit &Hit) {
   return true;
 }
 
-unsigned ProgressPos(const SFasta &SF) {
+// A reader whose size is known (a file) shows a percentage; one that is not
+// (a pipe) shows the records read so far and the bytes in the message.
+unsigned ProgressTotal(const SeqSource &SF) { return SF.IsSizeKnown() ? PROGRESS_TOTAL : UINT_MAX; }
+
+unsigned ProgressPos(const SeqSource &SF, unsigned Count) {
+  if (!SF.IsSizeKnown()) return Count < UINT_MAX - 1 ? Count : UINT_MAX - 1;
   double Pos = SF.GetPctDone() * PROGRESS_TOTAL / 100;
   if (Pos < 1) return 1;
   if (Pos > PROGRESS_TOTAL - 2) return PROGRESS_TOTAL - 2;
   return unsigned(Pos);
+}
+
+// The call that ends a progress line: 100% either way.
+unsigned LastPos(unsigned Total) { return Total == UINT_MAX ? UINT_MAX : Total - 1; }
+
+// "12.3Mb read, " for a reader of unknown size, else nothing.
+std::string BytesReadText(const SeqSource &SF) {
+  if (SF.IsSizeKnown()) return std::string();
+  return std::string(MemBytesToStr(double(SF.GetBytesRead()))) + " read, ";
 }
 
 double AvgFractIdPct(const ClusterRun &R) {
@@ -70,16 +85,17 @@ double AvgClusterSize(const ClusterRun &R) {
 
 // ClusterCount is the number shown in de novo mode: the new clusters during
 // the run, every cluster at its end.
-void ShowProgress(const ClusterRun &R, unsigned Pos, unsigned ClusterCount) {
+void ShowProgress(const ClusterRun &R, unsigned Pos, unsigned Total, unsigned ClusterCount,
+                  const std::string &Read) {
   double PctMatched = R.SeqCount == 0 ? 0.0 : 100.0 * R.MatchedCount / R.SeqCount;
   if (opt_libonly)
-    ProgressStep(Pos, PROGRESS_TOTAL, "%.1f%% matched to lib at %.1f%%, id %.1f%%", PctMatched,
+    ProgressStep(Pos, Total, "%s%.1f%% matched to lib at %.1f%%, id %.1f%%", Read.c_str(), PctMatched,
                  opt_id * 100, AvgFractIdPct(R));
   else if (!opt_lib.empty())
-    ProgressStep(Pos, PROGRESS_TOTAL, "%.1f%% matched, %u new clusters at %.1f%%", PctMatched,
+    ProgressStep(Pos, Total, "%s%.1f%% matched, %u new clusters at %.1f%%", Read.c_str(), PctMatched,
                  R.NewClusterCount, opt_id * 100);
   else
-    ProgressStep(Pos, PROGRESS_TOTAL, "%u clusters at %.1f%%, size %.1f, id %.1f%%", ClusterCount,
+    ProgressStep(Pos, Total, "%s%u clusters at %.1f%%, size %.1f, id %.1f%%", Read.c_str(), ClusterCount,
                  opt_id * 100, AvgClusterSize(R), AvgFractIdPct(R));
 }
 
@@ -147,18 +163,20 @@ void LogParameters(const AlnParams &AP, const AlnHeuristics &AH) {
   }
 }
 
-void LoadLibrary(ClusterRun &R) {
+// InputTotal: the progress total of the main input, whose line starts here.
+void LoadLibrary(ClusterRun &R, unsigned InputTotal) {
   SFasta Lib;
   Lib.Open(opt_lib);
-  ProgressStep(0, PROGRESS_TOTAL, "Reading lib, %u seeds", R.NumLibSeeds);
+  const unsigned Total = ProgressTotal(Lib);
+  ProgressStep(0, Total, "Reading lib, %u seeds", R.NumLibSeeds);
   while (const byte *Seq = Lib.GetNextSeq()) {
     R.U.AddSeed(Lib.GetLabel(), Seq, Lib.GetSeqLength());
     ++R.NumLibSeeds;
-    ProgressStep(ProgressPos(Lib), PROGRESS_TOTAL, "Reading lib, %u seeds", R.NumLibSeeds);
+    ProgressStep(ProgressPos(Lib, R.NumLibSeeds), Total, "Reading lib, %u seeds", R.NumLibSeeds);
   }
-  ProgressStep(PROGRESS_TOTAL - 1, PROGRESS_TOTAL, "Reading lib, %u seeds", R.NumLibSeeds);
+  ProgressStep(LastPos(Total), Total, "Reading lib, %u seeds", R.NumLibSeeds);
   Lib.Close();
-  ProgressStep(0, PROGRESS_TOTAL, "%s", "");
+  ProgressStep(0, InputTotal, "%s", "");
 }
 
 void ClusterQuery(ClusterRun &R, const char *Label, const byte *Seq, unsigned L) {
@@ -215,7 +233,7 @@ void LogSummary(const ClusterRun &R) {
 
 // The alphabet, then the alphabet-dependent word lengths and the shortcut
 // flags.
-void SetAlphabet(SFasta &SF) {
+void SetAlphabet(SeqSource &SF) {
   if (opt_amino)
     IsNucleoAlphabet = false;
   else
@@ -238,9 +256,16 @@ void CmdCluster() {
   }
   if (!opt_fastapairs.empty()) R.FastaPairs = CreateStdioFile(opt_fastapairs);
 
-  SFasta SF;
-  SF.Open(opt_input);
+  // The input in file order, or sorted by length inside the run.
+  SFasta InFile;
+  SortedInput InSorted;
+  SeqSource &SF = opt_sortinput ? static_cast<SeqSource &>(InSorted) : InFile;
+  if (opt_sortinput)
+    InSorted.Open(opt_input);
+  else
+    InFile.Open(opt_input);
   SetAlphabet(SF);
+  const unsigned Total = ProgressTotal(SF);
 
   R.AP.Init(IsNucleoAlphabet);
   const AlnHeuristics AH = AlnHeuristicsFromOptions();
@@ -249,7 +274,7 @@ void CmdCluster() {
   R.U.m_Rev = IsNucleoAlphabet && opt_rev;
   LogParameters(R.AP, AH);
 
-  if (!opt_lib.empty()) LoadLibrary(R);
+  if (!opt_lib.empty()) LoadLibrary(R, Total);
   R.ClusterSize.assign(R.NumLibSeeds, 1);
   R.TotalFractId.assign(R.NumLibSeeds, 0.0f);
   R.LibSeedWritten.assign(R.NumLibSeeds, false);
@@ -260,8 +285,10 @@ void CmdCluster() {
     const char *Label = SF.GetLabel();
     unsigned L = SF.GetSeqLength();
     ++R.SeqCount;
-    ShowProgress(R, ProgressPos(SF), R.NewClusterCount);
-    if (PrevLength < L && !opt_usersort && !opt_libonly) Die("Input not sorted by length");
+    ShowProgress(R, ProgressPos(SF, R.SeqCount), Total, R.NewClusterCount, BytesReadText(SF));
+    if (PrevLength < L && !opt_usersort && !opt_libonly)
+      Die("Input not sorted by length; sort it first (--sort, or --mergesort for files larger than "
+          "memory), sort it in this run with --sortinput, or keep its order with --usersort");
     PrevLength = L;
     if (L < opt_minlen)
       ++R.TooShortCount;
@@ -270,9 +297,10 @@ void CmdCluster() {
     else
       ClusterQuery(R, Label, Seq, L);
   }
+  const std::string ReadAtEnd = BytesReadText(SF);
   SF.Close();
 
-  ShowProgress(R, PROGRESS_TOTAL - 1, R.TotalClusterCount);
+  ShowProgress(R, LastPos(Total), Total, R.TotalClusterCount, ReadAtEnd);
   LogTimersAndCounters();
   R.U.m_Windex.GetMemBytes();
   R.U.m_Windex.LogWordStats(10);

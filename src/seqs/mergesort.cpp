@@ -3,9 +3,11 @@
 #include "frame/commands.h"
 #include "frame/myutils.h"
 #include "seqs/inputcheck.h"
+#include "seqs/inputstream.h"
 #include "seqs/sfasta.h"
 #include "seqs/sortbylength.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -42,26 +44,43 @@ void CheckOutputIsNotInput(const std::string &InputFileName, const std::string &
     Die("--output %s is the same file as --mergesort %s", OutputFileName.c_str(), InputFileName.c_str());
 }
 
-// Cuts the input into partition files through Buffer (PartBytes bytes);
-// returns their number.
-unsigned SplitInput(FILE *fIn, uint64 FileSize, byte *Buffer, unsigned PartBytes) {
+// Cuts the input into partition files through Buffer (PartBytes bytes, the
+// first Filled of them already read from In); returns their number. The stream is read once, front to back: the bytes
+// after a partition's last whole record move to the front of the buffer and
+// begin the next partition.
+unsigned SplitInput(InputStream &In, byte *Buffer, unsigned PartBytes, unsigned Filled) {
   unsigned SplitCount = 0;
   uint64 Pos = 0;
-  while (Pos < FileSize) {
+  unsigned Carry = Filled;
+  bool AtEnd = false;
+  if (PartBytes == 0) {
+    byte First;
+    if (In.Read(&First, 1) == 1)
+      Die("Failed to find '>' in split %u", 0u);
+    return 0;
+  }
+  for (;;) {
+    unsigned Bytes = Carry;
+    if (!AtEnd) {
+      const unsigned Want = PartBytes - Carry;
+      const unsigned Got = In.Read(Buffer + Carry, Want);
+      Bytes += Got;
+      AtEnd = (Got < Want);
+    }
+    if (Bytes == 0)
+      break;
     const unsigned j = SplitCount;
     unsigned Size = 0;
-    if (FileSize - Pos < PartBytes) {
-      Size = unsigned(FileSize - Pos);
+    if (AtEnd) {
+      Size = Bytes;
       Log("Read split %u pos=%g bytes=%u\n", j, double(Pos), Size);
       Progress("Reading split %u\n", j);
-      ReadStdioFile(fIn, Pos, Buffer, Size);
     } else {
       Log("Read split %u pos=%g bytes=%u\n", j, double(Pos), PartBytes);
       Progress("Reading split %u\n", j);
-      ReadStdioFile(fIn, Pos, Buffer, PartBytes);
       // The partition ends just before the last record that starts in the
-      // buffer; that record is read again with the next partition. A '>'
-      // inside a label does not start a record.
+      // buffer; that record begins the next partition. A '>' inside a label
+      // does not start a record.
       Size = FindLastRecordStart(Buffer, PartBytes);
       if (Size == 0)
         Die("Failed to find '>' in split %u", j);
@@ -76,28 +95,11 @@ unsigned SplitInput(FILE *fIn, uint64 FileSize, byte *Buffer, unsigned PartBytes
 
     ++SplitCount;
     Pos += Size;
+    Carry = Bytes - Size;
+    memmove(Buffer, Buffer + Size, Carry);
   }
   return SplitCount;
 }
-
-// One sorted partition during the merge: its reader and current record.
-// Length 0 marks a partition that is used up.
-struct MergeSource {
-  SFasta Reader;
-  std::string FileName;
-  const char *Label = nullptr;
-  const byte *Seq = nullptr;
-  unsigned Length = 0;
-
-  bool Next() {
-    Seq = Reader.GetNextSeq();
-    if (Seq == nullptr)
-      return false;
-    Label = Reader.GetLabel();
-    Length = Reader.GetSeqLength();
-    return true;
-  }
-};
 
 void WriteOneLineRecord(FILE *f, const char *Label, const byte *Seq, unsigned Length) {
   WriteStdioFile(f, ">", 1);
@@ -107,50 +109,82 @@ void WriteOneLineRecord(FILE *f, const char *Label, const byte *Seq, unsigned Le
   WriteStdioFile(f, "\n", 1);
 }
 
-// Merges the sorted partitions into fOut; returns the number of records.
-unsigned MergeSplits(unsigned SplitCount, FILE *fOut) {
-  std::vector<std::unique_ptr<MergeSource>> Sources;
-  for (unsigned j = 0; j < SplitCount; ++j) {
-    Sources.push_back(std::make_unique<MergeSource>());
-    MergeSource &Src = *Sources.back();
+} // namespace
+
+bool ExternalSort::MergeSource::Next() {
+  Seq = Reader.GetNextSeq();
+  if (Seq == nullptr)
+    return false;
+  Label = Reader.GetLabel();
+  Length = Reader.GetSeqLength();
+  return true;
+}
+
+ExternalSort::~ExternalSort() = default;
+
+void ExternalSort::Split(InputStream &In, byte *Buffer, unsigned PartBytes, unsigned Filled) {
+  m_SplitCount = SplitInput(In, Buffer, PartBytes, Filled);
+  Progress("%u splits done\n", m_SplitCount);
+}
+
+void ExternalSort::SortPartitions() {
+  m_RecordCount = 0;
+  for (unsigned j = 0; j < m_SplitCount; ++j) {
+    const std::string SplitFileName = GetSplitFileName(j, "split");
+    m_RecordCount += SortFastaFile(SplitFileName, GetSplitFileName(j, "split_sorted"));
+    DeleteStdioFile(SplitFileName);
+  }
+  Progress("Sorting done\n");
+}
+
+void ExternalSort::StartMerge() {
+  m_Sources.clear();
+  for (unsigned j = 0; j < m_SplitCount; ++j) {
+    m_Sources.push_back(std::make_unique<MergeSource>());
+    MergeSource &Src = *m_Sources.back();
     Src.FileName = GetSplitFileName(j, "split_sorted");
     Src.Reader.Open(Src.FileName);
     if (!Src.Next())
       Die("Get first seq failed in %s\n", Src.FileName.c_str());
   }
-
+  m_Best = UINT_MAX;
   Progress("Merging\n");
-  unsigned WrittenCount = 0;
-  for (;;) {
-    // Longest current record; the lowest partition wins ties.
-    unsigned Best = 0;
-    unsigned BestLength = 0;
-    for (unsigned j = 0; j < SplitCount; ++j) {
-      if (Sources[j]->Length > BestLength) {
-        Best = j;
-        BestLength = Sources[j]->Length;
-      }
-    }
-    if (BestLength == 0)
-      break;
-
-    MergeSource &Src = *Sources[Best];
-    WriteOneLineRecord(fOut, Src.Label, Src.Seq, Src.Length);
-    if (!Src.Next()) {
-      Src.Reader.Close();
-      Src.Length = 0;
-      Progress("\n");
-      Progress("Delete %s\n", Src.FileName.c_str());
-      DeleteStdioFile(Src.FileName);
-    }
-    ++WrittenCount;
-    if (WrittenCount % 10000 == 0)
-      Progress("%u seqs written\r", WrittenCount);
-  }
-  return WrittenCount;
 }
 
-} // namespace
+bool ExternalSort::Best() {
+  // Longest current record; the lowest partition wins ties.
+  unsigned Best = 0;
+  unsigned BestLength = 0;
+  for (unsigned j = 0; j < m_SplitCount; ++j) {
+    if (m_Sources[j]->Length > BestLength) {
+      Best = j;
+      BestLength = m_Sources[j]->Length;
+    }
+  }
+  if (BestLength == 0) {
+    m_Best = UINT_MAX;
+    return false;
+  }
+  m_Best = Best;
+  const MergeSource &Src = *m_Sources[Best];
+  m_Label = Src.Label;
+  m_Seq = Src.Seq;
+  m_Length = Src.Length;
+  return true;
+}
+
+void ExternalSort::Advance() {
+  asserta(m_Best < m_SplitCount, "mergesort", 150);
+  MergeSource &Src = *m_Sources[m_Best];
+  m_Best = UINT_MAX;
+  if (!Src.Next()) {
+    Src.Reader.Close();
+    Src.Length = 0;
+    Progress("\n");
+    Progress("Delete %s\n", Src.FileName.c_str());
+    DeleteStdioFile(Src.FileName);
+  }
+}
 
 void CmdMergeSort() {
   if (opt_mergesort.empty())
@@ -165,24 +199,26 @@ void CmdMergeSort() {
   byte *Buffer = (byte *)mymalloc(PartBytes);
 
   DieIfDirectory(opt_mergesort);
-  FILE *fIn = OpenStdioFile(opt_mergesort);
+  InputStream In;
+  In.Open(opt_mergesort);
   FILE *fOut = CreateStdioFile(opt_output);
-  const uint64 FileSize = GetFileSize(fIn);
-  Log("File size %.3g bytes\n", double(FileSize));
+  Log("File size %.3g bytes\n", double(In.GetRawSize()));
 
-  const unsigned SplitCount = SplitInput(fIn, FileSize, Buffer, PartBytes);
-  CloseStdioFile(fIn);
-  Progress("%u splits done\n", SplitCount);
+  ExternalSort XS;
+  XS.Split(In, Buffer, PartBytes, 0);
+  In.Close();
   free(Buffer);
+  XS.SortPartitions();
+  XS.StartMerge();
 
-  for (unsigned j = 0; j < SplitCount; ++j) {
-    const std::string SplitFileName = GetSplitFileName(j, "split");
-    SortFastaFile(SplitFileName, GetSplitFileName(j, "split_sorted"));
-    DeleteStdioFile(SplitFileName);
+  unsigned WrittenCount = 0;
+  while (XS.Best()) {
+    WriteOneLineRecord(fOut, XS.GetLabel(), XS.GetSeq(), XS.GetSeqLength());
+    XS.Advance();
+    ++WrittenCount;
+    if (WrittenCount % 10000 == 0)
+      Progress("%u seqs written\r", WrittenCount);
   }
-  Progress("Sorting done\n");
-
-  const unsigned WrittenCount = MergeSplits(SplitCount, fOut);
   CloseOutputFile(fOut, opt_output);
   Progress("\n");
   Progress("Merge done, %u seqs written\n", WrittenCount);

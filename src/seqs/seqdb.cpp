@@ -1,10 +1,12 @@
 #include "seqs/seqdb.h"
 
 #include "seqs/inputcheck.h"
+#include "seqs/inputstream.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -12,6 +14,30 @@ const unsigned FASTA_LINE_LENGTH = 80;
 
 [[noreturn]] void DieEmptySeq(const std::string &FileName) {
   Die("Empty sequence in '%.32s'", FileName.c_str());
+}
+
+// The whole text of a stream (gzip, FASTQ, a pipe) in one buffer that
+// doubles as it fills; more than 4 GiB is refused as for a plain file.
+byte *ReadAllStream(InputStream &In, uint64 &Size) {
+  uint64 Capacity = 1u << 20;
+  byte *Buffer = (byte *)malloc(Capacity);
+  Size = 0;
+  for (;;) {
+    if (Buffer == nullptr)
+      Die("ReadAllStdioFile: failed to allocate %s", MemBytesToStr(double(Capacity)));
+    const uint64 Room = Capacity - Size;
+    const unsigned Want = unsigned(Room < (1u << 30) ? Room : (1u << 30));
+    const unsigned Got = In.Read(Buffer + Size, Want);
+    Size += Got;
+    if (Got < Want)
+      return Buffer;
+    if (Size > uint64(UINT32_MAX))
+      Die("SeqDB::FromFasta, off_t overflow");
+    if (Size == Capacity) {
+      Capacity *= 2;
+      Buffer = (byte *)realloc(Buffer, Capacity);
+    }
+  }
 }
 
 } // namespace
@@ -46,17 +72,37 @@ void SeqDB::FromFasta(const std::string &FileName) {
   Progress("Reading %s\n", FileName.c_str());
 
   DieIfDirectory(FileName);
-  // A file too big to index is refused before it is loaded, not after
-  // gigabytes have been read for nothing.
-  // A file that cannot be opened is reported by the read itself.
-  struct stat st;
-  if (stat(FileName.c_str(), &st) == 0 && uint64(st.st_size) > uint64(UINT32_MAX))
-    Die("SeqDB::FromFasta, off_t overflow");
-
+  // A file that cannot be opened is reported as the whole-file read reports it.
+  if (FileName != "-" && access(FileName.c_str(), R_OK) != 0)
+    Die("ReadAllStdioFile:Cannot open %s", FileName.c_str());
   uint64 FileSize = 0;
-  StartTimer(TIMER_ReadAllStdioFile);
-  m_Buffer = ReadAllStdioFile(FileName, FileSize);
-  EndTimer(TIMER_ReadAllStdioFile);
+  InputStream In;
+  In.Open(FileName);
+  if (In.IsPlainFile()) {
+    In.Close();
+    // A file too big to index is refused before it is loaded, not after
+    // gigabytes have been read for nothing.
+    struct stat st;
+    if (stat(FileName.c_str(), &st) == 0 && uint64(st.st_size) > uint64(UINT32_MAX))
+      Die("SeqDB::FromFasta, off_t overflow");
+    StartTimer(TIMER_ReadAllStdioFile);
+    m_Buffer = ReadAllStdioFile(FileName, FileSize);
+    EndTimer(TIMER_ReadAllStdioFile);
+  } else {
+    StartTimer(TIMER_ReadAllStdioFile);
+    m_Buffer = ReadAllStream(In, FileSize);
+    EndTimer(TIMER_ReadAllStdioFile);
+  }
+  ParseBuffer(FileName, FileSize);
+}
+
+void SeqDB::FromBuffer(byte *Buffer, uint64 Size, const std::string &Name) {
+  Clear();
+  m_Buffer = Buffer;
+  ParseBuffer(Name, Size);
+}
+
+void SeqDB::ParseBuffer(const std::string &FileName, uint64 FileSize) {
   if (FileSize > uint64(UINT32_MAX))
     Die("SeqDB::FromFasta, off_t overflow");
   if (FileSize == 0)

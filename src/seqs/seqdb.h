@@ -1,4 +1,5 @@
-// SeqDB: an in-memory sequence set read from one FASTA file.
+// SeqDB: an in-memory sequence set read from one FASTA file (or, through
+// InputStream, a gzip, FASTQ or piped one: those are read whole first).
 //
 // The whole file is read into one buffer and parsed in place: the letters of
 // every sequence are compacted inside that buffer (white space removed) and
@@ -38,6 +39,11 @@ public:
   // without letters).
   void FromFasta(const std::string &FileName);
 
+  // Clears the set, then takes Buffer (Size bytes of FASTA text from
+  // malloc; the set owns and releases it) and parses it as FromFasta does,
+  // naming Name in messages.
+  void FromBuffer(byte *Buffer, uint64 Size, const std::string &Name);
+
   // Empties the set and releases the buffer.
   void Clear();
 
@@ -76,5 +82,6 @@ private:
   std::vector<const byte *> m_Seqs;   // into m_Buffer
   std::vector<unsigned> m_Lengths;
 
+  void ParseBuffer(const std::string &FileName, uint64 FileSize);
   void Parse(const std::string &FileName, uint64 FileSize);
 };

@@ -1,7 +1,5 @@
 #include "seqs/sfasta.h"
 
-#include "seqs/inputcheck.h"
-
 #include <cstdlib>
 #include <cstring>
 
@@ -12,14 +10,17 @@ SFasta::~SFasta() { Close(); }
 void SFasta::Close() {
   free(m_Buffer);
   m_Buffer = nullptr;
-  CloseStdioFile(m_File);
-  m_File = nullptr;
+  m_In.Close();
   m_FileName.clear();
   m_FileSize = 0;
   m_FilePos = 0;
   m_BufferSize = 0;
   m_BufferOffset = 0;
   m_BufferBytes = 0;
+  m_DataBytes = 0;
+  m_AtEnd = false;
+  m_Filled = false;
+  m_Returned = false;
   m_Label = nullptr;
   m_SeqLength = 0;
 }
@@ -27,13 +28,12 @@ void SFasta::Close() {
 void SFasta::Open(const std::string &FileName) {
   Close();
   m_FileName = FileName;
-  DieIfDirectory(FileName);
-  m_File = OpenStdioFile(FileName);
+  m_In.Open(FileName);
   m_BufferSize = m_WindowBytes;
-  // One spare byte past the window terminates a last label that has no
-  // newline.
-  m_Buffer = (byte *)mymalloc(m_BufferSize + 1);
-  m_FileSize = ::GetFileSize(m_File);
+  // One byte past the window tells whether the stream goes on; one more
+  // terminates a last label that has no newline.
+  m_Buffer = (byte *)mymalloc(m_BufferSize + 2);
+  m_FileSize = m_In.GetRawSize();
 }
 
 void SFasta::FillCache() {
@@ -41,36 +41,48 @@ void SFasta::FillCache() {
   m_Label = nullptr;
   m_SeqLength = 0;
 
-  asserta(m_FilePos < m_FileSize, "sfasta", 176);
-  const uint64 Rest = m_FileSize - m_FilePos;
-  const unsigned BytesToRead = (Rest < m_BufferSize ? unsigned(Rest) : m_BufferSize);
-  asserta(BytesToRead > 0, "sfasta", 189);
-  asserta(BytesToRead <= m_BufferSize, "sfasta", 190);
+  // The start of the record cut off at the end of the last window moves to
+  // the front; the stream fills the rest, one byte beyond the window.
+  const unsigned Carry = m_DataBytes - m_BufferBytes;
+  memmove(m_Buffer, m_Buffer + m_BufferBytes, Carry);
+  m_DataBytes = Carry;
+  if (!m_AtEnd) {
+    const unsigned Want = m_BufferSize + 1 - Carry;
+    const unsigned Got = m_In.Read(m_Buffer + Carry, Want);
+    m_DataBytes += Got;
+    m_AtEnd = (Got < Want);
+  }
+  m_BufferOffset = 0;
+  if (m_DataBytes == 0) {
+    m_BufferBytes = 0;
+    return;
+  }
+  asserta(m_DataBytes <= m_BufferSize + 1, "sfasta", 189);
 
-  ReadStdioFile(m_File, m_FilePos, m_Buffer, BytesToRead);
+  const bool First = !m_Filled;
+  m_Filled = true;
   if (m_Buffer[0] != '>') {
-    if (m_FilePos == 0)
+    if (First)
       Die("Input is not FASTA file");
     Die("SFasta::FillCache() failed, expected '>'");
   }
-  m_BufferOffset = 0;
 
-  if (Rest <= m_BufferSize) {
-    m_BufferBytes = BytesToRead;
-    m_FilePos += BytesToRead;
+  if (m_DataBytes <= m_BufferSize) {
+    m_BufferBytes = m_DataBytes;
+    m_FilePos += m_DataBytes;
     return;
   }
 
-  // Keep whole records only: cut before the last '>' that begins a line.
-  // A '>' inside a label (merged headers often hold one) is not a record
-  // start, and a label always ends with a newline, so a '>' right after a
-  // newline always is.
-  unsigned Pos = BytesToRead - 1;
+  // Keep whole records only: cut before the last '>' of the window that
+  // begins a line. A '>' inside a label (merged headers often hold one) is
+  // not a record start, and a label always ends with a newline, so a '>'
+  // right after a newline always is.
+  unsigned Pos = m_BufferSize - 1;
   while (Pos > 0 && !(m_Buffer[Pos] == '>' && m_Buffer[Pos - 1] == '\n'))
     --Pos;
   if (Pos == 0) {
     LogMe();
-    Die("Sequence too long (pos=%u, bytes=%u)", unsigned(m_FilePos), BytesToRead);
+    Die("Sequence too long (pos=%u, bytes=%u)", unsigned(m_FilePos), m_BufferSize);
   }
   const byte *ptr = m_Buffer + Pos;
   asserta(*ptr == '>', "sfasta", 242);
@@ -79,14 +91,17 @@ void SFasta::FillCache() {
 }
 
 const byte *SFasta::GetNextSeq() {
+  if (m_Buffer == nullptr)
+    return nullptr;
   if (m_BufferOffset == m_BufferBytes) {
-    if (m_FilePos == m_FileSize) {
+    FillCache();
+    if (m_BufferBytes == 0) {
       m_Label = nullptr;
       m_SeqLength = 0;
       return nullptr;
     }
-    FillCache();
   }
+  m_Returned = true;
 
   StartTimer(TIMER_GetNextSeq);
   asserta(m_Buffer[m_BufferOffset] == '>', "sfasta", 72);
@@ -141,28 +156,36 @@ const byte *SFasta::GetNextSeq() {
 }
 
 bool SFasta::IsNucleo() {
-  if (m_FilePos != 0)
+  if (m_Returned)
     Die("SFasta::IsNucleo, not at BOF");
+  if (m_Buffer == nullptr)
+    return true;
+  if (!m_Filled)
+    FillCache();
 
+  // Whole records of the first window, read without changing them, until
+  // more than MIN_SAMPLE_LETTERS letters were seen.
   const unsigned MIN_SAMPLE_LETTERS = 256;
   unsigned Total = 0;
   unsigned NucleoCount = 0;
-  while (Total <= MIN_SAMPLE_LETTERS) {
-    const byte *Seq = GetNextSeq();
-    if (Seq == nullptr)
+  const byte *p = m_Buffer;
+  const byte *const End = m_Buffer + m_BufferBytes;
+  while (p < End && Total <= MIN_SAMPLE_LETTERS) {
+    const byte *LineEnd = (const byte *)memchr(p, '\n', size_t(End - p));
+    if (LineEnd == nullptr)
       break;
-    const unsigned L = m_SeqLength;
-    Total += L;
-    for (unsigned i = 0; i < L; ++i)
-      NucleoCount += IsNucleoLetter(Seq[i]);
+    const byte *RecEnd = (const byte *)memchr(LineEnd, '>', size_t(End - LineEnd));
+    if (RecEnd == nullptr)
+      RecEnd = End;
+    for (const byte *q = LineEnd + 1; q < RecEnd; ++q) {
+      const byte c = *q;
+      if (IsFastaWhite(c))
+        continue;
+      ++Total;
+      NucleoCount += IsNucleoLetter(c);
+    }
+    p = RecEnd;
   }
-
-  // Back to the start: the next GetNextSeq reads the first window again.
-  m_BufferOffset = 0;
-  m_BufferBytes = 0;
-  m_FilePos = 0;
-  m_Label = nullptr;
-  m_SeqLength = 0;
 
   if (Total == 0)
     return true;
@@ -173,7 +196,13 @@ double SFasta::GetPctDone() const {
   if (m_FilePos == 0 || m_FileSize == 0)
     return 0.0;
   const uint64 Done = m_FilePos - m_BufferBytes + m_BufferOffset;
-  return double(Done) * 100.0 / double(m_FileSize);
+  if (m_In.IsPlainFile())
+    return double(Done) * 100.0 / double(m_FileSize);
+  // Compressed or FASTQ: the share of the text handed out so far that the
+  // reader has used, applied to the file bytes consumed so far.
+  const double Out = double(m_In.GetBytesOut());
+  const double Used = (Out > 0 ? double(Done) / Out : 0.0);
+  return Used * double(m_In.GetRawBytesRead()) * 100.0 / double(m_FileSize);
 }
 
 void SFasta::LogMe() const {

@@ -1,8 +1,9 @@
 // SFasta: a streaming FASTA reader for files of any size.
 //
-// The file is read through one fixed window (16 MiB) that always holds whole
-// records; a record cut by the end of the window is read again at the start
-// of the next one. Each record is parsed in place in the window: the label
+// The file is read through an InputStream (so it may be gzip or bgzip, FASTQ,
+// standard input "-" or a pipe; nothing seeks) into one fixed window (16 MiB)
+// that always holds whole records; a record cut by the end of the window is
+// moved to the start of the window and completed from the stream. Each record is parsed in place in the window: the label
 // and the letters handed to the caller stay valid until the next call of
 // GetNextSeq, IsNucleo, Open or Close, and nothing is copied except letters
 // moved down over white space.
@@ -27,11 +28,13 @@
 #pragma once
 
 #include "frame/myutils.h"
+#include "seqs/inputstream.h"
 #include "seqs/seqchars.h"
+#include "seqs/seqsource.h"
 
 #include <string>
 
-class SFasta {
+class SFasta : public SeqSource {
 public:
   // The window size used by the program.
   static const unsigned DefaultWindowBytes = 16u * 1024u * 1024u;
@@ -39,7 +42,7 @@ public:
   // An empty reader. WindowBytes other than the default exists for tests
   // that exercise window boundaries with small files.
   explicit SFasta(unsigned WindowBytes = DefaultWindowBytes);
-  ~SFasta();
+  ~SFasta() override;
   SFasta(const SFasta &) = delete;
   SFasta &operator=(const SFasta &) = delete;
 
@@ -47,45 +50,58 @@ public:
   void Open(const std::string &FileName);
 
   // Releases the window and closes the file. Clear is the same.
-  void Close();
+  void Close() override;
   void Clear() { Close(); }
 
   // Letters of the next record (not terminated), or null at the end of the
   // file. After a record, GetLabel() and GetSeqLength() describe it.
-  const byte *GetNextSeq();
+  const byte *GetNextSeq() override;
 
   // Label of the record returned last (terminated), null when none.
-  const char *GetLabel() const { return m_Label; }
+  const char *GetLabel() const override { return m_Label; }
 
   // Number of letters of the record returned last.
-  unsigned GetSeqLength() const { return m_SeqLength; }
+  unsigned GetSeqLength() const override { return m_SeqLength; }
 
   const std::string &GetFileName() const { return m_FileName; }
+  // Size of the file on disk (compressed size for gzip), 0 when not known.
   uint64 GetFileSize() const { return m_FileSize; }
 
   // Alphabet guess from whole records at the start of the file (at least 257
-  // letters when the file has them): true when no letter was seen or more
-  // than 90% of them are nucleotide letters. Only before the first window was
-  // read ("SFasta::IsNucleo, not at BOF" otherwise); afterwards the reader is
-  // back at the start of the file.
-  bool IsNucleo();
+  // letters when the first window has them): true when no letter was seen
+  // or more than 90% of them are nucleotide letters. Only before the first
+  // record was returned ("SFasta::IsNucleo, not at BOF" otherwise); it reads
+  // the first window without changing it, so the next GetNextSeq returns the
+  // first record.
+  bool IsNucleo() override;
 
-  // Percentage of the file consumed, 0 before the first read.
-  double GetPctDone() const;
+  // Percentage of the file consumed, 0 before the first read. For gzip the
+  // percentage of the compressed bytes; 0 when the size is not known.
+  double GetPctDone() const override;
+
+  // False when the input is a pipe or standard input, whose size is not
+  // known; progress then counts GetBytesRead instead of a percentage.
+  bool IsSizeKnown() const override { return m_In.IsRegular(); }
+  // Bytes taken from the file so far (compressed bytes for gzip).
+  uint64 GetBytesRead() const override { return m_In.GetRawBytesRead(); }
 
   // Writes the reader's state to the log.
   void LogMe() const;
 
 private:
   std::string m_FileName;
-  FILE *m_File = nullptr;
+  InputStream m_In;
   uint64 m_FileSize = 0;
-  uint64 m_FilePos = 0;          // file offset just after the window's data
-  byte *m_Buffer = nullptr;      // the window, plus one byte for a terminator
+  uint64 m_FilePos = 0;          // text offset just after the window's records
+  byte *m_Buffer = nullptr;      // the window, one byte of look-ahead, one for a terminator
   unsigned m_WindowBytes = 0;    // size to allocate at Open
   unsigned m_BufferSize = 0;
   unsigned m_BufferOffset = 0;   // at the '>' of the next record, or m_BufferBytes
   unsigned m_BufferBytes = 0;    // valid bytes, whole records only
+  unsigned m_DataBytes = 0;      // bytes read; those after m_BufferBytes begin the next window
+  bool m_AtEnd = false;          // the stream has no more bytes
+  bool m_Filled = false;         // a window was read
+  bool m_Returned = false;       // a record was returned
   char *m_Label = nullptr;
   unsigned m_SeqLength = 0;
 

@@ -22,6 +22,18 @@ void SortDescending(const std::vector<unsigned> &Keys, std::vector<unsigned> &Or
   SortDescending(Keys.data(), SIZE(Keys), Order);
 }
 
+void StableSortDescending(const std::vector<unsigned> &Keys, std::vector<unsigned> &Order) {
+  StartTimer(TIMER_Sort);
+  const unsigned Count = SIZE(Keys);
+  Order.resize(Count);
+  for (unsigned i = 0; i < Count; ++i)
+    Order[i] = i;
+  const unsigned *K = Keys.data();
+  std::sort(Order.begin(), Order.end(),
+            [K](unsigned a, unsigned b) { return K[a] > K[b] || (K[a] == K[b] && a < b); });
+  EndTimer(TIMER_Sort);
+}
+
 namespace {
 
 // Writes the records of DB to f in the given order, one step of the progress
@@ -36,16 +48,17 @@ void WriteInOrder(const SeqDB &DB, const std::vector<unsigned> &Order, FILE *f, 
 
 } // namespace
 
-void SortFastaFile(const std::string &InputFileName, const std::string &OutputFileName) {
+unsigned SortFastaFile(const std::string &InputFileName, const std::string &OutputFileName) {
   SeqDB DB;
   DB.FromFasta(InputFileName);
   Progress("Sorting %s\n", InputFileName.c_str());
   std::vector<unsigned> Order;
-  SortDescending(DB.GetLengths(), Order);
+  StableSortDescending(DB.GetLengths(), Order);
   const std::string StepText = "Writing " + OutputFileName;
   FILE *f = CreateStdioFile(OutputFileName);
   WriteInOrder(DB, Order, f, StepText.c_str());
   CloseOutputFile(f, OutputFileName);
+  return SIZE(Order);
 }
 
 void CmdSort() {
@@ -59,7 +72,7 @@ void CmdSort() {
 
   Progress("Sorting by length\n");
   std::vector<unsigned> Order;
-  SortDescending(DB.GetLengths(), Order);
+  StableSortDescending(DB.GetLengths(), Order);
 
   // With no sequences there is nothing to measure: the line reports zeros.
   const unsigned N = SIZE(Order);

@@ -26,7 +26,15 @@ void SortDescending(const unsigned *Keys, unsigned Count, std::vector<unsigned> 
 // The same, with the keys and the order as lists.
 void SortDescending(const std::vector<unsigned> &Keys, std::vector<unsigned> &Order);
 
+// The same, except that equal keys keep their order: Order lists them by
+// increasing index. The FASTA sorts use it, so --sort, --mergesort and the
+// sort inside a clustering run all write equal lengths in input order.
+// Runs under the timer Sort.
+void StableSortDescending(const std::vector<unsigned> &Keys, std::vector<unsigned> &Order);
+
 // Loads InputFileName (SeqDB), shows "Sorting <input>", and writes its records
-// to OutputFileName by decreasing length, 80 letters per line, with a
+// to OutputFileName by decreasing length (equal lengths in input order),
+// 80 letters per line, with a
 // "Writing <output>" step per record. An empty input gives an empty output.
-void SortFastaFile(const std::string &InputFileName, const std::string &OutputFileName);
+// Returns the number of records.
+unsigned SortFastaFile(const std::string &InputFileName, const std::string &OutputFileName);

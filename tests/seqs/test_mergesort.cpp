@@ -2,6 +2,7 @@
 
 #include "frame/commands.h"
 #include "seqs/seqdb.h"
+#include "seqs/sortedinput.h"
 #include "seqs_test_util.h"
 
 #include <algorithm>
@@ -133,4 +134,59 @@ TEST_F(MergeSortTest, RandomInputsThroughSmallPartitions) {
       EXPECT_TRUE(std::filesystem::is_empty(TmpDir)) << "temporary files left";
     }
   }
+}
+
+// --sort, --mergesort (many partitions) and the sort inside a clustering run
+// (in memory and by merge) all keep equal lengths in input order.
+TEST_F(MergeSortTest, TheThreeSortsAgreeOnTies) {
+  std::string Input;
+  std::vector<std::pair<unsigned, std::string>> Want; // (length, label)
+  for (unsigned i = 0; i < 600; ++i) {
+    const unsigned L = 20 + 10 * ((i * 7) % 3);
+    const std::string Label = "s" + std::to_string(i);
+    Input += ">" + Label + "\n" + std::string(L, "ACGT"[i % 4]) + "\n";
+    Want.emplace_back(L, Label);
+  }
+  std::stable_sort(Want.begin(), Want.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+  std::vector<std::string> WantLabels;
+  for (const auto &w : Want)
+    WantLabels.push_back(w.second);
+
+  auto Labels = [](const std::string &FileName) {
+    SeqDB DB;
+    DB.FromFasta(FileName);
+    std::vector<std::string> v;
+    for (unsigned i = 0; i < DB.GetSeqCount(); ++i)
+      v.push_back(DB.GetLabel(i));
+    return v;
+  };
+  const std::string In = WriteFile("ties.fa", Input);
+  opt_tmpdir = m_Dir;
+
+  opt_sort = In;
+  opt_output = Path("sort.fa");
+  CmdSort();
+  EXPECT_EQ(Labels(opt_output), WantLabels) << "--sort";
+  opt_sort.clear();
+
+  opt_mergesort = In;
+  opt_output = Path("merge.fa");
+  opt_split = 0.002;
+  CmdMergeSort();
+  EXPECT_EQ(Labels(opt_output), WantLabels) << "--mergesort";
+
+  for (double Split : {0.002, 1000.0}) {
+    opt_split = Split;
+    SortedInput SI;
+    SI.Open(In);
+    // The alphabet guess reads ahead in the merge; those records still come.
+    EXPECT_TRUE(SI.IsNucleo());
+    std::vector<std::string> Got;
+    while (SI.GetNextSeq() != nullptr)
+      Got.push_back(SI.GetLabel());
+    EXPECT_EQ(Got, WantLabels) << "sort inside the run, --split " << Split;
+  }
+  // No temporary file is left behind.
+  for (const auto &e : std::filesystem::directory_iterator(m_Dir))
+    EXPECT_EQ(e.path().extension(), ".fa") << e.path();
 }
