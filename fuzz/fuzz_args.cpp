@@ -3,8 +3,8 @@
 // three are the argument files "a", "b" and "c" in the scratch folder, which
 // is the working folder. Inputs with "/" are skipped so that no path can
 // leave the scratch folder (--log creates its file there), and inputs
-// naming --help or --compilerinfo are skipped because those end the process
-// by design.
+// naming --help (or -h) or --compilerinfo are skipped because those end the
+// process by design.
 #include "fuzz_common.h"
 
 #include <cstring>
@@ -49,6 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   }
 
   const std::vector<std::string> Parts = SplitAt(Text, '\0');
+  // "-h", alone or in a group of one-letter options, is --help.
+  for (const std::string &Part : Parts)
+    for (const std::string &Line : SplitAt(Part, '\n'))
+      if (Line.size() >= 2 && Line[0] == '-' && Line[1] != '-' && Line.find('h') != std::string::npos)
+        return 0;
   const char *FileNames[] = {"a", "b", "c"};
   for (size_t k = 0; k < 3; ++k)
     WriteScratchFile(FileNames[k], k + 1 < Parts.size() ? Parts[k + 1] : std::string());

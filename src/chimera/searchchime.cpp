@@ -1,4 +1,5 @@
 #include "chimera/searchchime.h"
+#include "frame/outfiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -177,7 +178,7 @@ unsigned ReaderPos(const SFasta &SF) {
 }
 
 FILE *CreateIfNamed(const std::string &FileName) {
-  return FileName.empty() ? nullptr : CreateStdioFile(FileName);
+  return FileName.empty() ? nullptr : CreateOutputFile(FileName);
 }
 
 }  // namespace
@@ -226,14 +227,21 @@ void CmdTandor() {
   }
 
   std::vector<ChimeraHit> Hits;
-  unsigned Processed = 0, Found = 0;
+  unsigned Processed = 0, Found = 0, TooShort = 0, TooLong = 0;
   for (;;) {
     const byte *Q = Queries.GetNextSeq();
     if (Q == nullptr) break;
     ProgressStep(ReaderPos(Queries), 1000000, "Chimera search %s, %u found (%.1f%%)",
                  opt_tandor.c_str(), Found, GetPct(Found, Processed));
     const unsigned QL = Queries.GetSeqLength();
-    if (QL < opt_minlen || (opt_maxlen != 0 && QL > opt_maxlen)) continue;
+    if (QL < opt_minlen) {
+      ++TooShort;
+      continue;
+    }
+    if (opt_maxlen != 0 && QL > opt_maxlen) {
+      ++TooLong;
+      continue;
+    }
     ++Processed;
     Hits.emplace_back();
     ChimeraHit &Hit = Hits.back();
@@ -245,6 +253,7 @@ void CmdTandor() {
   ProgressStep(999999, 1000000, "Chimera search %s, %u found (%.1f%%)", opt_tandor.c_str(),
                Found, GetPct(Found, Processed));
   Queries.Close();
+  ReportSkippedForLength(TooShort, TooLong);
 
   std::vector<unsigned> Order;
   SortChimeHits(Hits, Order);

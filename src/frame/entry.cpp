@@ -1,5 +1,6 @@
 // Run state shared by every command, the derived options and the usage text.
 #include <cstdlib>
+#include <cstring>
 
 #include "myutils.h"
 
@@ -36,12 +37,63 @@ void SetDerivedOptions() {
   }
 }
 
+void ReportSkippedForLength(unsigned TooShort, unsigned TooLong) {
+  if (TooShort == 0 && TooLong == 0) return;
+  const double Total = double(TooShort) + double(TooLong);
+  fprintf(stderr,
+          "%.0f sequence%s skipped for length: %u shorter than --minlen %u, %u longer than "
+          "--maxlen %u\n",
+          Total, Total == 1 ? "" : "s", TooShort, opt_minlen, TooLong, opt_maxlen);
+}
+
+const char *GetVersionLine() {
+  static char Line[64];
+  snprintf(Line, sizeof(Line), "vexlin v1.1.%sq", g_Revision);
+  return Line;
+}
+
+namespace {
+
+// The options that each choose a command, in dispatch order; ReadsInput
+// marks the commands that take --input as one of their files.
+struct CommandOption {
+  const char *Name;
+  const std::string *Value;
+  bool ReadsInput;
+};
+
+const CommandOption g_CommandOptions[] = {
+    {"quarn", &opt_quarn, false},         {"tandor", &opt_tandor, false},
+    {"sortvx", &opt_sortvx, false},       {"vx2clstr", &opt_vx2clstr, false},
+    {"clstr2vx", &opt_clstr2vx, false},   {"vx2fasta", &opt_vx2fasta, true},
+    {"staralign", &opt_staralign, false}, {"test", &opt_test, false},
+    {"sort", &opt_sort, false},           {"mergesort", &opt_mergesort, false},
+    {"guide", &opt_guide, false},
+};
+
+}  // namespace
+
+void CheckCommandChoice() {
+  const CommandOption *Chosen = nullptr;
+  for (const CommandOption &c : g_CommandOptions) {
+    if (c.Value->empty()) continue;
+    if (Chosen != nullptr)
+      CmdLineError("One command per run: --%s and --%s were both given", Chosen->Name, c.Name);
+    Chosen = &c;
+  }
+  if (Chosen != nullptr && !Chosen->ReadsInput && !opt_input.empty() && !optset_test)
+    CmdLineError("One command per run: --%s and --input (clustering) were both given",
+                 Chosen->Name);
+  if (opt_libonly && opt_lib.empty()) CmdLineError("--libonly needs --lib");
+}
+
 static const char g_UsageText[] =
 R"(Sort sequences by length, use --mergesort for very large files:
    vexlin --sort seqs.fasta --output seqs_sorted.fasta
    vexlin --mergesort seqs.fasta --output seqs_sorted.fasta [--split N] [--tmpdir dir]
       --split N is partition size in Mb (default 1000).
-      --tmpdir dir is directory for partition files (default current dir).
+      --tmpdir dir is the folder for a private folder of partition files
+                   (default $TMPDIR, else the current folder).
 
 Cluster de novo:
    vexlin --input seqs_sorted.fasta --vx results.vx --id 0.90
@@ -65,6 +117,18 @@ Create multiple alignment for each cluster:
 Sort results by cluster number:
    vexlin --sortvx results.vx --output results_sorted.vx
 
+Chimera search (nucleotides), against a reference set or de novo:
+   vexlin --tandor queries.fasta --lib refs.fasta --report chimeras.txt
+   vexlin --tandor queries.fasta --report chimeras.txt
+      --reportx, --threeway, --savechunks filename  Further reports (see man vexlin).
+      --chunks n, --minchunk n, --minh f             Chunking and scoring (see man vexlin).
+
+Guide tree (Newick) of all sequences:
+   vexlin --guide seqs.fasta --output tree.nwk [--linkage avg|max|min|biased]
+
+Only one command is run per invocation. Values may be given as --option value
+or --option=value.
+
 Input:
    FASTA or FASTQ files, plain or compressed with gzip or bgzip, wherever a
    sequence file is read; "-" is standard input for --input and --sort.
@@ -72,9 +136,9 @@ Input:
                           merge in --tmpdir when larger than --split Mb).
    --usersort             Don't assume input is sorted by length (default assume sorted).
    --maxlen L             Ignore query sequences longer than L (default 10000).
-   --minlen L             Ignore query sequences shorter than L (default 16).
+   --minlen L             Ignore query sequences shorter than L (default 10).
    --amino                Input is amino acids (default infer from ACGTU frequencies).
-   --nucleo               Input is nucelotides (default infer from ACGTU frequencies).
+   --nucleo               Input is nucleotides (default infer from ACGTU frequencies).
 
 Output:
    --trunclabels          Truncate FASTA labels at first white space.
@@ -83,20 +147,22 @@ Output:
    --log filename         Log file with miscellaneous information.
    --fastapairs filename  Pair-wise alignments for all hits in FASTA format.
    --blastout filename    BLAST-like alignments.
-     --rowlen n             Row length for --blastout (default 64).
+     --rowlen n             Row length for --blastout (default 64, 0=one row).
      --idchar c             Character for identities in --blastout (default '|').
      --diffchar c           Character for mismatches in --blastout (default ' ').
      --[no]blast_termgaps   Show terminal gaps in --blastout (default don't show).
+   Outputs are written in full or not at all: an existing file is replaced
+   only when the run succeeds.
 
 Search:
-   --id f                 Minimum identity for a hit (default 0.9).
+   --id f                 Minimum identity for a hit, 0 to 1 (default 0.9).
    --maxaccepts n         Maximum hits before quitting search (default 1, 0=infinity).
    --maxrejects n         Maximum rejects before quitting search (default 8, 0=infinity).
-   --w n                  Word length for windex (default 5 aa.s, 8 nuc.s).
+   --w n                  Word length for windex (default 5 amino acids, 8 nucleotides).
    --[no]wordcountreject  Dis/enable word count rejection (default enabled).
-   --bump n               Bump percent (default 50, 0=don't bump).
+   --bump n               Bump percent, 0 to 100 (default 50, 0=don't bump).
    --stepwords n          Target nr. of common words (default 8, 0=don't step).
-   --rev                  Reverse strand matching (default plus strand only)
+   --rev                  Reverse strand matching (default plus strand only).
    --libonly              Match to --lib only (default add new seed if not matched).
    --self                 Ignore target sequence with same label as query.
    --idprefix n           First n letters of query and seed must be identical (default 0).
@@ -104,21 +170,22 @@ Search:
    --optimal              Same as --maxrejects 0 --maxaccepts 0 --nowordcountreject.
 
 Alignment:
-   --match s              Match score (nucleotides only, default 2.0).
-   --mismatch s           Mismatch score (nucleotides only, default -1.0).
-   --gaopen s             Gap open penalties (see manual).
-   --gapext s             Gap extend penalies (see manual).
+   --match s              Match score, 0 or more (nucleotides only, default 2.0).
+   --mismatch s           Mismatch score, 0 or less (nucleotides only, default -1.0).
+   --gapopen s            Gap open penalties (see man vexlin).
+   --gapext s             Gap extend penalties (see man vexlin).
    --[no]fastalign        [Don't] use HSPs and banding for speed (default do use).
    --hsp n                Minimum length of HSP (default 32).
-   --hspscore s           Minimum score/col for HSP (default 1.0)
+   --hspscore s           Minimum score/col for HSP (default 1.0).
    --k n                  Word length for HSP-finding (default 3 amino acids, 4 nucleotides).
    --band n               Band radius for regions between HSPs (default 16, 0=don't band).
    --check_fast           Compare fast & slow alignments and report statistics in --log file.
 
 Misc:
-   --help                 This help.
-   --quiet                Don't output progress messages to stderr.
-   --version              Write version to standard output and exit.)";
+   --help, -h             This help.
+   --quiet, -q            Don't output progress messages to stderr.
+   --version              Write version to standard output and exit.
+   file: name             Read further arguments from the file name.)";
 
 void Usage() {
   printf("\n");

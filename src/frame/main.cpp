@@ -1,7 +1,10 @@
 // The process entry: parse the command line, answer the version queries,
 // then run exactly one command, chosen by a fixed order of tests.
+#include <new>
+
 #include "commands.h"
 #include "myutils.h"
+#include "outfiles.h"
 
 namespace {
 
@@ -34,6 +37,10 @@ void RunCommand() {
     CmdLineError("No command specified");
 }
 
+// An allocation that fails ends the run like every other failure, so its
+// temporaries go too.
+void OutOfMemory() { Die("Out of memory"); }
+
 void LogRunSummary() {
   Log("\n");
   Log("Finished %s", GetTimeStr(time(nullptr)));
@@ -45,9 +52,12 @@ void LogRunSummary() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  InstallCleanupOnSignals();
+  std::set_new_handler(OutOfMemory);
+  HoldOutputsUntilCommit();
   MyCmdLine(argc, argv);
   if (opt_version) {
-    printf("vexlin v1.1.%s\n", g_Revision);
+    printf("%s\n", GetVersionLine());
     return 0;
   }
   if (opt_svnmods) {
@@ -55,12 +65,13 @@ int main(int argc, char **argv) {
     printf("export\n");
     return 0;
   }
-  if (!opt_quiet) fprintf(stderr, "vexlin v1.1.%sq\n", g_Revision);
+  if (!opt_quiet) fprintf(stderr, "%s\n", GetVersionLine());
   if (argc < 2) Usage();
   // A value that is not a number would pass a plain range test and poison
   // every identity decision downstream.
   if (!(opt_id >= 0.0 && opt_id <= 1.0)) Die("--id must be in range 0.0 to 1.0");
   RunCommand();
+  CommitOutputFiles();
   LogRunSummary();
   return 0;
 }

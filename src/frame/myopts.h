@@ -5,6 +5,9 @@
 //   UNS(name, short, default, min, max, help)     32-bit unsigned
 //   STR(name, short, default, help)               text
 //   FLT(name, short, default, min, max, help)     double
+// The parser refuses a value outside [min, max]. An option that names a
+// file is also listed in outfiles.cpp (input or output); a new command
+// option is also listed in entry.cpp (CheckCommandChoice) and main.cpp.
 #ifndef FLAG
 #define FLAG(Name, Short, Help)
 #endif
@@ -24,7 +27,7 @@
 FLAG(compilerinfo, "-", "Write info about compiler types and #defines to stdout.")
 FLAG(quiet, "q", "Turn off progress messages.")
 FLAG(logopts, "-", "Log options.")
-FLAG(help, "-", "Display command-line options.")
+FLAG(help, "h", "Display command-line options.")
 STR(log, "-", "", "Log file name.")
 STR(input, "i", "", "Input file name")
 STR(report, "o", "", "")
@@ -64,7 +67,7 @@ UNS(maxaccepts, "-", 1, 0, 4294967295u, "")
 UNS(maxrejects, "-", 8, 0, 4294967295u, "")
 UNS(hsp, "-", 32, 1, 4294967295u, "")
 UNS(bump, "-", 50, 0, 100, "")
-UNS(rowlen, "-", 64, 8, 4294967295u, "Row length for blast-like alignment formats")
+UNS(rowlen, "-", 64, 0, 4294967295u, "Row length for blast-like alignment formats")
 UNS(idprefix, "-", 0, 0, 4294967295u, "")
 UNS(chunks, "-", 20, 2, 4294967295u, "")
 UNS(minchunk, "-", 32, 2, 4294967295u, "")
@@ -83,9 +86,9 @@ ONOFF(logbadhsps, "-", false, "")
 ONOFF(fastalign, "-", true, "")
 FLT(id, "-", 0.9, 0.0, 1.0, "Fractional identity threshold for clustering")
 FLT(match, "-", 2.0, 0.0, MAX_FLOAT_OPT, "Match score (nucleotides only)")
-FLT(mismatch, "-", -1.0, 0.0, MAX_FLOAT_OPT, "Mismatch score (nucleotides only)")
+FLT(mismatch, "-", -1.0, -MAX_FLOAT_OPT, 0.0, "Mismatch score (nucleotides only)")
 FLT(hspscore, "-", 1.0, 0.0, MAX_FLOAT_OPT, "")
-FLT(split, "-", 1000.0, 1.0, MAX_FLOAT_OPT, "Split size for --mergesort")
+FLT(split, "-", 1000.0, 0.000001, 4294.967295, "Split size for --mergesort")
 FLT(mint, "-", 16.0, 1.0, MAX_FLOAT_OPT, "")
 FLT(minh, "-", 0.6, 0.0, 1.0, "")
 FLAG(amino, "-", "")

@@ -1,7 +1,9 @@
 // Stops and messages, the log, Stdio file wrappers, memory accounting,
 // formatters and Split.
 #include "myutils.h"
+#include "outfiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -51,6 +53,7 @@ void AttachBuffer(FILE *f) {
 // Ends the process after a fatal message; a fuzzing build may hand the
 // message to its hook instead.
 [[noreturn]] void ExitFatal() {
+  RemoveTemporaryFiles();
 #ifdef VEXLIN_FUZZ_HOOKS
   if (g_FatalHook != nullptr) {
     g_Dying = false;
@@ -69,7 +72,10 @@ void (*g_FatalHook)(const char *Message) = nullptr;
 // ------------------------------------------------------------------ stops
 
 void Die(const char *Format, ...) {
-  if (g_Dying) exit(1);
+  if (g_Dying) {
+    RemoveTemporaryFiles();
+    exit(1);
+  }
   g_Dying = true;
   if (g_LogFile != nullptr) setbuf(g_LogFile, nullptr);
 
@@ -198,6 +204,8 @@ FILE *CreateStdioFile(const std::string &FileName) {
   return f;
 }
 
+void AttachFileBuffer(FILE *f) { AttachBuffer(f); }
+
 void CloseStdioFile(FILE *f) {
   if (f == nullptr) return;
   int fd = fileno(f);
@@ -220,7 +228,9 @@ void CloseOutputFile(FILE *f, const std::string &FileName) {
   // emptied earlier; fclose alone does not report it.
   if (ferror(f)) Failed = true;
   if (Failed) Die("Error writing %s, errno=%d %s", FileName.c_str(), e, strerror(e));
+  const uintptr_t Stream = uintptr_t(f);
   CloseStdioFile(f);
+  OutputFileClosed(Stream);
 }
 
 void DeleteStdioFile(const std::string &FileName) {
@@ -246,8 +256,27 @@ void SetStdioFilePos(FILE *f, uint64 Pos) {
   }
 }
 
+namespace {
+// A pipe, a terminal or a socket cannot be read twice or measured.
+[[noreturn]] void DieNotSeekable(const std::string &FileName) {
+  Die("Cannot read %s: it is a pipe or other stream that cannot be searched (seek); give a "
+      "regular file", FileName.c_str());
+}
+
+// The name a stream was opened under, for messages.
+std::string StreamName(FILE *f) {
+  char Link[64];
+  snprintf(Link, sizeof(Link), "/proc/self/fd/%d", fileno(f));
+  char Target[4096];
+  const ssize_t n = readlink(Link, Target, sizeof(Target) - 1);
+  if (n <= 0) return "the input";
+  return std::string(Target, size_t(n));
+}
+}  // namespace
+
 uint64 GetFileSize(FILE *f) {
   off_t CurrPos = ftello(f);
+  if (CurrPos < 0 && errno == ESPIPE) DieNotSeekable(StreamName(f));
   if (CurrPos < 0) Die("ftello=%d", (int)CurrPos);
   if (fseeko(f, 0, SEEK_END) != 0) Die("fseek in GetFileSize");
   off_t Size = ftello(f);
@@ -297,6 +326,7 @@ byte *ReadAllStdioFile(const std::string &FileName, uint64 &FileSize) {
   int fd = open(FileName.c_str(), O_RDONLY);
   if (fd < 0) Die("ReadAllStdioFile:Cannot open %s", FileName.c_str());
   off_t End = lseek(fd, 0, SEEK_END);
+  if (End < 0 && errno == ESPIPE) DieNotSeekable(FileName);
   if (End < 0) Die("ReadAllStdioFile:Error seeking %s", FileName.c_str());
   FileSize = uint64(End);
   byte *Buffer = (byte *)malloc(FileSize == 0 ? 1 : FileSize);
@@ -445,6 +475,23 @@ const char *SecsToStr(double Secs) {
   else
     snprintf(Str, sizeof(Str), "%.3fs", Secs);
   return Str;
+}
+
+std::string ShowText(const std::string &Text, size_t MaxBytes) {
+  std::string Shown;
+  const size_t n = std::min(Text.size(), MaxBytes);
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = (unsigned char)Text[i];
+    if (c >= 32 && c < 127) {
+      Shown.push_back(char(c));
+    } else {
+      char Hex[8];
+      snprintf(Hex, sizeof(Hex), "\\x%02x", c);
+      Shown += Hex;
+    }
+  }
+  if (Text.size() > MaxBytes) Shown += "...";
+  return Shown;
 }
 
 double GetPct(double x, double y) { return y == 0 ? 0 : x * 100 / y; }

@@ -52,9 +52,26 @@ void SetDerivedOptions();
 #include "myopts.h"
 
 // Registers every option, walks the arguments (with "file:" argument files),
-// then handles --help and --compilerinfo, opens the log, writes the log
-// header and --logopts.
+// then handles --help and --compilerinfo, refuses misuse (CheckCommandChoice,
+// CheckFileOptions in outfiles.h) unless a version was asked for, opens the
+// log, writes the log header and --logopts.
+// Values: "--name value" or "--name=value"; a value may begin with "-"
+// but may not be another option; numbers must be whole, finite and within
+// the table's minimum and maximum.
 void MyCmdLine(int argc, char **argv);
+
+// Command-line error unless exactly one command option is given (--input
+// counts as the clustering command unless the command given reads it), or
+// when --libonly comes without --lib. "No command specified" is left to the
+// dispatch.
+void CheckCommandChoice();
+
+// One line on standard error (also under --quiet) counting the sequences a
+// command left out for --minlen and --maxlen; nothing when none.
+void ReportSkippedForLength(unsigned TooShort, unsigned TooLong);
+
+// "vexlin v1.1.579q": the start banner and the answer to --version.
+const char *GetVersionLine();
 
 // Restores every option to its default and empties the argument list (tests).
 void ResetOptionsForTest();
@@ -109,6 +126,8 @@ const char *GetTimeStr(time_t t);
 FILE *OpenStdioFile(const std::string &FileName);
 FILE *CreateStdioFile(const std::string &FileName);
 void CloseStdioFile(FILE *f);
+// Gives a stream opened elsewhere the same 32,000-byte buffer.
+void AttachFileBuffer(FILE *f);
 void DeleteStdioFile(const std::string &FileName);
 uint64 GetStdioFilePos(FILE *f);
 void SetStdioFilePos(FILE *f, uint64 Pos);
@@ -125,7 +144,8 @@ void LogStdioFileState(FILE *f);
 // Closes a result file so that a failed write is never taken for success:
 // fatal "Error writing %s, errno=%d %s" when the final flush fails or any
 // earlier write to f failed (a full disk would otherwise leave a cut file
-// behind exit status 0). Does nothing for a null f.
+// behind exit status 0). Does nothing for a null f. An output made by
+// CreateOutputFile (outfiles.h) is then ready to be renamed over its target.
 void CloseOutputFile(FILE *f, const std::string &FileName);
 
 // ----------------------------------------------------------------- memory
@@ -145,6 +165,10 @@ const char *FloatToStr(double x);
 const char *SecsToStr(double Secs);
 const char *SecsToHHMMSS(int Secs);
 double GetPct(double x, double y);
+
+// Text from a file made fit for a message: each byte outside printable
+// ASCII shown as \xNN, and more than MaxBytes cut and ended by "...".
+std::string ShowText(const std::string &Text, size_t MaxBytes = 200);
 
 // Sep = 0: fields separated by white space, empty fields dropped. Otherwise
 // every Sep ends a field; nothing is added after a trailing Sep.

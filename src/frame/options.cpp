@@ -1,11 +1,15 @@
 // The option table and the command-line parser.
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
 #include "myutils.h"
+#include "outfiles.h"
 
 #define FLAG(Name, Short, Help) bool opt_##Name = false; bool optset_##Name = false;
 #define ONOFF(Name, Short, Default, Help) bool opt_##Name = Default; bool optset_##Name = false;
@@ -41,17 +45,67 @@ bool Matches(const OptionDef &Def, const std::string &Name) {
   return Name == Def.LongName || (Def.Kind == KIND_OnOff && Name == "no" + Def.LongName);
 }
 
+// Edit distance (insertions, deletions, substitutions).
+unsigned EditDistance(const std::string &a, const std::string &b) {
+  std::vector<unsigned> Row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) Row[j] = unsigned(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    unsigned Diag = Row[0];
+    Row[0] = unsigned(i);
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const unsigned Up = Row[j];
+      Row[j] = std::min({Row[j] + 1, Row[j - 1] + 1, Diag + (a[i - 1] == b[j - 1] ? 0u : 1u)});
+      Diag = Up;
+    }
+  }
+  return Row[b.size()];
+}
+
+// The known name closest to Name, or empty when none is close; ties go to
+// the first in name order.
+std::string ClosestOptionName(const std::string &Name) {
+  std::string Best;
+  unsigned BestDist = UINT_MAX;
+  auto Try = [&](const std::string &Known) {
+    const unsigned d = EditDistance(Name, Known);
+    if (d < BestDist) {
+      BestDist = d;
+      Best = Known;
+    }
+  };
+  for (auto &Entry : g_Options) {
+    Try(Entry.second.LongName);
+    if (Entry.second.Kind == KIND_OnOff) Try("no" + Entry.second.LongName);
+  }
+  const unsigned Allowed = std::max(2u, unsigned(Name.size()) / 3);
+  return BestDist <= Allowed ? Best : std::string();
+}
+
 OptionDef *LookupOption(const std::string &Name, bool MustExist) {
   for (auto &Entry : g_Options)
     if (Matches(Entry.second, Name)) return &Entry.second;
-  if (MustExist) CmdLineError("Option --%s is invalid", Name.c_str());
+  if (MustExist) {
+    const std::string Guess = ClosestOptionName(Name);
+    if (!Guess.empty())
+      CmdLineError("Option --%s is invalid, did you mean --%s?", Name.c_str(), Guess.c_str());
+    CmdLineError("Option --%s is invalid", Name.c_str());
+  }
+  return nullptr;
+}
+
+// Options without a one-letter name have "-" there, which no group letter
+// selects.
+OptionDef *FindShortOption(char ch) {
+  if (ch == '-') return nullptr;
+  for (auto &Entry : g_Options)
+    if (Entry.second.ShortName[0] == ch) return &Entry.second;
   return nullptr;
 }
 
 OptionDef *LookupShortOption(char ch) {
-  for (auto &Entry : g_Options)
-    if (Entry.second.ShortName[0] == ch) return &Entry.second;
-  CmdLineError("Option -%c is invalid", ch);
+  OptionDef *Def = FindShortOption(ch);
+  if (Def == nullptr) CmdLineError("Option -%c is invalid", ch);
+  return Def;
 }
 
 void AddOption(OptionDef &Def) {
@@ -122,24 +176,75 @@ void RegisterOptions() {
 #include "myopts.h"
 }
 
+// The whole text is a whole number: digits only, an optional leading "+".
+bool ReadWholeNumber(const std::string &Text, uint64 &Value) {
+  size_t i = (!Text.empty() && Text[0] == '+') ? 1 : 0;
+  if (i == Text.size()) return false;
+  Value = 0;
+  for (; i < Text.size(); ++i) {
+    if (Text[i] < '0' || Text[i] > '9') return false;
+    if (Value > (UINT64_MAX - 9) / 10) return false;
+    Value = Value * 10 + uint64(Text[i] - '0');
+  }
+  return true;
+}
+
+// The whole text is a finite decimal number (sign, digits, point, exponent).
+bool ReadDecimalNumber(const std::string &Text, double &Value) {
+  if (Text.empty() || Text.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
+  char *End = nullptr;
+  errno = 0;
+  Value = strtod(Text.c_str(), &End);
+  return End == Text.c_str() + Text.size() && std::isfinite(Value);
+}
+
+// "from 1 to 100", "of 0 or more"
+std::string RangeText(double Min, double Max) {
+  char Buf[128];
+  if (Max >= MAX_FLOAT_OPT)
+    snprintf(Buf, sizeof(Buf), "of %.10g or more", Min);
+  else if (Min <= -MAX_FLOAT_OPT)
+    snprintf(Buf, sizeof(Buf), "of %.10g or less", Max);
+  else
+    snprintf(Buf, sizeof(Buf), "from %.10g to %.10g", Min, Max);
+  return Buf;
+}
+
 void SetValue(OptionDef &Def, const std::string &Text) {
   *Def.Given = true;
+  const char *Name = Def.LongName.c_str();
   switch (Def.Kind) {
-    case KIND_Int:
-      *(int *)Def.Value = int(strtol(Text.c_str(), nullptr, 10));
+    case KIND_Int: {
+      const bool Negative = !Text.empty() && Text[0] == '-';
+      uint64 u = 0;
+      if (!ReadWholeNumber(Negative ? Text.substr(1) : Text, u) || u > uint64(INT_MAX) + 1)
+        CmdLineError("Option --%s: '%s' is not a whole number", Name, Text.c_str());
+      const int64_t n = Negative ? -int64_t(u) : int64_t(u);
+      if (n < Def.IntMin || n > Def.IntMax)
+        CmdLineError("Option --%s: '%s' is not a whole number %s", Name, Text.c_str(),
+                     RangeText(Def.IntMin, Def.IntMax).c_str());
+      *(int *)Def.Value = int(n);
       return;
+    }
     case KIND_Uns: {
-      int n = int(strtol(Text.c_str(), nullptr, 10));
-      if (n < 0) CmdLineError("Option --%s cannot be negative", Def.LongName.c_str());
+      uint64 n = 0;
+      if (!ReadWholeNumber(Text, n) || n < Def.UnsMin || n > Def.UnsMax)
+        CmdLineError("Option --%s: '%s' is not a whole number %s", Name, Text.c_str(),
+                     RangeText(Def.UnsMin, Def.UnsMax).c_str());
       *(unsigned *)Def.Value = unsigned(n);
       return;
     }
     case KIND_Str:
       *(std::string *)Def.Value = Text;
       return;
-    case KIND_Float:
-      *(double *)Def.Value = strtod(Text.c_str(), nullptr);
+    case KIND_Float: {
+      double x = 0;
+      if (!ReadDecimalNumber(Text, x) || x < Def.FloatMin || x > Def.FloatMax)
+        CmdLineError("Option --%s: '%s' is not a number %s", Name, Text.c_str(),
+                     RangeText(Def.FloatMin, Def.FloatMax).c_str());
+      *(double *)Def.Value = x;
       return;
+    }
     case KIND_Enum: {
       auto p = Def.EnumValues.find(Text);
       if (p == Def.EnumValues.end()) {
@@ -157,6 +262,24 @@ void SetValue(OptionDef &Def, const std::string &Text) {
   }
 }
 
+// A word that is an option, not a value: "--" and a letter, or "-" and a
+// letter that names a one-letter option. Values may begin with "-"
+// ("--mismatch -1", a file "-x.fa").
+bool IsOptionWord(const std::string &Word) {
+  if (Word.size() >= 3 && Word[0] == '-' && Word[1] == '-') return isalpha((unsigned char)Word[2]) != 0;
+  return Word.size() >= 2 && Word[0] == '-' && isalpha((unsigned char)Word[1]) &&
+         FindShortOption(Word[1]) != nullptr;
+}
+
+// The value following option Shown (as written) at position i + 1.
+const std::string &NextValue(unsigned i, const std::string &Shown) {
+  if (i + 1 >= SIZE(g_Argv)) CmdLineError("Missing value for %s", Shown.c_str());
+  const std::string &Value = g_Argv[i + 1];
+  if (IsOptionWord(Value))
+    CmdLineError("Missing value for %s (found the option %s)", Shown.c_str(), Value.c_str());
+  return Value;
+}
+
 // Argument files that name themselves, directly or through others, would
 // never end; nesting deeper than this is taken for such a loop.
 const unsigned MAX_ARG_FILE_DEPTH = 32;
@@ -166,6 +289,10 @@ const unsigned MAX_ARG_FILE_DEPTH = 32;
 // files read and of tokens taken from them is bounded as well.
 const unsigned MAX_ARG_FILES = 1000;
 const unsigned MAX_ARG_FILE_TOKENS = 1000000;
+
+// An argument file is a short list of options; a larger one (or a device
+// such as /dev/zero that never ends) is refused.
+const unsigned MAX_ARG_FILE_BYTES = 1000000;
 
 // Nesting depth of each argument of g_Argv: 0 on the command line, one more
 // than the "file:" that brought it in otherwise.
@@ -180,9 +307,22 @@ void AppendArgFileTokens(const std::string &FileName, unsigned Depth) {
   if (++g_ArgFilesRead > MAX_ARG_FILES)
     Die("More than %u argument files read at file: %s", MAX_ARG_FILES, FileName.c_str());
   FILE *f = OpenStdioFile(FileName);
-  std::string Line;
+  std::string Text;
+  for (;;) {
+    const int c = getc_unlocked(f);
+    if (c == EOF) {
+      if (ferror(f)) Die("ReadLineStdioFile, errno=%d", errno);
+      break;
+    }
+    if (Text.size() >= MAX_ARG_FILE_BYTES)
+      Die("Argument file %s is larger than %u bytes", FileName.c_str(), MAX_ARG_FILE_BYTES);
+    if (c != '\r') Text.push_back(char(c));
+  }
+  CloseStdioFile(f);
+  std::vector<std::string> Lines;
+  Split(Text, Lines, '\n');
   std::vector<std::string> Tokens;
-  while (ReadLineStdioFile(f, Line)) {
+  for (std::string &Line : Lines) {
     size_t Hash = Line.find('#');
     if (Hash != std::string::npos) Line.erase(Hash);
     Split(Line, Tokens, 0);
@@ -193,7 +333,6 @@ void AppendArgFileTokens(const std::string &FileName, unsigned Depth) {
     g_Argv.insert(g_Argv.end(), Tokens.begin(), Tokens.end());
     g_ArgDepths.resize(g_Argv.size(), Depth);
   }
-  CloseStdioFile(f);
 }
 
 // A group of one-letter options; returns how many arguments it used.
@@ -207,8 +346,7 @@ unsigned ParseShortGroup(unsigned i) {
       continue;
     }
     if (k + 1 == Arg.size()) {
-      if (i + 1 >= SIZE(g_Argv)) CmdLineError("Missing value for -%c", ch);
-      SetValue(Def, g_Argv[i + 1]);
+      SetValue(Def, NextValue(i, std::string("-") + ch));
       return 2;
     }
     SetValue(Def, Arg.substr(k + 1));
@@ -234,17 +372,22 @@ void WalkArgs() {
       continue;
     }
     if (Arg.size() >= 3 && Arg[0] == '-' && Arg[1] == '-') {
+      // "--name value" or "--name=value".
       std::string Name = Arg.substr(2);
+      const size_t Eq = Name.find('=');
+      const bool Inline = (Eq != std::string::npos);
+      const std::string InlineValue = Inline ? Name.substr(Eq + 1) : std::string();
+      if (Inline) Name.erase(Eq);
       OptionDef &Def = *LookupOption(Name, true);
-      if (Def.Kind == KIND_Flag) {
-        *(bool *)Def.Value = true;
+      if (Def.Kind == KIND_Flag || Def.Kind == KIND_OnOff) {
+        if (Inline) CmdLineError("Option --%s takes no value, got '%s'", Name.c_str(), Arg.c_str());
+        *(bool *)Def.Value = (Def.Kind == KIND_Flag || Name != "no" + Def.LongName);
         ++i;
-      } else if (Def.Kind == KIND_OnOff) {
-        *(bool *)Def.Value = (Name != "no" + Def.LongName);
+      } else if (Inline) {
+        SetValue(Def, InlineValue);
         ++i;
       } else {
-        if (i + 1 >= SIZE(g_Argv)) CmdLineError("Missing value for --%s", Name.c_str());
-        SetValue(Def, g_Argv[i + 1]);
+        SetValue(Def, NextValue(i, "--" + Name));
         i += 2;
       }
       continue;
@@ -311,6 +454,11 @@ void MyCmdLine(int argc, char **argv) {
 
   if (opt_help) Usage();
   if (opt_compilerinfo) CompilerInfo();
+  // Misuse stops the run before the log or any output is created.
+  if (!opt_version && !opt_svnmods) {
+    CheckCommandChoice();
+    CheckFileOptions();
+  }
   CloseLogFile();
   if (!opt_log.empty()) {
     SetLogFile(opt_log);

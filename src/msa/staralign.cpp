@@ -1,4 +1,5 @@
 #include "msa/staralign.h"
+#include "frame/outfiles.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -188,7 +189,7 @@ void CmdStarAlign() {
     MeasureCluster(DB, ClusterNr, From, To, false, Shape);
   });
 
-  FILE *f = CreateStdioFile(opt_output);
+  FILE *f = CreateOutputFile(opt_output);
   if (SeqCount > 0) ProgressStep(0, SeqCount, "Aligning");
   ForEachCluster(DB, [&](unsigned ClusterNr, unsigned From, unsigned To) {
     StarAlignCluster(f, DB, ClusterNr, From, To);

@@ -1,4 +1,5 @@
 #include "search/clstr.h"
+#include "frame/outfiles.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -101,7 +102,7 @@ void ParseIdentity(const std::string &Text, char &Strand, float &PctId) {
 }  // namespace
 
 void ToClstr(const VXFile &VX, const std::string &FileName) {
-  FILE *f = CreateStdioFile(FileName);
+  FILE *f = CreateOutputFile(FileName);
   const char *SeedUnit = GetSeedUnit(VX);
   const std::vector<unsigned> &Order = VX.GetOrder();
   const unsigned N = SIZE(Order);
@@ -160,9 +161,9 @@ void ReadClstr(const std::string &FileName, VXFile &VX) {
 
     if (Line[0] == '>') {
       unsigned Nr = 0;
-      if (!GetHeaderNr(Line, Nr)) Die("Invalid cluster header '%s'", Line.c_str());
+      if (!GetHeaderNr(Line, Nr)) Die("Invalid cluster header '%s'", ShowText(Line).c_str());
       if (Nr != ClusterCount && !Warned) {
-        Warning("Expected Cluster %u, got '%s'", ClusterCount, Line.c_str());
+        Warning("Expected Cluster %u, got '%s'", ClusterCount, ShowText(Line).c_str());
         Warned = true;
       }
       ++ClusterCount;
@@ -172,10 +173,10 @@ void ReadClstr(const std::string &FileName, VXFile &VX) {
 
     const char Last = Line.back();
     if (Last != '*' && Last != '%')
-      Die("Invalid line (doesn't end in '%%' or '*') '%s'", Line.c_str());
+      Die("Invalid line (doesn't end in '%%' or '*') '%s'", ShowText(Line).c_str());
     GetFields(Line, Fields);
     if (SIZE(Fields) < 3)
-      Die("Invalid line has %u fields: '%s'", SIZE(Fields), Line.c_str());
+      Die("Invalid line has %u fields: '%s'", SIZE(Fields), ShowText(Line).c_str());
     const bool IsSeed = (Last == '*');
     unsigned Length = unsigned(strtoul(Line.c_str() + Fields[1].Start, nullptr, 10));
     std::string Label = GetLabel(Line, Fields, IsSeed);

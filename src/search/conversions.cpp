@@ -1,4 +1,5 @@
 #include "search/conversions.h"
+#include "frame/outfiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -149,7 +150,7 @@ void ToFASTA(const VXFile &VX, const std::string &FileName, const SeqDB &DB) {
     SeqIndexes[k] = SeqIndex;
   }
 
-  FILE *f = CreateStdioFile(FileName);
+  FILE *f = CreateOutputFile(FileName);
   for (unsigned k = 0; k < N; ++k) {
     ProgressStep(k, N, "Writing %s", FileName.c_str());
     const unsigned SeqIndex = SeqIndexes[k];

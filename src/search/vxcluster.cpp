@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "align/alnparams.h"
+#include "frame/outfiles.h"
 #include "frame/commands.h"
 #include "search/blastout.h"
 #include "search/ultra.h"
@@ -221,6 +222,7 @@ void LogSummary(const ClusterRun &R) {
   if (R.TooShortCount > 0 || R.TooLongCount > 0)
     Log("%u seqs < minlen=%u, %u seqs > maxlen=%u\n", R.TooShortCount, opt_minlen, R.TooLongCount,
         opt_maxlen);
+  ReportSkippedForLength(R.TooShortCount, R.TooLongCount);
   if (opt_lib.empty())
     Log("%u seqs, %u clusters, avg size %.1f, avg id %.1f%%\n", R.SeqCount, R.NewClusterCount,
         AvgClusterSize(R), AvgFractIdPct(R));
@@ -251,10 +253,10 @@ void CmdCluster() {
   g_Run = &R;
   if (!opt_vx.empty()) R.VX.Create(opt_vx);
   if (!opt_blastout.empty()) {
-    R.BlastOut = CreateStdioFile(opt_blastout);
+    R.BlastOut = CreateOutputFile(opt_blastout);
     WriteBlastHeader(R.BlastOut);
   }
-  if (!opt_fastapairs.empty()) R.FastaPairs = CreateStdioFile(opt_fastapairs);
+  if (!opt_fastapairs.empty()) R.FastaPairs = CreateOutputFile(opt_fastapairs);
 
   // The input in file order, or sorted by length inside the run.
   SFasta InFile;

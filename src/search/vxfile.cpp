@@ -1,4 +1,5 @@
 #include "search/vxfile.h"
+#include "frame/outfiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +12,33 @@ namespace {
 
 const unsigned FIELD_COUNT = 10;
 
-// "*" and other non-numbers read as 0.
-unsigned FieldToUnsigned(const char *s) { return unsigned(strtoul(s, nullptr, 10)); }
-float FieldToFloat(const char *s) { return float(strtod(s, nullptr)); }
+// A numeric field holds "*" (read as 0) or the whole field is the number:
+// digits only for counts and positions, a finite decimal from 0 to 100 for
+// the identity. False for anything else.
+bool FieldToUnsigned(const char *s, unsigned &Value) {
+  Value = 0;
+  if (strcmp(s, "*") == 0) return true;
+  if (*s == 0) return false;
+  uint64 n = 0;
+  for (; *s != 0; ++s) {
+    if (*s < '0' || *s > '9') return false;
+    n = n * 10 + unsigned(*s - '0');
+    if (n > UINT32_MAX) return false;
+  }
+  Value = unsigned(n);
+  return true;
+}
+
+bool FieldToPctId(const char *s, float &Value) {
+  Value = 0;
+  if (strcmp(s, "*") == 0) return true;
+  if (*s == 0 || strspn(s, "0123456789.eE+-") != strlen(s)) return false;
+  char *End = nullptr;
+  const double x = strtod(s, &End);
+  if (*End != 0 || !std::isfinite(x) || x < 0.0 || x > 100.0) return false;
+  Value = float(x);
+  return true;
+}
 
 bool IsKnownType(char Type) { return Type != 0 && strchr("LSHRNCD", Type) != nullptr; }
 
@@ -47,7 +72,7 @@ VXFile::~VXFile() { Clear(); }
 
 void VXFile::Create(const std::string &FileName) {
   Close();
-  m_File = CreateStdioFile(FileName);
+  m_File = CreateOutputFile(FileName);
   m_FileName = FileName;
   WriteHeader();
 }
@@ -281,15 +306,15 @@ void VXFile::ParseLine(const std::string &FileName, unsigned LineNr, char *Line,
     LogBadLine(Fields, FieldCount);
     Die("Error in '%s', line %u: not enough fields", FileName.c_str(), LineNr);
   }
-  if (Fields[0].End - Fields[0].Start != 1) {
+  if (Fields[0].End - Fields[0].Start != 1 || !IsKnownType(Fields[0].Start[0])) {
     LogBadLine(Fields, FieldCount);
     std::string s(Fields[0].Start, Fields[0].End);
-    Die("Error in '%s', line %u: type '%s'", FileName.c_str(), LineNr, s.c_str());
+    Die("Error in '%s', line %u: type '%s'", FileName.c_str(), LineNr, ShowText(s).c_str());
   }
   if (Fields[4].End - Fields[4].Start != 1) {
     LogBadLine(Fields, FieldCount);
     std::string s(Fields[4].Start, Fields[4].End);
-    Die("Error in '%s', line %u: strand '%s'", FileName.c_str(), LineNr, s.c_str());
+    Die("Error in '%s', line %u: strand '%s'", FileName.c_str(), LineNr, ShowText(s).c_str());
   }
 
   for (unsigned k = 0; k + 1 < FIELD_COUNT; ++k) *Fields[k].End = 0;
@@ -304,13 +329,30 @@ void VXFile::ParseLine(const std::string &FileName, unsigned LineNr, char *Line,
     TargetLabel = m_Texts.back().c_str();
   }
 
+  // Every number is checked: a damaged file must not turn into plausible
+  // clusters.
+  static const char *const FIELD_NAMES[] = {"type", "cluster number", "length", "identity",
+                                            "strand", "query start", "seed start"};
+  unsigned Numbers[FIELD_COUNT] = {};
+  float PctId = 0;
+  for (unsigned k : {1u, 2u, 3u, 5u, 6u}) {
+    const bool Ok = (k == 3) ? FieldToPctId(Fields[k].Start, PctId)
+                             : FieldToUnsigned(Fields[k].Start, Numbers[k]);
+    if (!Ok) {
+      LogBadLine(Fields, FieldCount);
+      std::string Text(Fields[k].Start, Fields[k].End);
+      Die("Error in '%s', line %u: %s '%s'", FileName.c_str(), LineNr, FIELD_NAMES[k],
+          ShowText(Text).c_str());
+    }
+  }
+
   m_Types.push_back(Fields[0].Start[0]);
-  m_ClusterNrs.push_back(FieldToUnsigned(Fields[1].Start));
-  m_SeqLengths.push_back(FieldToUnsigned(Fields[2].Start));
-  m_PctIds.push_back(FieldToFloat(Fields[3].Start));
+  m_ClusterNrs.push_back(Numbers[1]);
+  m_SeqLengths.push_back(Numbers[2]);
+  m_PctIds.push_back(PctId);
   m_Strands.push_back(Fields[4].Start[0]);
-  m_QueryStarts.push_back(FieldToUnsigned(Fields[5].Start));
-  m_SeedStarts.push_back(FieldToUnsigned(Fields[6].Start));
+  m_QueryStarts.push_back(Numbers[5]);
+  m_SeedStarts.push_back(Numbers[6]);
   m_Alignments.push_back(Fields[7].Start);
   m_QueryLabels.push_back(Fields[8].Start);
   m_TargetLabels.push_back(TargetLabel);

@@ -2,6 +2,7 @@
 
 #include "frame/commands.h"
 #include "frame/myutils.h"
+#include "frame/outfiles.h"
 #include "seqs/inputcheck.h"
 #include "seqs/inputstream.h"
 #include "seqs/sfasta.h"
@@ -11,7 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -22,8 +23,21 @@ unsigned GetSplitBytes(double SplitMb) {
   return unsigned(Bytes);
 }
 
+namespace {
+// The private folder of the partition files; "." until one is made.
+std::string g_ScratchDir = ".";
+bool g_HaveScratchDir = false;
+
+// --tmpdir when given, else $TMPDIR, else the current folder.
+std::string GetTmpDirParent() {
+  if (optset_tmpdir) return opt_tmpdir;
+  const char *Env = getenv("TMPDIR");
+  return (Env != nullptr && Env[0] != 0) ? std::string(Env) : std::string(".");
+}
+}  // namespace
+
 std::string GetSplitFileName(unsigned j, const char *Prefix) {
-  return opt_tmpdir + "/" + Prefix + "." + std::to_string(j) + ".tmp";
+  return g_ScratchDir + "/" + Prefix + "." + std::to_string(j) + ".tmp";
 }
 
 unsigned FindLastRecordStart(const byte *Buffer, unsigned Bytes) {
@@ -36,13 +50,6 @@ unsigned FindLastRecordStart(const byte *Buffer, unsigned Bytes) {
 }
 
 namespace {
-
-// Truncating the output before the input is read would destroy the input.
-void CheckOutputIsNotInput(const std::string &InputFileName, const std::string &OutputFileName) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(InputFileName, OutputFileName, ec))
-    Die("--output %s is the same file as --mergesort %s", OutputFileName.c_str(), InputFileName.c_str());
-}
 
 // Cuts the input into partition files through Buffer (PartBytes bytes, the
 // first Filled of them already read from In); returns their number. The stream is read once, front to back: the bytes
@@ -88,6 +95,7 @@ unsigned SplitInput(InputStream &In, byte *Buffer, unsigned PartBytes, unsigned 
     }
 
     const std::string FileName = GetSplitFileName(j, "split");
+    AddScratchFile(FileName);
     FILE *fSplit = CreateStdioFile(FileName);
     Progress("Writing %s, %s bytes\n", FileName.c_str(), MemBytesToStr(Size));
     WriteStdioFile(fSplit, Buffer, Size);
@@ -123,6 +131,12 @@ bool ExternalSort::MergeSource::Next() {
 ExternalSort::~ExternalSort() = default;
 
 void ExternalSort::Split(InputStream &In, byte *Buffer, unsigned PartBytes, unsigned Filled) {
+  // Partitions live in a folder of the run's own, so that runs sharing
+  // --tmpdir never meet and a user's files there are never touched.
+  if (!g_HaveScratchDir) {
+    g_ScratchDir = MakeScratchDir(GetTmpDirParent());
+    g_HaveScratchDir = true;
+  }
   m_SplitCount = SplitInput(In, Buffer, PartBytes, Filled);
   Progress("%u splits done\n", m_SplitCount);
 }
@@ -131,8 +145,10 @@ void ExternalSort::SortPartitions() {
   m_RecordCount = 0;
   for (unsigned j = 0; j < m_SplitCount; ++j) {
     const std::string SplitFileName = GetSplitFileName(j, "split");
-    m_RecordCount += SortFastaFile(SplitFileName, GetSplitFileName(j, "split_sorted"));
-    DeleteStdioFile(SplitFileName);
+    const std::string SortedFileName = GetSplitFileName(j, "split_sorted");
+    AddScratchFile(SortedFileName);
+    m_RecordCount += SortFastaFile(SplitFileName, SortedFileName);
+    DropScratchFile(SplitFileName);
   }
   Progress("Sorting done\n");
 }
@@ -182,7 +198,20 @@ void ExternalSort::Advance() {
     Src.Length = 0;
     Progress("\n");
     Progress("Delete %s\n", Src.FileName.c_str());
-    DeleteStdioFile(Src.FileName);
+    DropScratchFile(Src.FileName);
+  }
+}
+
+void ExternalSort::Finish() {
+  for (auto &Src : m_Sources) {
+    Src->Reader.Close();
+    DropScratchFile(Src->FileName);
+  }
+  m_Sources.clear();
+  if (g_HaveScratchDir) {
+    DropScratchDir(g_ScratchDir);
+    g_ScratchDir = ".";
+    g_HaveScratchDir = false;
   }
 }
 
@@ -192,20 +221,30 @@ void CmdMergeSort() {
   if (opt_output.empty())
     Die("Missing --output");
 
-  const unsigned PartBytes = GetSplitBytes(opt_split);
+  unsigned PartBytes = GetSplitBytes(opt_split);
   if (opt_split > 2000)
     Warning("--mem %s, may fail on some computers", MemBytesToStr(opt_split * 1e6));
-  CheckOutputIsNotInput(opt_mergesort, opt_output);
-  byte *Buffer = (byte *)mymalloc(PartBytes);
 
   DieIfDirectory(opt_mergesort);
   InputStream In;
   In.Open(opt_mergesort);
-  FILE *fOut = CreateStdioFile(opt_output);
   Log("File size %.3g bytes\n", double(In.GetRawSize()));
+  // The buffer holds one partition, and no more than a plain file holds: a
+  // partition one byte larger than the file keeps the file whole.
+  if (In.IsPlainFile() && In.GetRawSize() < PartBytes) PartBytes = unsigned(In.GetRawSize() + 1);
+  byte *Buffer = (byte *)mymalloc(PartBytes);
+  // Text that is not FASTA is reported under the input's name, not under the
+  // name of the partition that would otherwise meet it first.
+  unsigned Filled = 0;
+  if (PartBytes > 0 && In.Read(Buffer, 1) == 1) {
+    Filled = 1;
+    if (Buffer[0] != '>' && Buffer[0] != '<')
+      Die("File '%s' is not FASTA or DFA format", opt_mergesort.c_str());
+  }
+  FILE *fOut = CreateOutputFile(opt_output);
 
   ExternalSort XS;
-  XS.Split(In, Buffer, PartBytes, 0);
+  XS.Split(In, Buffer, PartBytes, Filled);
   In.Close();
   free(Buffer);
   XS.SortPartitions();
@@ -219,6 +258,7 @@ void CmdMergeSort() {
     if (WrittenCount % 10000 == 0)
       Progress("%u seqs written\r", WrittenCount);
   }
+  XS.Finish();
   CloseOutputFile(fOut, opt_output);
   Progress("\n");
   Progress("Merge done, %u seqs written\n", WrittenCount);

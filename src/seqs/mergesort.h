@@ -1,11 +1,13 @@
 // External merge sort of a FASTA file by decreasing length (--mergesort).
 //
 // The input is cut at record boundaries into partitions of at most --split
-// megabytes, written to temporary files in --tmpdir, each sorted in memory
+// megabytes, written to a private folder made for the run under --tmpdir
+// (default $TMPDIR, else the current folder), each sorted in memory
 // (SortFastaFile) and then merged by always taking the longest pending
 // record; equal lengths come from the lower-numbered partition first. The
-// output has each sequence on one line. Every temporary file is deleted as
-// soon as it is used up; a fatal error leaves the ones present at that time.
+// output has each sequence on one line. Every partition file is deleted as
+// soon as it is used up, and the folder with whatever is left in it when the
+// run ends in any way (a fatal error, SIGINT, SIGTERM, SIGHUP).
 #pragma once
 
 #include "seqs/sfasta.h"
@@ -21,7 +23,8 @@ class InputStream;
 // (negative, not a number, or 4,294,967,296 bytes and above).
 unsigned GetSplitBytes(double SplitMb);
 
-// Temporary file of partition j: "<--tmpdir>/<Prefix>.<j>.tmp". The unsorted
+// Temporary file of partition j: "<folder>/<Prefix>.<j>.tmp", the folder
+// being the run's private one ("." before it is made). The unsorted
 // partition has the prefix "split", the sorted one "split_sorted".
 std::string GetSplitFileName(unsigned j, const char *Prefix);
 
@@ -54,6 +57,10 @@ public:
 
   // Opens one reader per sorted partition; then "Merging".
   void StartMerge();
+
+  // Removes what is left of the partitions and the run's private folder
+  // (after the merge, or to give up).
+  void Finish();
 
   // Makes the longest pending record (the lowest partition on equal lengths)
   // the current one; false when every partition is used up. The current

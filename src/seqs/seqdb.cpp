@@ -130,6 +130,9 @@ void SeqDB::Parse(const std::string &FileName, uint64 FileSize) {
   byte *LabelStart = nullptr;
   const byte *SeqStart = nullptr;
   bool Cut = false;
+  // The first few bytes ignored are named one by one, the rest counted.
+  const unsigned MAX_BYTE_WARNINGS = 3;
+  uint64 IgnoredBytes = 0;
 
   while (r < End) {
     const byte c = *r++;
@@ -196,10 +199,14 @@ void SeqDB::Parse(const std::string &FileName, uint64 FileSize) {
         State = IN_LABEL;
         break;
       }
-      Warning("non-printing byte 0x%02x ignored in sequence", c);
+      if (++IgnoredBytes <= MAX_BYTE_WARNINGS)
+        Warning("non-printing byte 0x%02x ignored in sequence", c);
       break;
     }
   }
+  if (IgnoredBytes > MAX_BYTE_WARNINGS)
+    Warning("%.0f non-printing bytes ignored in sequences of %s (the first %u shown above)",
+            double(IgnoredBytes), FileName.c_str(), MAX_BYTE_WARNINGS);
 
   // A label line without newline at the very end leaves a record without
   // letters, as does a header followed by nothing.

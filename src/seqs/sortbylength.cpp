@@ -1,4 +1,5 @@
 #include "seqs/sortbylength.h"
+#include "frame/outfiles.h"
 
 #include "frame/commands.h"
 #include "seqs/seqdb.h"
@@ -85,7 +86,7 @@ void CmdSort() {
   Progress("Length min %u, median %u, max %u\n", Min, Median, Max);
   Log("Length min %u, median %u, max %u\n", Min, Median, Max);
 
-  FILE *f = CreateStdioFile(opt_output);
+  FILE *f = CreateOutputFile(opt_output);
   WriteInOrder(DB, Order, f, "Writing output");
   Progress("Write done, closing file and exiting\n");
   CloseOutputFile(f, opt_output);

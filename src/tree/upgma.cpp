@@ -1,4 +1,5 @@
 #include "tree/upgma.h"
+#include "frame/outfiles.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -140,7 +141,7 @@ void UPGMA::ToFile(const std::string &FileName) const {
   asserta(m_LeafCount > 2 && m_InternalNodeIndex + 1 == m_LeafCount, "upgma", __LINE__);
   const unsigned N = m_LeafCount;
   const unsigned Root = 2 * N - 2;
-  FILE *f = CreateStdioFile(FileName);
+  FILE *f = CreateOutputFile(FileName);
 
   std::vector<NewickStep> Stack;
   Stack.push_back({NewickStep::Node, Root, 0.0f, nullptr});

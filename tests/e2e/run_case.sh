@@ -13,7 +13,7 @@
 #   absent          names of files the run must not leave, one per line
 #   expect/contains/  per output file, lines that must each appear as a whole
 #                   line of it (for files with varying parts, such as logs)
-# Lines of standard error and of files named *.log are masked before the
+# Lines of standard error and of files named *.log are masked before the Private temporary folders "vexlin-XXXXXX" are masked too.
 # comparison: the progress prefix becomes "TT MMMMM ", dates become DATE and
 # elapsed times and memory figures become *.
 set -u
@@ -29,7 +29,8 @@ mask() {
     -e 's/(^|\r)[0-9]{2}:[0-9]{2}(:[0-9]{2})? /\1TT /g' \
     -e 's/[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}/DATE/g' \
     -e 's/^(Elapsed time:?) .*/\1 */' \
-    -e 's/^(Max memory) .*/\1 */'
+    -e 's/^(Max memory) .*/\1 */' \
+    -e 's/vexlin-[A-Za-z0-9]{6}/vexlin-XXXXXX/g'
 }
 
 # The program runs as "vexlin" from the PATH, so messages that show the

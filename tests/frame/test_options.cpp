@@ -18,19 +18,24 @@ TEST(Options, DefaultsAndGivenMarkers) {
   EXPECT_TRUE(opt_wordcountreject);
   EXPECT_TRUE(opt_fastalign);
   EXPECT_FALSE(optset_w);
-  Parse({"--w", "0", "--quiet"});
+  Parse({"--w", "3", "--quiet"});
   EXPECT_TRUE(optset_w);
-  EXPECT_EQ(opt_w, 0u);
+  EXPECT_EQ(opt_w, 3u);
   EXPECT_FALSE(optset_quiet);  // flags never set the marker
   EXPECT_TRUE(opt_quiet);
 }
 
 TEST(Options, ValuesAsWritten) {
-  Parse({"--mismatch", "-2", "--band", "abc", "--bump", "500", "--id", "0.97", "--id", "0.5",
-         "--nowordcountreject", "--rev", "--input", "-x.fa"});
-  EXPECT_DOUBLE_EQ(opt_mismatch, -2.0);
+  Parse({"--mismatch", "-2", "--band=0", "--bump", "100", "--id", "0.97", "--id=0.5",
+         "--nowordcountreject", "--rev", "--input", "-x.fa", "--maxlen", "4294967295",
+         "--match", "+1.5e0", "--output="});
+  EXPECT_DOUBLE_EQ(opt_mismatch, -2.0);  // a value may begin with a minus sign
   EXPECT_EQ(opt_band, 0u);
-  EXPECT_EQ(opt_bump, 500u);  // bounds are never enforced
+  EXPECT_EQ(opt_bump, 100u);
+  EXPECT_EQ(opt_maxlen, 4294967295u);
+  EXPECT_DOUBLE_EQ(opt_match, 1.5);
+  EXPECT_TRUE(optset_output);
+  EXPECT_EQ(opt_output, "");
   EXPECT_DOUBLE_EQ(opt_id, 0.5);  // the later value wins
   EXPECT_FALSE(opt_wordcountreject);
   EXPECT_TRUE(opt_rev);
@@ -45,8 +50,7 @@ TEST(Options, OneLetterGroups) {
   EXPECT_EQ(opt_input, "b.fa");
   EXPECT_EQ(opt_report, "r.txt");  // -o is the first option in name order with that letter
   EXPECT_EQ(opt_reportx, "");
-  Parse({"--"});
-  EXPECT_TRUE(opt_allhits);  // "-" is the letter of every option without one
+  EXPECT_EXIT(Parse({"-h"}), ::testing::ExitedWithCode(0), "");  // the usage text
 }
 
 TEST(Options, ArgumentFileTokensComeLast) {
@@ -65,29 +69,82 @@ TEST(Options, ArgumentFileTokensComeLast) {
 
 TEST(Options, CommandLineErrors) {
   struct { std::vector<std::string> Args; const char *Message; } Rows[] = {
-      {{"--minlen=5"}, "Option --minlen=5 is invalid"},
-      {{"--noquiet"}, "Option --noquiet is invalid"},
-      {{"--band", "-1"}, "Option --band cannot be negative"},
-      {{"--band", "4294967295"}, "Option --band cannot be negative"},
+      {{"--minlen=5x"}, "Option --minlen: '5x' is not a whole number from 1 to 4294967295"},
+      {{"--noquiet"}, "Option --noquiet is invalid, did you mean --quiet\\?"},
+      {{"--maxreject", "3"}, "Option --maxreject is invalid, did you mean --maxrejects\\?"},
+      {{"--frobnicate"}, "Option --frobnicate is invalid"},
+      {{"--quiet=yes"}, "Option --quiet takes no value, got '--quiet=yes'"},
       {{"--input"}, "Missing value for --input"},
+      {{"--input", "--quiet"}, "Missing value for --input \\(found the option --quiet\\)"},
+      {{"--id", "-q"}, "Missing value for --id \\(found the option -q\\)"},
       {{"-i"}, "Missing value for -i"},
+      {{"--"}, "Option -- is invalid"},
       {{"-z"}, "Option -z is invalid"},
       {{"-"}, "Expected - or --, got '-'"},
       {{"x.fa"}, "Expected - or --, got 'x.fa'"},
       {{"file:"}, "Expected - or --, got 'file:'"},
   };
-  for (auto &r : Rows)
+  for (auto &r : Rows) {
     EXPECT_EXIT(Parse(r.Args), ::testing::ExitedWithCode(1),
                 std::string("\nInvalid command line\n") + r.Message +
                     "\nFor list of command-line options use --help.\n\n")
         << r.Message;
+  }
+}
+
+TEST(Options, ArgumentFileSizeIsLimited) {
+  EXPECT_EXIT(Parse({"file:", "/dev/zero"}), ::testing::ExitedWithCode(1),
+              "Argument file /dev/zero is larger than 1000000 bytes");
+}
+
+// The whole text must be a number of the option's kind, finite and within
+// the table's bounds; anything else names the option and the text.
+TEST(Options, NumericValues) {
+  struct { const char *Option, *Text; bool Good; } Rows[] = {
+      {"--id", "0.97", true},          {"--id", "1", true},         {"--id", "0", true},
+      {"--id", "abc", false},          {"--id", "0,97", false},     {"--id", "0.97x", false},
+      {"--id", "", false},             {"--id", " 0.5", false},     {"--id", "1.01", false},
+      {"--id", "-0.1", false},         {"--id", "nan", false},      {"--id", "0x1p-1", false},
+      {"--match", "inf", false},       {"--match", "-5", false},    {"--match", "1e400", false},
+      {"--mismatch", "-1", true},      {"--mismatch", "0", true},   {"--mismatch", "inf", false},
+      {"--mismatch", "2", false},      {"--w", "0", false},         {"--w", "4294967297", false},
+      {"--w", "12", true},             {"--maxlen", "5000000000", false},
+      {"--maxlen", "4294967295", true}, {"--band", "-1", false},    {"--band", "1.5", false},
+      {"--bump", "1000", false},       {"--bump", "100", true},     {"--minlen", "+7", true},
+      {"--split", "0.001", true},      {"--split", "0", false},     {"--split", "5000", false},
+      {"--chunks", "1", false},        {"--rowlen", "0", true},     {"--minh", "1.5", false},
+  };
+  for (auto &r : Rows) {
+    if (r.Good) {
+      Parse({r.Option, r.Text});
+      continue;
+    }
+    EXPECT_EXIT(Parse({r.Option, r.Text}), ::testing::ExitedWithCode(1),
+                std::string("Option ") + r.Option + ": '" + r.Text + "' is not a")
+        << r.Option << " " << r.Text;
+  }
+  Parse({"--mismatch", "-3.5", "--maxlen", "4294967295"});
+  EXPECT_DOUBLE_EQ(opt_mismatch, -3.5);
+  EXPECT_EQ(opt_maxlen, 4294967295u);
+}
+
+TEST(Options, OneCommandPerRun) {
+  struct { std::vector<std::string> Args; const char *Message; } Rows[] = {
+      {{"--sort", "a", "--input", "a", "--output", "s.fa"}, "--sort and --input \\(clustering\\)"},
+      {{"--vx2clstr", "x", "--sortvx", "x", "--output", "o"}, "--sortvx and --vx2clstr"},
+      {{"--input", "q.fa", "--libonly"}, "--libonly needs --lib"},
+  };
+  for (auto &r : Rows)
+    EXPECT_EXIT(Parse(r.Args), ::testing::ExitedWithCode(1), r.Message) << r.Message;
+  Parse({"--vx2fasta", "r.vx", "--input", "s.fa", "--output", "o.fa"});  // reads --input
+  Parse({"--version", "--sort", "a", "--input", "a"});  // the version wins
 }
 
 TEST(Options, DerivedOptions) {
   struct { std::vector<std::string> Args; bool Nucleo; unsigned w, k, MaxAccepts, MaxRejects; bool WCR; } Rows[] = {
       {{}, true, 8, 4, 1, 8, true},
       {{}, false, 5, 3, 1, 8, true},
-      {{"--w", "0"}, true, 0, 4, 1, 8, true},
+      {{"--w", "6"}, true, 6, 4, 1, 8, true},
       {{"--k", "6"}, false, 5, 6, 1, 8, true},
       {{"--exact", "--maxrejects", "20"}, true, 8, 4, 1, 0, false},
       {{"--optimal", "--maxaccepts", "3"}, true, 8, 4, 0, 0, false},

@@ -206,6 +206,21 @@ TEST_F(VXFileTest, BadLinesAreFatalWithTheirLineNumber) {
        "Error in 'vxfile_test_bad.vx', line 3: strand ''"},
       {"two-letter strand", "H\t0\t9\t99.0\t+-\t0\t0\t9M\tq\tt\n",
        "Error in 'vxfile_test_bad.vx', line 3: strand '\\+-'"},
+      {"unknown type", "X\t0\t9\t*\t*\t*\t*\t*\tq\t*\n",
+       "Error in 'vxfile_test_bad.vx', line 3: type 'X'"},
+      {"cluster number not a number", "H\tabc\t9\t99.0\t+\t0\t0\t9M\tq\tt\n",
+       "line 3: cluster number 'abc'"},
+      {"cluster number beyond 32 bits", "S\t4294967296\t9\t*\t*\t*\t*\t*\tq\t*\n",
+       "line 3: cluster number '4294967296'"},
+      {"negative length", "S\t0\t-1\t*\t*\t*\t*\t*\tq\t*\n", "line 3: length '-1'"},
+      {"empty length", "S\t0\t\t*\t*\t*\t*\t*\tq\t*\n", "line 3: length ''"},
+      {"length with trailing text", "S\t0\t9x\t*\t*\t*\t*\t*\tq\t*\n", "line 3: length '9x'"},
+      {"identity nan", "H\t0\t9\tnan\t+\t0\t0\t9M\tq\tt\n", "line 3: identity 'nan'"},
+      {"identity above 100", "H\t0\t9\t100.1\t+\t0\t0\t9M\tq\tt\n",
+       "line 3: identity '100.1'"},
+      {"identity negative", "H\t0\t9\t-1\t+\t0\t0\t9M\tq\tt\n", "line 3: identity '-1'"},
+      {"query start", "H\t0\t9\t99.0\t+\t0x1\t0\t9M\tq\tt\n", "line 3: query start '0x1'"},
+      {"seed start", "H\t0\t9\t99.0\t+\t0\t 1\t9M\tq\tt\n", "line 3: seed start ' 1'"},
   };
   for (const Row &r : Rows) {
     std::string Path = TempPath("bad.vx");
@@ -316,7 +331,7 @@ TEST_F(VXFileTest, ToFileDropsLibraryClustersOfOne) {
                                HEADER_TAIL + "C\t1\t1\t*\t*\t*\t*\t*\ts1\t*\n");
 }
 
-TEST_F(VXFileTest, UnknownTypeIsFatalBeforeTheOutputExists) {
+TEST_F(VXFileTest, UnknownTypeIsFatalWhileReading) {
   std::string In = TempPath("x_in.vx");
   std::string Out = TempPath("x_out.vx");
   WriteFile(In, "S\t0\t9\t*\t*\t*\t*\t*\tq\t*\nX\t0\t9\t*\t*\t*\t*\t*\tq\t*\n");
@@ -326,7 +341,7 @@ TEST_F(VXFileTest, UnknownTypeIsFatalBeforeTheOutputExists) {
         VX.FromFile(In);
         VX.ToFile(Out);
       },
-      ::testing::ExitedWithCode(1), "VXFile::ToFile, Invalid rec type 'X'");
+      ::testing::ExitedWithCode(1), "line 2: type 'X'");
   EXPECT_NE(access(Out.c_str(), F_OK), 0);
 }
 

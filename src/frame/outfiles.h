@@ -1,0 +1,66 @@
+// Result files are written whole or not at all.
+//
+// CreateOutputFile opens a temporary file beside the target, named
+// "<target>.tmp.XXXXXX"; write to it as to any stream and finish it with
+// CloseOutputFile (myutils.h), which stops the run on a failed write and
+// renames the temporary over its target. main holds those renames
+// (HoldOutputsUntilCommit) until the command has returned and then calls
+// CommitOutputFiles, so a run that fails late leaves none of its outputs. A fatal error (Die, CmdLineError)
+// or SIGINT, SIGTERM, SIGHUP or SIGPIPE removes the temporaries instead, so a
+// result that existed before the run is left exactly as it was. A target that
+// exists and is not a regular file (a terminal, a pipe, /dev/stdout,
+// /dev/null) is written directly. The log is not a result: it is written in
+// place from the start.
+//
+// Every option that names a file belongs to one of the two lists in
+// outfiles.cpp (inputs, outputs): CheckFileOptions, run before the log or any
+// output is created, refuses an output that is the same file (device and
+// inode, so links and other spellings count) as an input or another output.
+//
+// Scratch files and folders live only during the run: MakeScratchDir makes a
+// private folder with mkdtemp; files made in it are registered with
+// AddScratchFile and removed at the end of the run, on a fatal error and on
+// those signals, then the folder itself.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Opens the output FileName as described above; fatal "Cannot create %s,
+// errno=%d %s" when it cannot be made.
+FILE *CreateOutputFile(const std::string &FileName);
+
+// From now on finished outputs wait for CommitOutputFiles (main).
+void HoldOutputsUntilCommit();
+
+// Marks the output stream (its address, now closed) finished; CloseOutputFile
+// calls it.
+void OutputFileClosed(uintptr_t Stream);
+
+// Renames every finished temporary over its target (called by main once the
+// command has returned), then removes the scratch files and folders.
+void CommitOutputFiles();
+
+// Removes every temporary, scratch file and scratch folder; the outputs that
+// existed before the run are untouched. Called on every fatal stop.
+void RemoveTemporaryFiles();
+
+// Installs the handlers that clean up on SIGINT, SIGTERM, SIGHUP and SIGPIPE
+// and then end the process by the same signal.
+void InstallCleanupOnSignals();
+
+// Fatal error naming both options when an output is the same file as an
+// input or as another output. Nothing is created before it.
+void CheckFileOptions();
+
+// A new private folder "<Parent>/vexlin-XXXXXX", removed with its scratch
+// files when the run ends in any way.
+std::string MakeScratchDir(const std::string &Parent);
+
+// Scratch file Path, removed when the run ends; DropScratchFile removes it at
+// once (missing is fine) and forgets it.
+void AddScratchFile(const std::string &Path);
+void DropScratchFile(const std::string &Path);
+// Removes the (empty) scratch folder Path at once and forgets it.
+void DropScratchDir(const std::string &Path);
