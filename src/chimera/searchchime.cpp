@@ -142,10 +142,10 @@ void WriteChimeReport(FILE *f, const std::vector<ChimeraHit> &Hits,
     fprintf(f, "  %7.3f", Hit.PctIdQM == 0 ? 0.0 : Hit.PctIdQM / IdP);
     snprintf(Votes, sizeof(Votes), "A%u/b%u/N%u/?%u", Hit.LeftYes, Hit.LeftNo, Hit.LeftAgainst,
              Hit.LeftAbstain);
-    fprintf(f, "  %12.12s", Votes);
+    fprintf(f, "  %12s", Votes);
     snprintf(Votes, sizeof(Votes), "B%u/a%u/N%u/?%u", Hit.RightYes, Hit.RightNo,
              Hit.RightAgainst, Hit.RightAbstain);
-    fprintf(f, "  %12.12s", Votes);
+    fprintf(f, "  %12s", Votes);
     fprintf(f, "  %5.1f%%", IdP);
     fprintf(f, "  %5.1f%%", Hit.PctIdQT);
     fprintf(f, "  %5.1f%%", Hit.PctIdAB);

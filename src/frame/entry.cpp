@@ -113,6 +113,7 @@ File format conversions:
 
 Create multiple alignment for each cluster:
    vexlin --staralign results.fasta --output results_aligned.fasta
+      --maxinsert n   Skip a cluster with more insertion columns (default 1024, 0=no limit).
 
 Sort results by cluster number:
    vexlin --sortvx results.vx --output results_sorted.vx
@@ -125,6 +126,7 @@ Chimera search (nucleotides), against a reference set or de novo:
 
 Guide tree (Newick) of all sequences:
    vexlin --guide seqs.fasta --output tree.nwk [--linkage avg|max|min|biased]
+      --id f          Pairs below this HSP identity get distance 10 (default 0.9, 0=align all).
 
 Only one command is run per invocation. Values may be given as --option value
 or --option=value.

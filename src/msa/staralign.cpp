@@ -12,9 +12,6 @@
 
 namespace {
 
-// Rows wider than the seed by more than this are not written.
-const unsigned MAX_TOTAL_INSERT = 1024;
-
 inline bool IsUpper(byte c) { return c >= 'A' && c <= 'Z'; }
 inline bool IsLower(byte c) { return c >= 'a' && c <= 'z'; }
 
@@ -162,15 +159,16 @@ template <class F> void ForEachCluster(const SeqDB &DB, F Visit) {
 
 }  // namespace
 
-void StarAlignCluster(FILE *f, const SeqDB &DB, unsigned ClusterNr, unsigned SeqIndexFrom,
+bool StarAlignCluster(FILE *f, const SeqDB &DB, unsigned ClusterNr, unsigned SeqIndexFrom,
                       unsigned SeqIndexTo) {
   ClusterShape Shape;
   MeasureCluster(DB, ClusterNr, SeqIndexFrom, SeqIndexTo, true, Shape);
-  if (Shape.TotIL > MAX_TOTAL_INSERT) {
+  if (opt_maxinsert != 0 && Shape.TotIL > opt_maxinsert) {
     Log("Cluster %u skipped, TotIL %u\n", ClusterNr, Shape.TotIL);
-    return;
+    return false;
   }
   WriteCluster(f, DB, SeqIndexFrom, SeqIndexTo, Shape);
+  return true;
 }
 
 void CmdStarAlign() {
@@ -191,8 +189,16 @@ void CmdStarAlign() {
 
   FILE *f = CreateOutputFile(opt_output);
   if (SeqCount > 0) ProgressStep(0, SeqCount, "Aligning");
+  unsigned SkippedClusters = 0;
+  unsigned SkippedSeqs = 0;
   ForEachCluster(DB, [&](unsigned ClusterNr, unsigned From, unsigned To) {
-    StarAlignCluster(f, DB, ClusterNr, From, To);
+    if (StarAlignCluster(f, DB, ClusterNr, From, To)) return;
+    ++SkippedClusters;
+    SkippedSeqs += To - From + 1;
   });
   CloseOutputFile(f, opt_output);
+  // Said even with --quiet: the output lacks these records.
+  if (SkippedClusters > 0)
+    Warning("%u clusters with %u sequences skipped: more than %u insertion columns",
+            SkippedClusters, SkippedSeqs, opt_maxinsert);
 }

@@ -13,7 +13,9 @@
 // width: inserted letters stand left-aligned in their block and "." fills
 // the rest. Members are written in input order, then the seed, whose
 // letters are lower case where some member differs from it. A cluster with
-// more than 1,024 insertion columns is skipped with a log line.
+// more than --maxinsert insertion columns (1,024 by default, 0 for no limit)
+// is skipped with a log line, and the command ends with a warning that
+// counts the skipped clusters and their records.
 // The command handler CmdStarAlign is declared in frame/commands.h.
 #pragma once
 
@@ -27,6 +29,7 @@
 // '%s' (expected letters or '-')" for any other character in a record, and
 // the assertion "SeedPos == SeedL" for a record whose upper-case letters and
 // "-" do not number exactly the seed's letters. Every check is made before
-// the first row is written, so a failing cluster writes nothing.
-void StarAlignCluster(FILE *f, const SeqDB &DB, unsigned ClusterNr,
+// the first row is written, so a failing cluster writes nothing. Returns
+// false for a cluster skipped for its insertion width.
+bool StarAlignCluster(FILE *f, const SeqDB &DB, unsigned ClusterNr,
                       unsigned SeqIndexFrom, unsigned SeqIndexTo);

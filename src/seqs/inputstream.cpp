@@ -43,6 +43,7 @@ void InputStream::Close() {
   free(m_In);
   m_In = nullptr;
   m_InSize = m_InPos = m_InEnd = 0;
+  m_PeekPos = m_PeekEnd = 0;
   m_FileName.clear();
   m_Regular = m_Gzip = m_Fastq = m_RawEof = m_MemberDone = false;
   m_RawSize = m_RawRead = m_BytesOut = 0;
@@ -74,26 +75,30 @@ void InputStream::Open(const std::string &FileName) {
     m_RawSize = uint64(st.st_size);
   }
 
-  // The first two bytes tell gzip from text; they stay in m_In until used.
-  m_InSize = IN_BUFFER_BYTES;
-  m_In = (byte *)mymalloc(m_InSize);
-  while (m_InEnd < 2) {
-    const unsigned n = RawRead(m_In + m_InEnd, 2 - m_InEnd);
+  // The first two bytes tell gzip from text; they stay in m_Peek until used.
+  while (m_PeekEnd < 2) {
+    const unsigned n = RawRead(m_Peek + m_PeekEnd, 2 - m_PeekEnd);
     if (n == 0) {
       m_RawEof = true;
       break;
     }
-    m_InEnd += n;
+    m_PeekEnd += n;
   }
-  if (m_InEnd == 2 && m_In[0] == 0x1f && m_In[1] == 0x8b) {
+  if (m_PeekEnd == 2 && m_Peek[0] == 0x1f && m_Peek[1] == 0x8b) {
+    // Compressed input is taken from the file in pieces, through m_In.
     m_Gzip = true;
+    m_InSize = IN_BUFFER_BYTES;
+    m_In = (byte *)mymalloc(m_InSize);
+    memcpy(m_In, m_Peek, 2);
+    m_InEnd = 2;
+    m_PeekEnd = 0;
     m_Z = new z_stream;
     memset(m_Z, 0, sizeof(*m_Z));
     // 15 + 16: a gzip header and trailer, any window size.
     if (inflateInit2(m_Z, 15 + 16) != Z_OK)
       Die("Cannot read %s, zlib initialisation failed", FileName.c_str());
-  } else if (m_InEnd > 0) {
-    m_Fastq = (m_In[0] == '@');
+  } else if (m_PeekEnd > 0) {
+    m_Fastq = (m_Peek[0] == '@');
     m_FqState = (m_Fastq ? FQ_RECORD_START : FQ_OFF);
   }
 }
@@ -112,7 +117,7 @@ unsigned InputStream::RawRead(byte *Buffer, unsigned Bytes) {
   }
 }
 
-uint64 InputStream::GetRawBytesRead() const { return m_RawRead - (m_InEnd - m_InPos); }
+uint64 InputStream::GetRawBytesRead() const { return m_RawRead - (m_InEnd - m_InPos) - (m_PeekEnd - m_PeekPos); }
 
 // Appends file bytes to m_In (moving the unused ones to its start first);
 // false when the file has no more.
@@ -166,10 +171,10 @@ unsigned InputStream::Inflate(byte *Buffer, unsigned Bytes) {
 unsigned InputStream::DecodedRead(byte *Buffer, unsigned Bytes) {
   if (m_Gzip)
     return Inflate(Buffer, Bytes);
-  if (m_InPos < m_InEnd) {
-    const unsigned n = (m_InEnd - m_InPos < Bytes ? m_InEnd - m_InPos : Bytes);
-    memcpy(Buffer, m_In + m_InPos, n);
-    m_InPos += n;
+  if (m_PeekPos < m_PeekEnd) {
+    const unsigned n = (m_PeekEnd - m_PeekPos < Bytes ? m_PeekEnd - m_PeekPos : Bytes);
+    memcpy(Buffer, m_Peek + m_PeekPos, n);
+    m_PeekPos += n;
     return n;
   }
   if (m_RawEof)

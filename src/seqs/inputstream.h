@@ -74,8 +74,13 @@ private:
   uint64 m_RawRead = 0;   // bytes taken from the file descriptor
   uint64 m_BytesOut = 0;
 
-  // Bytes taken from the file but not yet used (the first bytes looked at by
-  // Open, and compressed input waiting for inflate).
+  // The first bytes of a file that is not compressed, looked at by Open and
+  // handed out first.
+  byte m_Peek[2] = {0, 0};
+  unsigned m_PeekPos = 0;
+  unsigned m_PeekEnd = 0;
+
+  // Compressed bytes taken from the file but not yet inflated.
   byte *m_In = nullptr;
   unsigned m_InSize = 0;
   unsigned m_InPos = 0;

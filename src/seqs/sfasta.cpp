@@ -19,6 +19,8 @@ void SFasta::Close() {
   m_BufferBytes = 0;
   m_DataBytes = 0;
   m_AtEnd = false;
+  m_Pending.clear();
+  m_PendingPos = 0;
   m_Filled = false;
   m_Returned = false;
   m_Label = nullptr;
@@ -48,7 +50,7 @@ void SFasta::FillCache() {
   m_DataBytes = Carry;
   if (!m_AtEnd) {
     const unsigned Want = m_BufferSize + 1 - Carry;
-    const unsigned Got = m_In.Read(m_Buffer + Carry, Want);
+    const unsigned Got = ReadText(m_Buffer + Carry, Want);
     m_DataBytes += Got;
     m_AtEnd = (Got < Want);
   }
@@ -155,28 +157,25 @@ const byte *SFasta::GetNextSeq() {
   return Letters;
 }
 
-bool SFasta::IsNucleo() {
-  if (m_Returned)
-    Die("SFasta::IsNucleo, not at BOF");
-  if (m_Buffer == nullptr)
-    return true;
-  if (!m_Filled)
-    FillCache();
+namespace {
 
-  // Whole records of the first window, read without changing them, until
-  // more than MIN_SAMPLE_LETTERS letters were seen.
-  const unsigned MIN_SAMPLE_LETTERS = 256;
-  unsigned Total = 0;
-  unsigned NucleoCount = 0;
-  const byte *p = m_Buffer;
-  const byte *const End = m_Buffer + m_BufferBytes;
+const unsigned MIN_SAMPLE_LETTERS = 256;
+
+// Counts the letters of the records that begin at p, record by record, until
+// more than MIN_SAMPLE_LETTERS were seen. Returns where it stopped: at the
+// start of the first record not counted, or at the start of a record that
+// does not end before End (unless AtEnd, when the data ends it).
+const byte *CountSample(const byte *p, const byte *End, bool AtEnd, unsigned &Total, unsigned &NucleoCount) {
   while (p < End && Total <= MIN_SAMPLE_LETTERS) {
     const byte *LineEnd = (const byte *)memchr(p, '\n', size_t(End - p));
     if (LineEnd == nullptr)
-      break;
+      return AtEnd ? End : p;
     const byte *RecEnd = (const byte *)memchr(LineEnd, '>', size_t(End - LineEnd));
-    if (RecEnd == nullptr)
+    if (RecEnd == nullptr) {
+      if (!AtEnd)
+        return p;
       RecEnd = End;
+    }
     for (const byte *q = LineEnd + 1; q < RecEnd; ++q) {
       const byte c = *q;
       if (IsFastaWhite(c))
@@ -185,6 +184,64 @@ bool SFasta::IsNucleo() {
       NucleoCount += IsNucleoLetter(c);
     }
     p = RecEnd;
+  }
+  return p;
+}
+
+} // namespace
+
+unsigned SFasta::ReadText(byte *Buffer, unsigned Bytes) {
+  unsigned Done = 0;
+  if (m_PendingPos < m_Pending.size()) {
+    const size_t Rest = m_Pending.size() - m_PendingPos;
+    Done = unsigned(Rest < Bytes ? Rest : Bytes);
+    memcpy(Buffer, m_Pending.data() + m_PendingPos, Done);
+    m_PendingPos += Done;
+    if (m_PendingPos == m_Pending.size()) {
+      m_Pending.clear();
+      m_PendingPos = 0;
+    }
+  }
+  if (Done < Bytes)
+    Done += m_In.Read(Buffer + Done, Bytes - Done);
+  return Done;
+}
+
+bool SFasta::IsNucleo() {
+  if (m_Returned)
+    Die("SFasta::IsNucleo, not at BOF");
+  if (m_Buffer == nullptr)
+    return true;
+  if (!m_Filled)
+    FillCache();
+
+  // The records of the first window are counted where they are, without
+  // changing them.
+  unsigned Total = 0;
+  unsigned NucleoCount = 0;
+  CountSample(m_Buffer, m_Buffer + m_BufferBytes, true, Total, NucleoCount);
+
+  // Too few letters there: the records after the window are read ahead into
+  // m_Pending, which the next windows take before the stream.
+  if (Total <= MIN_SAMPLE_LETTERS && !(m_AtEnd && m_DataBytes == m_BufferBytes)) {
+    std::string Ahead((const char *)m_Buffer + m_BufferBytes, m_DataBytes - m_BufferBytes);
+    size_t ScanPos = 0;
+    bool AtEnd = m_AtEnd;
+    for (;;) {
+      const byte *Begin = (const byte *)Ahead.data();
+      const byte *Stop = CountSample(Begin + ScanPos, Begin + Ahead.size(), AtEnd, Total, NucleoCount);
+      ScanPos = size_t(Stop - Begin);
+      if (Total > MIN_SAMPLE_LETTERS || AtEnd)
+        break;
+      const unsigned Chunk = 64u * 1024u;
+      const size_t Old = Ahead.size();
+      Ahead.resize(Old + Chunk);
+      const unsigned Got = m_In.Read((byte *)&Ahead[Old], Chunk);
+      Ahead.resize(Old + Got);
+      m_Pending.append(Ahead, Old, Got);
+      AtEnd = (Got < Chunk);
+    }
+    m_AtEnd = false;
   }
 
   if (Total == 0)

@@ -68,11 +68,11 @@ public:
   uint64 GetFileSize() const { return m_FileSize; }
 
   // Alphabet guess from whole records at the start of the file (at least 257
-  // letters when the first window has them): true when no letter was seen
-  // or more than 90% of them are nucleotide letters. Only before the first
-  // record was returned ("SFasta::IsNucleo, not at BOF" otherwise); it reads
-  // the first window without changing it, so the next GetNextSeq returns the
-  // first record.
+  // letters when the file has them): true when no letter was seen or more
+  // than 90% of them are nucleotide letters. Only before the first record
+  // was returned ("SFasta::IsNucleo, not at BOF" otherwise); it reads the
+  // records without changing them (those beyond the first window are kept
+  // aside), so the next GetNextSeq returns the first record.
   bool IsNucleo() override;
 
   // Percentage of the file consumed, 0 before the first read. For gzip the
@@ -100,10 +100,13 @@ private:
   unsigned m_BufferBytes = 0;    // valid bytes, whole records only
   unsigned m_DataBytes = 0;      // bytes read; those after m_BufferBytes begin the next window
   bool m_AtEnd = false;          // the stream has no more bytes
+  std::string m_Pending;         // text read ahead by IsNucleo, taken before the stream
+  size_t m_PendingPos = 0;
   bool m_Filled = false;         // a window was read
   bool m_Returned = false;       // a record was returned
   char *m_Label = nullptr;
   unsigned m_SeqLength = 0;
 
   void FillCache();
+  unsigned ReadText(byte *Buffer, unsigned Bytes);
 };

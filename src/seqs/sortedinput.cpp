@@ -9,6 +9,10 @@
 SortedInput::~SortedInput() { Close(); }
 
 void SortedInput::Close() {
+  // The partitions and their private folder go, used up or not.
+  if (m_Merging)
+    m_Merge.Finish();
+  m_Merging = false;
   m_DB.Clear();
   m_Order.clear();
   m_Ahead.clear();
@@ -60,6 +64,7 @@ void SortedInput::Open(const std::string &FileName) {
     return;
   }
 
+  m_Merging = true;
   m_Merge.Split(In, Buffer, PartBytes, Size);
   In.Close();
   free(Buffer);

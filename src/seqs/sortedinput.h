@@ -6,7 +6,8 @@
 //
 // An input whose text fits in one --split partition is sorted in memory
 // (SeqDB); a larger one goes through the external merge sort (ExternalSort,
-// temporary files in --tmpdir) and its records come straight from the merge.
+// partition files in a private folder under --tmpdir, removed by Close) and
+// its records come straight from the merge.
 #pragma once
 
 #include "seqs/mergesort.h"
@@ -45,6 +46,7 @@ private:
   SeqDB m_DB;
   std::vector<unsigned> m_Order;
   ExternalSort m_Merge;
+  bool m_Merging = false;       // m_Merge holds partitions
   bool m_MergeCurrent = false;  // the merge's current record was handed out
   // Records taken from the merge by IsNucleo, handed out first.
   std::vector<std::pair<std::string, std::string>> m_Ahead;

@@ -129,6 +129,38 @@ struct NewickStep {
 
 void WriteText(FILE *f, const char *s) { WriteStdioFile(f, s, unsigned(strlen(s))); }
 
+// A label holding white space or one of ()[]':;, would be read as tree
+// structure, so it goes in single quotes with each inner quote doubled;
+// every other label is written as it is.
+bool LabelNeedsQuotes(const char *Label) {
+  for (const char *p = Label; *p != 0; ++p) {
+    switch (*p) {
+      case ' ': case '\t': case '\n': case '\r': case '\v': case '\f':
+      case '(': case ')': case '[': case ']': case '\'': case ':': case ';': case ',':
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+void WriteLabel(FILE *f, const char *Label) {
+  if (!LabelNeedsQuotes(Label)) {
+    WriteText(f, Label);
+    return;
+  }
+  WriteText(f, "'");
+  const char *Start = Label;
+  for (const char *p = Label; *p != 0; ++p) {
+    if (*p != '\'') continue;
+    WriteStdioFile(f, Start, unsigned(p + 1 - Start));
+    Start = p;  // the quote is written once more, doubled
+  }
+  WriteText(f, Start);
+  WriteText(f, "'");
+}
+
 void WriteLength(FILE *f, float b) {
   char Buf[64];
   int n = snprintf(Buf, sizeof(Buf), ":%.4f", double(b));
@@ -159,8 +191,7 @@ void UPGMA::ToFile(const std::string &FileName) const {
     const unsigned NodeIndex = Step.NodeIndex;
     asserta(NodeIndex < 2*m_LeafCount - 1, "upgma", __LINE__);
     if (NodeIndex < N) {
-      const char *Label = m_LeafLabels[NodeIndex];
-      WriteStdioFile(f, Label, unsigned(strlen(Label)));
+      WriteLabel(f, m_LeafLabels[NodeIndex]);
       WriteLength(f, Step.BranchLength);
       continue;
     }

@@ -58,6 +58,8 @@ class UPGMA {
   float Link(float dL, float dR) const;
 
   // Writes the tree built by Run in Newick form, one line per closing child.
+  // A label holding white space or any of ()[]':;, is written in single
+  // quotes with each inner quote doubled, so that a Newick reader gets it back.
   void ToFile(const std::string &FileName) const;
 
  private:

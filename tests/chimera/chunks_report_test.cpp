@@ -144,7 +144,8 @@ std::vector<ChimeraHit> ReportHits() {
   Hits[1].Div = 100.0 / 70;
   Hits[1].H = 6.6753870284120165;
 
-  // Scored 0, the top candidate neither parent; long vote texts are cut.
+  // Scored 0, the top candidate neither parent; a vote text longer than its
+  // twelve columns is written whole, widening its line.
   Hits[2].QLabel = "q3";
   Hits[2].ALabel = "x";
   Hits[2].BLabel = "y";
@@ -186,7 +187,7 @@ TEST_F(ChimeReportTest, TableSortedByScoreAndSummary) {
             "------\n"
             "Y     6.675    1.429   A3/b0/N0/?0   B4/a0/N0/?0   70.0%   70.0%   30.0%  100.0%  "
             "q1 (pa,+pb)\n"
-            "n     0.000    0.000  A12/b1/N0/?2  B100/a10/N3/   91.7%   95.0%   88.0%    0.0%  "
+            "n     0.000    0.000  A12/b1/N0/?2  B100/a10/N3/?2   91.7%   95.0%   88.0%    0.0%  "
             "q3 (x,y,+z)\n"
             "n    -1.000    1.000   A0/b0/N0/?0   B0/a0/N0/?0   -1.0%   -1.0%   -1.0%   -1.0%  "
             "q2 (,)\n");

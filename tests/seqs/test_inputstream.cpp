@@ -277,3 +277,37 @@ TEST_F(InputStreamTest, MissingFileMessagesStay) {
   EXPECT_EXIT(ReadSFasta(Path("nope.fa")), ::testing::ExitedWithCode(1),
               "Cannot open .*nope.fa, errno=2 No such file or directory");
 }
+
+// The alphabet guess reads as many whole records as it needs, past the first
+// window and from a pipe, and the records it read still come back in order.
+TEST_F(InputStreamTest, AlphabetGuessBeyondTheFirstWindow) {
+  struct Row {
+    unsigned NucleoRecords;
+    bool Expected;
+  };
+  for (const Row &r : {Row{5, false}, Row{6, true}}) {
+    std::string Text;
+    Records Want;
+    for (unsigned i = 0; i < 15; ++i) {
+      const std::string Seq = (i < r.NucleoRecords ? std::string(50, "ACGT"[i % 4]) : std::string(50, 'E'));
+      Text += ">r" + std::to_string(i) + "\n" + Seq + "\n";
+      Want.emplace_back("r" + std::to_string(i), Seq);
+    }
+    auto Guess = [&](const std::string &Name, unsigned Window) {
+      SFasta SF(Window);
+      SF.Open(Name);
+      const bool Nucleo = SF.IsNucleo();
+      Records Got;
+      while (const byte *Seq = SF.GetNextSeq())
+        Got.emplace_back(SF.GetLabel(), std::string((const char *)Seq, SF.GetSeqLength()));
+      EXPECT_TRUE(Got == Want) << "window " << Window;
+      return Nucleo;
+    };
+    const std::string FileName = WriteFile("in.fa", Text);
+    for (unsigned Window : {60u, 128u, 1000u})
+      EXPECT_EQ(Guess(FileName, Window), r.Expected) << r.NucleoRecords << " window " << Window;
+    EXPECT_EQ(ThroughPipe(Gzip(Text, 100, true), [&](const std::string &Name) { return Guess(Name, 128); }),
+              r.Expected)
+        << r.NucleoRecords << " bgzip through a pipe";
+  }
+}

@@ -157,14 +157,31 @@ TEST(UPGMA, ThreeIdenticalLeavesKeepTheSignOfZero) {
             "((s1:-0.0000,\ns2:-0.0000)\n:0.0000,\ns3:-0.0000)\n;\n");
 }
 
-TEST(UPGMA, LabelsAreWrittenAsStored) {
-  const char *const Labels[] = {"a (1)", "b,c:d;", "e\tf"};
-  std::vector<float> Dist = Triangle({{0, 0.2f, 0.6f}, {0.2f, 0, 0.6f}, {0.6f, 0.6f, 0}});
-  UPGMA Tree;
-  Tree.Init(Dist.data(), Labels, 3);
-  Tree.Run(LINKAGE_Avg);
-  EXPECT_EQ(NewickOf(Tree, "labels"),
-            "((a (1):0.1000,\nb,c:d;:0.1000)\n:0.2000,\ne\tf:0.3000)\n;\n");
+TEST(UPGMA, LabelsWithNewickMeaningAreQuoted) {
+  struct {
+    const char *Label;
+    const char *Written;
+  } const Cases[] = {
+      {"plain_label|x.1", "plain_label|x.1"},
+      {"a-b*c/d=e", "a-b*c/d=e"},
+      {"a (1)", "'a (1)'"},
+      {"b,c:d;", "'b,c:d;'"},
+      {"e\tf", "'e\tf'"},
+      {"[x]", "'[x]'"},
+      {"it's", "'it''s'"},
+      {"''", "''''''"},
+      {"gb|AF212169| Asterias, 5.8S; x", "'gb|AF212169| Asterias, 5.8S; x'"},
+  };
+  for (const auto &Case : Cases) {
+    const char *const Labels[] = {Case.Label, "s2", "s3"};
+    std::vector<float> Dist = Triangle({{0, 0.2f, 0.6f}, {0.2f, 0, 0.6f}, {0.6f, 0.6f, 0}});
+    UPGMA Tree;
+    Tree.Init(Dist.data(), Labels, 3);
+    Tree.Run(LINKAGE_Avg);
+    EXPECT_EQ(NewickOf(Tree, "labels"),
+              std::string("((") + Case.Written + ":0.1000,\ns2:0.1000)\n:0.2000,\ns3:0.3000)\n;\n")
+        << Case.Label;
+  }
 }
 
 TEST(UPGMA, NodeNumbering) {
