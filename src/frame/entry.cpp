@@ -98,6 +98,7 @@ R"(Sort sequences by length, use --mergesort for very large files:
 Cluster de novo:
    vexlin --input seqs_sorted.fasta --vx results.vx --id 0.90
    vexlin --input seqs.fastq.gz --sortinput --vx results.vx --id 0.90
+   vexlin --input seqs.fasta --sortinput --id 0.97 --reps reps.fasta --clusters clusters.tsv
 
 Database search without clustering:
    vexlin --input seqs.fasta --lib database.fasta --vx results.vx --id 0.90 --libonly
@@ -147,6 +148,11 @@ Output:
    --allhits              Write all accepts to .vx file (default top hit/no match only).
    --[no]output_rejects   Write rejects to .vx file (default output top hit/no match only).
    --log filename         Log file with miscellaneous information.
+   --reps filename        Representative sequences (FASTA), in cluster order.
+   --clusters filename    Representative and member label of each sequence (tab-separated).
+     --clusters_header      Start --clusters with a header line.
+   --clstr filename       Clusters as a .clstr listing (tab-separated, identities with 2 decimals).
+   --summary filename     Run summary (JSON, laid out as a MultiQC custom-content table).
    --fastapairs filename  Pair-wise alignments for all hits in FASTA format.
    --blastout filename    BLAST-like alignments.
      --rowlen n             Row length for --blastout (default 64, 0=one row).

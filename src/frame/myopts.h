@@ -46,6 +46,10 @@ STR(staralign, "-", "", "")
 STR(sortvx, "-", "", "")
 STR(blastout, "-", "", "Output file, blast-like format")
 STR(fastapairs, "-", "", "Output file, FASTA pairs")
+STR(reps, "-", "", "Output file, representative sequences (FASTA)")
+STR(clusters, "-", "", "Output file, representative and member labels (tab-separated)")
+STR(clstr, "-", "", "Output file, cluster listing (tab-separated form)")
+STR(summary, "-", "", "Output file, run summary (JSON)")
 STR(types, "-", "SH", "")
 STR(idchar, "-", "|", "")
 STR(diffchar, "-", " ", "")
@@ -104,6 +108,7 @@ FLAG(libonly, "-", "")
 FLAG(allhits, "-", "")
 FLAG(self, "-", "")
 FLAG(check_fast, "-", "")
+FLAG(clusters_header, "-", "Header line in --clusters")
 
 #undef FLAG
 #undef ONOFF

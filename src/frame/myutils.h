@@ -112,6 +112,12 @@ void Progress(const char *Format, ...) PRINTF_LIKE(1, 2);
 // i = UINT_MAX closes it.
 void ProgressStep(unsigned i, unsigned N, const char *Format, ...) PRINTF_LIKE(3, 4);
 
+// How ProgressStep draws: for a terminal, one line per level redrawn in place
+// with carriage returns; otherwise (a log file, a pipe) one line when a level
+// starts and one when it ends. Taken from standard error when first needed;
+// tests set it.
+void SetProgressTerminal(bool IsTerminal);
+
 // Log file opened by the option parser; null when none.
 FILE *GetLogFile();
 void SetLogFile(const std::string &FileName);

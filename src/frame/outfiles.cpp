@@ -35,6 +35,8 @@ const FileOption g_OutputFileOptions[] = {
     {"log", &opt_log},           {"output", &opt_output},         {"vx", &opt_vx},
     {"blastout", &opt_blastout}, {"fastapairs", &opt_fastapairs}, {"report", &opt_report},
     {"reportx", &opt_reportx},   {"savechunks", &opt_savechunks}, {"threeway", &opt_threeway},
+    {"reps", &opt_reps},         {"clusters", &opt_clusters},     {"clstr", &opt_clstr},
+    {"summary", &opt_summary},
 };
 
 // An output being written: its temporary, renamed over Target at the end.

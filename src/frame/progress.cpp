@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstring>
+#include <unistd.h>
 
 #include "myutils.h"
 
@@ -15,6 +16,7 @@ struct ProgressLevel {
   std::string Message;
   unsigned Index;
   unsigned Total;
+  bool StartShown;  // off a terminal: the line of the step that opened it
 };
 std::vector<ProgressLevel> g_Levels;
 unsigned g_StepInterval = 1;
@@ -64,6 +66,29 @@ void WriteProgressText(const std::string &Text) {
   fwrite(Out.data(), 1, Out.size(), stderr);
 }
 
+int g_ProgressTerminal = -1;  // unknown until the first step
+
+bool StderrIsTerminal() {
+  if (g_ProgressTerminal < 0) g_ProgressTerminal = (isatty(fileno(stderr)) == 1 ? 1 : 0);
+  return g_ProgressTerminal == 1;
+}
+
+// Off a terminal, text that a carriage return would draw over is not written
+// (so "a\rab\n" writes "ab\n"); a text that is all such an update writes
+// nothing, and the line break that would have ended it is dropped with it.
+std::string DropInPlaceUpdates(const std::string &Text) {
+  static bool Dropped = false;
+  const size_t CR = Text.rfind('\r');
+  std::string Out = (CR == std::string::npos ? Text : Text.substr(CR + 1));
+  if (CR != std::string::npos && Out.empty()) {
+    Dropped = true;
+    return Out;
+  }
+  if (Dropped && !Out.empty() && Out[0] == '\n') Out.erase(0, 1);
+  if (!Out.empty()) Dropped = false;
+  return Out;
+}
+
 void CountText(char *Str, size_t Size, unsigned Index, unsigned Total) {
   if (Total == UINT_MAX) {
     if (Index == UINT_MAX)
@@ -78,12 +103,15 @@ void CountText(char *Str, size_t Size, unsigned Index, unsigned Total) {
 
 }  // namespace
 
+void SetProgressTerminal(bool IsTerminal) { g_ProgressTerminal = IsTerminal ? 1 : 0; }
+
 void Progress(const char *Format, ...) {
   if (opt_quiet) return;
   va_list ArgList;
   va_start(ArgList, Format);
   std::string Text = FormatToString(Format, ArgList);
   va_end(ArgList);
+  if (!StderrIsTerminal()) Text = DropInPlaceUpdates(Text);
   WriteProgressText(Text);
 }
 
@@ -94,7 +122,7 @@ void ProgressStep(unsigned i, unsigned N, const char *Format, ...) {
   if (i == 0 || g_Levels.empty()) {
     va_list ArgList;
     va_start(ArgList, Format);
-    g_Levels.push_back(ProgressLevel{FormatToString(Format, ArgList), 0, N});
+    g_Levels.push_back(ProgressLevel{FormatToString(Format, ArgList), 0, N, false});
     va_end(ArgList);
     g_StepInterval = 1;
     g_LastStepTime = 0;
@@ -103,7 +131,21 @@ void ProgressStep(unsigned i, unsigned N, const char *Format, ...) {
   if (i >= N && i != UINT_MAX) Die("ProgressStep(%u,%u)", i, N);
 
   bool Finished = (i == UINT_MAX || i + 1 == N);
-  if (!Finished) {
+  const bool Terminal = StderrIsTerminal();
+  if (!Terminal) {
+    // A level opened with an empty message (a loop that names its work
+    // from its first step on) starts with its first step that has a text.
+    ProgressLevel &Level = g_Levels.back();
+    if (!Finished && Level.StartShown) return;
+    if (!Finished && i != 0) {
+      va_list ArgList;
+      va_start(ArgList, Format);
+      Level.Message = FormatToString(Format, ArgList);
+      va_end(ArgList);
+    }
+    if (!Finished && Level.Message.empty()) return;
+    Level.StartShown = true;
+  } else if (!Finished) {
     if (i % g_StepInterval != 0) return;
     time_t Now = time(nullptr);
     if (Now == g_LastStepTime) {
@@ -135,11 +177,11 @@ void ProgressStep(unsigned i, unsigned N, const char *Format, ...) {
     Line += ' ';
     Line += Level.Message;
   }
-  Progress("%s\r", Line.c_str());
+  Progress(Terminal ? "%s\r" : "%s\n", Line.c_str());
 
   if (Finished) {
     g_Levels.pop_back();
     g_StepInterval = 1;
-    fputc('\n', stderr);
+    if (Terminal) fputc('\n', stderr);
   }
 }

@@ -10,6 +10,7 @@
 #include "frame/outfiles.h"
 #include "frame/commands.h"
 #include "search/blastout.h"
+#include "search/clusterout.h"
 #include "search/ultra.h"
 #include "search/vxfile.h"
 #include "seqs/sfasta.h"
@@ -24,6 +25,7 @@ struct ClusterRun {
   VXFile VX;
   FILE *BlastOut = nullptr;
   FILE *FastaPairs = nullptr;
+  ClusterOutputs Out;  // --reps, --clusters, --clstr, --summary
   unsigned NumLibSeeds = 0;
   std::vector<bool> LibSeedWritten;
   std::vector<unsigned> ClusterSize;  // members including the seed
@@ -189,6 +191,8 @@ void ClusterQuery(ClusterRun &R, const char *Label, const byte *Seq, unsigned L)
     R.SumFractId += Best.FractId;
     ++R.ClusterSize[Best.SeedIndex];
     R.TotalFractId[Best.SeedIndex] += float(Best.FractId);
+    R.Out.OnMember(R.U, Best.SeedIndex, Best.SeedIndex < R.NumLibSeeds, Label, L, Best.FractId,
+                   Best.Strand);
   } else if (opt_libonly) {
     ++R.NotMatchedCount;
     R.VX.WriteNoHit(L, Label);
@@ -197,6 +201,7 @@ void ClusterQuery(ClusterRun &R, const char *Label, const byte *Seq, unsigned L)
     ++R.TotalClusterCount;
     unsigned SeedIndex = R.U.AddSeed();
     R.VX.WriteNewSeed(SeedIndex, L, Label);
+    R.Out.OnNewSeed(SeedIndex, Label, L);
     if (SeedIndex != SIZE(R.ClusterSize)) AssertFailed("SeedIndex == SIZE(ClusterSize)", "vxcluster", 306);
     R.ClusterSize.push_back(1);
     R.TotalFractId.push_back(0.0f);
@@ -233,6 +238,19 @@ void LogSummary(const ClusterRun &R) {
     Log("%u (%.1f%%) not matched\n", R.NotMatchedCount, 100.0 * R.NotMatchedCount / R.SeqCount);
 }
 
+ClusterRunCounts Counts(const ClusterRun &R) {
+  ClusterRunCounts C;
+  C.Seqs = R.SeqCount;
+  C.LibSeeds = R.NumLibSeeds;
+  C.NewSeeds = R.NewClusterCount;
+  C.Matched = R.MatchedCount;
+  C.NotMatched = R.NotMatchedCount;
+  C.TooShort = R.TooShortCount;
+  C.TooLong = R.TooLongCount;
+  C.SumFractId = R.SumFractId;
+  return C;
+}
+
 // The alphabet, then the alphabet-dependent word lengths and the shortcut
 // flags.
 void SetAlphabet(SeqSource &SF) {
@@ -246,7 +264,8 @@ void SetAlphabet(SeqSource &SF) {
 }  // namespace
 
 void CmdCluster() {
-  if (opt_vx.empty() && opt_blastout.empty() && opt_fastapairs.empty())
+  if (opt_vx.empty() && opt_blastout.empty() && opt_fastapairs.empty() &&
+      !ClusterOutputs::AnyRequested())
     Die("No output file, use --vx, --blastout and/or --fastapairs");
 
   ClusterRun R;
@@ -257,6 +276,7 @@ void CmdCluster() {
     WriteBlastHeader(R.BlastOut);
   }
   if (!opt_fastapairs.empty()) R.FastaPairs = CreateOutputFile(opt_fastapairs);
+  R.Out.Open();
 
   // The input in file order, or sorted by length inside the run.
   SFasta InFile;
@@ -309,6 +329,7 @@ void CmdCluster() {
   WriteClusterRecords(R);
   R.VX.Close();
   if (opt_check_fast) R.U.m_PWA.LogStats();
+  R.Out.Close(R.U, R.ClusterSize, Counts(R));
   R.U.Clear();
   LogSummary(R);
   CloseOutputFile(R.BlastOut, opt_blastout);

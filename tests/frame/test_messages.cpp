@@ -68,6 +68,7 @@ TEST(Messages, WarningGoesToStderrAndLog) {
 }
 
 TEST(Progress, PadsOverLongerEarlierLine) {
+  SetProgressTerminal(true);
   opt_quiet = false;
   testing::internal::CaptureStderr();
   Progress("a\rab\n");
@@ -82,6 +83,7 @@ TEST(Progress, PadsOverLongerEarlierLine) {
 }
 
 TEST(Progress, StepWithOneItemDrawsHundredPercent) {
+  SetProgressTerminal(true);
   opt_quiet = false;
   testing::internal::CaptureStderr();
   ProgressStep(0, 1, "Reading");
@@ -90,6 +92,7 @@ TEST(Progress, StepWithOneItemDrawsHundredPercent) {
 }
 
 TEST(Progress, StepLevelsShowCountsAndPercent) {
+  SetProgressTerminal(true);
   opt_quiet = false;
   testing::internal::CaptureStderr();
   ProgressStep(0, 1000, "Reading");
@@ -196,6 +199,7 @@ TEST(Timers, ReportsListOnlyCompletedTimersAndNonZeroCounters) {
 TEST(Progress, StepWithoutOpenLevelStillShows) {
   // A loop whose first position is past 0 (a percentage of a file) opens its
   // level on its first call.
+  SetProgressTerminal(true);
   opt_quiet = false;
   testing::internal::CaptureStderr();
   ProgressStep(276000, 1000000, "2 clusters");
@@ -204,4 +208,64 @@ TEST(Progress, StepWithoutOpenLevelStillShows) {
   EXPECT_TRUE(std::regex_match(
       Err, std::regex(Prefix + "  27.6% 2 clusters\r" + Prefix + " 100.0% 3 clusters\r\n")))
       << Err;
+}
+
+TEST(Progress, OffTerminalOneLineAtStartAndOneAtEnd) {
+  // Off a terminal no carriage return is written: a level shows the step
+  // that opened it (or, opened without text, its first step with text) and
+  // the step that ends it; the steps between are not shown. (Spaces may
+  // blank out a longer line that an earlier test left.)
+  struct Case {
+    const char *Name;
+    void (*Steps)();
+    std::string Want;
+  };
+  const Case Cases[] = {
+      {"one item", [] { ProgressStep(0, 1, "Reading"); }, Prefix + " 100.0% Reading *\n"},
+      {"counted",
+       [] {
+         ProgressStep(0, 1000, "Reading");
+         ProgressStep(500, 1000, "Reading %d", 3);
+         ProgressStep(999, 1000, "Reading %d", 7);
+       },
+       Prefix + "   0.1% Reading *\n" + Prefix + " 100.0% Reading 7 *\n"},
+      {"opened without text",
+       [] {
+         ProgressStep(0, 1000000, "%s", "");
+         ProgressStep(5, 1000000, "2 clusters");
+         ProgressStep(6, 1000000, "3 clusters");
+         ProgressStep(999999, 1000000, "4 clusters");
+       },
+       Prefix + "   0.0% 2 clusters *\n" + Prefix + " 100.0% 4 clusters *\n"},
+      {"nested",
+       [] {
+         ProgressStep(0, 2, "Outer");
+         ProgressStep(0, UINT_MAX, "Seqs");
+         ProgressStep(7, UINT_MAX, "Seqs");
+         ProgressStep(UINT_MAX, UINT_MAX, "Seqs");
+         ProgressStep(1, 2, "Outer");
+       },
+       Prefix + "  50.0% Outer *\n" + Prefix + "  50.0% Outer 0 Seqs *\n" + Prefix +
+           "  50.0% Outer 100% Seqs *\n" + Prefix + " 100.0% Outer *\n"},
+  };
+  opt_quiet = false;
+  SetProgressTerminal(false);
+  {
+    // Text drawn over by a carriage return is not written either.
+    testing::internal::CaptureStderr();
+    Progress("10000 seqs written\r");
+    Progress("20000 seqs written\r");
+    Progress("\n");
+    Progress("a\rab\n");
+    std::string Err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::regex_match(Err, std::regex(Prefix + "ab *\n"))) << Err;
+  }
+  for (const Case &C : Cases) {
+    testing::internal::CaptureStderr();
+    C.Steps();
+    std::string Err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Err.find('\r'), std::string::npos) << C.Name;
+    EXPECT_TRUE(std::regex_match(Err, std::regex(C.Want))) << C.Name << ":\n" << Err;
+  }
+  SetProgressTerminal(true);
 }

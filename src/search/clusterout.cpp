@@ -1,0 +1,260 @@
+#include "search/clusterout.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "frame/outfiles.h"
+#include "search/ultra.h"
+
+namespace {
+
+const unsigned FASTA_LINE_LENGTH = 80;
+
+void WriteLabelPair(FILE *f, const char *Rep, const char *Member) {
+  fputs(Rep, f);
+  fputc('\t', f);
+  fputs(Member, f);
+  fputc('\n', f);
+}
+
+// The label as the listing shows it: up to its first white space.
+size_t ClstrLabelLength(const char *Label) {
+  size_t n = 0;
+  while (Label[n] != 0 && !isspace((unsigned char)Label[n])) ++n;
+  return n;
+}
+
+void WriteClstrLine(FILE *f, unsigned Pos, unsigned L, bool Nucleo, const char *Label,
+                    size_t LabelLength) {
+  fprintf(f, "%u\t%u%s, >", Pos, L, Nucleo ? "nt" : "aa");
+  fwrite(Label, 1, LabelLength, f);
+  fputs("...", f);
+}
+
+// Whole-percent bin of an identity: 97.0 to 97.99...% is bin 97, identical
+// is 100. The small margin keeps 0.97 (stored as 0.96999...) in bin 97.
+unsigned IdBin(double FractId) {
+  double Pct = FractId * 100.0 + 1e-9;
+  if (!(Pct > 0)) return 0;
+  if (Pct >= 100) return 100;
+  return unsigned(Pct);
+}
+
+void WriteJsonString(FILE *f, const char *s) {
+  fputc('"', f);
+  for (const unsigned char *p = (const unsigned char *)s; *p != 0; ++p) {
+    if (*p == '"' || *p == '\\')
+      fprintf(f, "\\%c", *p);
+    else if (*p < 0x20)
+      fprintf(f, "\\u%04x", *p);
+    else
+      fputc(*p, f);
+  }
+  fputc('"', f);
+}
+
+// The run's name in a report: the input file name without its directory.
+std::string SampleName() {
+  std::string Name = opt_input;
+  size_t Slash = Name.find_last_of('/');
+  if (Slash != std::string::npos && Slash + 1 < Name.size()) Name = Name.substr(Slash + 1);
+  return Name;
+}
+
+}  // namespace
+
+bool ClusterOutputs::AnyRequested() {
+  return !opt_reps.empty() || !opt_clusters.empty() || !opt_clstr.empty() || !opt_summary.empty();
+}
+
+void ClusterOutputs::Open() {
+  if (!opt_reps.empty()) m_Reps = CreateOutputFile(opt_reps);
+  if (!opt_clusters.empty()) {
+    m_Clusters = CreateOutputFile(opt_clusters);
+    if (opt_clusters_header) fputs("representative\tmember\n", m_Clusters);
+  }
+  if (!opt_clstr.empty()) m_Clstr = CreateOutputFile(opt_clstr);
+  if (!opt_summary.empty()) {
+    m_Summary = CreateOutputFile(opt_summary);
+    m_IdHist.assign(101, 0);
+  }
+}
+
+void ClusterOutputs::OnNewSeed(unsigned, const char *Label, unsigned) {
+  if (m_Clusters != nullptr) WriteLabelPair(m_Clusters, Label, Label);
+}
+
+void ClusterOutputs::OnMember(const Ultra &U, unsigned SeedIndex, bool IsLibSeed,
+                              const char *Label, unsigned L, double FractId, char Strand) {
+  if (m_Clusters != nullptr) {
+    const char *RepLabel = U.GetSeedLabel(SeedIndex);
+    if (IsLibSeed) {
+      if (SeedIndex >= m_LibRepListed.size()) m_LibRepListed.resize(SeedIndex + 1, false);
+      if (!m_LibRepListed[SeedIndex]) {
+        WriteLabelPair(m_Clusters, RepLabel, RepLabel);
+        m_LibRepListed[SeedIndex] = true;
+      }
+    }
+    WriteLabelPair(m_Clusters, RepLabel, Label);
+  }
+  if (m_Clstr != nullptr) {
+    const size_t n = ClstrLabelLength(Label);
+    m_Members.push_back(Member{SeedIndex, L, float(FractId * 100.0), Strand, m_MemberLabels.size()});
+    m_MemberLabels.insert(m_MemberLabels.end(), Label, Label + n);
+    m_MemberLabels.push_back(0);
+  }
+  if (m_Summary != nullptr) ++m_IdHist[IdBin(FractId)];
+}
+
+void ClusterOutputs::Close(const Ultra &U, const std::vector<unsigned> &ClusterSize,
+                           const ClusterRunCounts &Counts) {
+  if (m_Reps != nullptr) {
+    WriteReps(U, ClusterSize, Counts.LibSeeds);
+    CloseOutputFile(m_Reps, opt_reps);
+    m_Reps = nullptr;
+  }
+  if (m_Clusters != nullptr) {
+    CloseOutputFile(m_Clusters, opt_clusters);
+    m_Clusters = nullptr;
+  }
+  if (m_Clstr != nullptr) {
+    WriteClstr(U, ClusterSize, Counts.LibSeeds);
+    CloseOutputFile(m_Clstr, opt_clstr);
+    m_Clstr = nullptr;
+  }
+  if (m_Summary != nullptr) {
+    WriteSummary(ClusterSize, Counts);
+    CloseOutputFile(m_Summary, opt_summary);
+    m_Summary = nullptr;
+  }
+}
+
+void ClusterOutputs::WriteReps(const Ultra &U, const std::vector<unsigned> &ClusterSize,
+                               unsigned LibSeeds) {
+  FILE *f = m_Reps;
+  const unsigned ClusterCount = SIZE(ClusterSize);
+  for (unsigned i = 0; i < ClusterCount; ++i) {
+    // A library sequence that gained no member represents nothing.
+    if (i < LibSeeds && ClusterSize[i] < 2) continue;
+    const byte *Seq = U.GetSeedSeq(i);
+    const unsigned L = U.GetSeedLength(i);
+    fputc('>', f);
+    fputs(U.GetSeedLabel(i), f);
+    fputc('\n', f);
+    for (unsigned Pos = 0; Pos < L; Pos += FASTA_LINE_LENGTH) {
+      const unsigned n = (L - Pos < FASTA_LINE_LENGTH ? L - Pos : FASTA_LINE_LENGTH);
+      fwrite(Seq + Pos, 1, n, f);
+      fputc('\n', f);
+    }
+  }
+}
+
+// Clusters in cluster order, numbered from 0 without gaps; in each the seed,
+// then its members in input order.
+void ClusterOutputs::WriteClstr(const Ultra &U, const std::vector<unsigned> &ClusterSize,
+                                unsigned LibSeeds) {
+  FILE *f = m_Clstr;
+  const unsigned ClusterCount = SIZE(ClusterSize);
+  // Members grouped by cluster, input order kept: First[i] is where cluster
+  // i's members start in ByCluster.
+  std::vector<size_t> First(ClusterCount + 1, 0);
+  for (const Member &M : m_Members) ++First[M.SeedIndex + 1];
+  for (unsigned i = 0; i < ClusterCount; ++i) First[i + 1] += First[i];
+  std::vector<unsigned> ByCluster(m_Members.size());
+  {
+    std::vector<size_t> Next(First.begin(), First.end() - 1);
+    for (unsigned m = 0; m < SIZE(m_Members); ++m) ByCluster[Next[m_Members[m].SeedIndex]++] = m;
+  }
+
+  const bool Nucleo = IsNucleoAlphabet;
+  unsigned ClusterNr = 0;
+  for (unsigned i = 0; i < ClusterCount; ++i) {
+    if (i < LibSeeds && First[i + 1] == First[i]) continue;
+    fprintf(f, ">Cluster %u\n", ClusterNr++);
+    const char *SeedLabel = U.GetSeedLabel(i);
+    WriteClstrLine(f, 0, U.GetSeedLength(i), Nucleo, SeedLabel, ClstrLabelLength(SeedLabel));
+    fputs(" *\n", f);
+    unsigned Pos = 1;
+    for (size_t k = First[i]; k < First[i + 1]; ++k) {
+      const Member &M = m_Members[ByCluster[k]];
+      const char *Label = m_MemberLabels.data() + M.LabelOffset;
+      WriteClstrLine(f, Pos++, M.Length, Nucleo, Label, strlen(Label));
+      if (Nucleo)
+        fprintf(f, " at %c/%.2f%%\n", M.Strand == '-' ? '-' : '+', M.PctId);
+      else
+        fprintf(f, " at %.2f%%\n", M.PctId);
+    }
+  }
+}
+
+void ClusterOutputs::WriteSummary(const std::vector<unsigned> &ClusterSize,
+                                  const ClusterRunCounts &Counts) {
+  FILE *f = m_Summary;
+  // Cluster sizes: library sequences without members are no clusters.
+  std::map<unsigned, unsigned> SizeCounts;
+  unsigned Clusters = 0, LibClusters = 0, Largest = 0;
+  for (unsigned i = 0; i < SIZE(ClusterSize); ++i) {
+    if (i < Counts.LibSeeds && ClusterSize[i] < 2) continue;
+    ++Clusters;
+    if (i < Counts.LibSeeds) ++LibClusters;
+    ++SizeCounts[ClusterSize[i]];
+    if (ClusterSize[i] > Largest) Largest = ClusterSize[i];
+  }
+  const unsigned Singletons = SizeCounts.count(1) ? SizeCounts[1] : 0;
+  const unsigned Skipped = Counts.TooShort + Counts.TooLong;
+
+  fputs("{\n", f);
+  fputs("  \"id\": \"vexlin_cluster_summary\",\n", f);
+  fputs("  \"section_name\": \"vexlin clustering\",\n", f);
+  fputs("  \"description\": \"Greedy clustering: sequences read, clusters formed, hits and sequences "
+        "skipped by length.\",\n", f);
+  fputs("  \"plot_type\": \"table\",\n", f);
+  fputs("  \"pconfig\": {\"id\": \"vexlin_cluster_summary_table\", \"title\": \"vexlin: clustering\", "
+        "\"format\": \"{:,.0f}\"},\n", f);
+  fputs("  \"headers\": {\n", f);
+  fputs("    \"sequences\": {\"title\": \"Sequences\", \"description\": \"Input sequences read\"},\n", f);
+  fputs("    \"clusters\": {\"title\": \"Clusters\", \"description\": \"Clusters with a new seed, and "
+        "library sequences that gained members\"},\n", f);
+  fputs("    \"seeds\": {\"title\": \"Seeds\", \"description\": \"Input sequences that became seeds\"},\n", f);
+  fputs("    \"hits\": {\"title\": \"Hits\", \"description\": \"Input sequences that joined a cluster\"},\n", f);
+  fputs("    \"not_matched\": {\"title\": \"Not matched\", \"description\": \"Library-only queries "
+        "without hit\"},\n", f);
+  fputs("    \"skipped\": {\"title\": \"Skipped\", \"description\": \"Sequences outside --minlen and "
+        "--maxlen\"},\n", f);
+  fputs("    \"singletons\": {\"title\": \"Singletons\", \"description\": \"Clusters of one "
+        "sequence\"},\n", f);
+  fputs("    \"largest_cluster\": {\"title\": \"Largest\", \"description\": \"Members of the largest "
+        "cluster\"},\n", f);
+  fputs("    \"mean_identity\": {\"title\": \"Mean id\", \"description\": \"Mean identity of the hits "
+        "to their seeds\", \"suffix\": \"%\", \"format\": \"{:,.2f}\", \"min\": 0, \"max\": 100}\n", f);
+  fputs("  },\n", f);
+  fputs("  \"data\": {\n    ", f);
+  WriteJsonString(f, SampleName().c_str());
+  fprintf(f, ": {\"sequences\": %u, \"clusters\": %u, \"seeds\": %u, \"hits\": %u, "
+             "\"not_matched\": %u, \"skipped\": %u, \"singletons\": %u, \"largest_cluster\": %u",
+          Counts.Seqs, Clusters, Counts.NewSeeds, Counts.Matched, Counts.NotMatched, Skipped,
+          Singletons, Largest);
+  fprintf(f, ", \"mean_identity\": %.2f", Counts.Matched == 0 ? 0.0 : Counts.SumFractId * 100 / Counts.Matched);
+  fputs("}\n  },\n", f);
+
+  fprintf(f, "  \"library_clusters\": %u,\n", LibClusters);
+  fprintf(f, "  \"skipped_too_short\": %u,\n", Counts.TooShort);
+  fprintf(f, "  \"skipped_too_long\": %u,\n", Counts.TooLong);
+  fputs("  \"cluster_sizes\": {", f);
+  bool First = true;
+  for (const auto &SizeCount : SizeCounts) {
+    fprintf(f, "%s\"%u\": %u", First ? "" : ", ", SizeCount.first, SizeCount.second);
+    First = false;
+  }
+  fputs("},\n", f);
+  fputs("  \"identity_histogram\": {", f);
+  First = true;
+  for (unsigned Bin = 0; Bin <= 100; ++Bin) {
+    if (m_IdHist[Bin] == 0) continue;
+    fprintf(f, "%s\"%u\": %u", First ? "" : ", ", Bin, m_IdHist[Bin]);
+    First = false;
+  }
+  fputs("}\n}\n", f);
+}

@@ -1,0 +1,97 @@
+// The optional result files of a clustering run, beside the record file:
+//
+//   --reps FILE      the representatives (new seeds, and library sequences
+//                    that gained members) as FASTA, with their labels and
+//                    letters as read, 80 letters per line, in cluster order;
+//   --clusters FILE  a tab-separated table, one line per clustered sequence:
+//                    representative label, member label (a representative
+//                    has a line of its own); --clusters_header adds the line
+//                    "representative\tmember" at the top;
+//   --clstr FILE     the cluster listing in its tab-separated form: a tab
+//                    after the member number, the label up to its first
+//                    white space, identities with two decimals;
+//   --summary FILE   a JSON run summary: counts, cluster-size distribution
+//                    and identity histogram, laid out as a report section
+//                    (id, section_name, plot_type "table", data).
+//
+// Each file exists only when its option is given; with none given nothing is
+// kept and every call returns at once. Sequences skipped by --minlen or
+// --maxlen and queries without hit under --libonly belong to no cluster and
+// are listed in none of the files (the summary counts them).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frame/myutils.h"
+
+class Ultra;
+
+// Counts of a finished run, for the summary.
+struct ClusterRunCounts {
+  unsigned Seqs = 0;          // every input sequence read
+  unsigned LibSeeds = 0;      // library sequences loaded
+  unsigned NewSeeds = 0;      // queries that became seeds
+  unsigned Matched = 0;       // queries that joined a cluster
+  unsigned NotMatched = 0;    // --libonly queries without hit
+  unsigned TooShort = 0;
+  unsigned TooLong = 0;
+  double SumFractId = 0.0;   // best-hit identities (fractions) of the matched
+};
+
+class ClusterOutputs {
+public:
+  ClusterOutputs() = default;
+  ClusterOutputs(const ClusterOutputs &) = delete;
+  ClusterOutputs &operator=(const ClusterOutputs &) = delete;
+
+  // True when any of --reps, --clusters, --clstr, --summary is given.
+  static bool AnyRequested();
+
+  // Creates the files named by the options.
+  void Open();
+
+  // A query that became seed SeedIndex.
+  void OnNewSeed(unsigned SeedIndex, const char *Label, unsigned L);
+
+  // A query (Label, L) that joined the cluster of seed SeedIndex at FractId
+  // on Strand ('+', '-', or '.' for amino acids); IsLibSeed when the seed
+  // came from the library. U gives the seed's label.
+  void OnMember(const Ultra &U, unsigned SeedIndex, bool IsLibSeed, const char *Label, unsigned L,
+                double FractId, char Strand);
+
+  // Writes what needs the whole run (representatives, listing, summary) and
+  // closes every file. ClusterSize holds the members of each cluster,
+  // seed included, by seed index.
+  void Close(const Ultra &U, const std::vector<unsigned> &ClusterSize,
+             const ClusterRunCounts &Counts);
+
+private:
+  FILE *m_Reps = nullptr;
+  FILE *m_Clusters = nullptr;
+  FILE *m_Clstr = nullptr;
+  FILE *m_Summary = nullptr;
+
+  // --clusters: library seeds whose own line was written.
+  std::vector<bool> m_LibRepListed;
+
+  // --clstr: the members in arrival order, their labels cut at white space
+  // and stored one after another in m_MemberLabels.
+  struct Member {
+    unsigned SeedIndex;
+    unsigned Length;
+    float PctId;
+    char Strand;
+    size_t LabelOffset;
+  };
+  std::vector<Member> m_Members;
+  std::vector<char> m_MemberLabels;
+
+  // --summary: best-hit identities in whole-percent bins, 0 to 100.
+  std::vector<unsigned> m_IdHist;
+
+  void WriteReps(const Ultra &U, const std::vector<unsigned> &ClusterSize, unsigned LibSeeds);
+  void WriteClstr(const Ultra &U, const std::vector<unsigned> &ClusterSize, unsigned LibSeeds);
+  void WriteSummary(const std::vector<unsigned> &ClusterSize, const ClusterRunCounts &Counts);
+};
