@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "align/scorepath.h"
 #include "search/wordparams.h"
@@ -30,6 +33,7 @@ void Ultra::Clear() {
   free(m_SeedSeqs);
   free(m_SeedLengths);
   free(m_WordCounts);
+  free(m_Touched);
   free(m_HotSeeds);
   free(m_HotCounts);
   free(m_HotOrder);
@@ -40,6 +44,9 @@ void Ultra::Clear() {
   m_SeedSeqs = nullptr;
   m_SeedLengths = nullptr;
   m_WordCounts = nullptr;
+  m_Touched = nullptr;
+  m_TouchedCount = 0;
+  m_TouchedKnown = false;
   m_HotSeeds = nullptr;
   m_HotCounts = nullptr;
   m_HotOrder = nullptr;
@@ -49,6 +56,7 @@ void Ultra::Clear() {
   m_SeedCount = 0;
   m_MaxSeedCount = 0;
   m_HotCount = 0;
+  m_OrderReady = 0;
   m_MaxSeqLength = 0;
   m_Step = 0;
   m_QueryWordCount = 0;
@@ -101,11 +109,15 @@ void Ultra::AllocSeedCount(unsigned n) {
   m_SeedSeqs = Regrow(m_SeedSeqs, m_SeedCount, m_MaxSeedCount);
   m_SeedLengths = Regrow(m_SeedLengths, m_SeedCount, m_MaxSeedCount);
   m_WordCounts = Regrow(m_WordCounts, m_SeedCount, m_MaxSeedCount);
+  // The counters of entries still to come start at 0, as a search leaves them.
+  memset(m_WordCounts + m_SeedCount, 0, size_t(m_MaxSeedCount - m_SeedCount) * sizeof(uint16_t));
+  m_Touched = Regrow(m_Touched, m_TouchedCount, m_MaxSeedCount);
   m_HotSeeds = Regrow(m_HotSeeds, 0, m_MaxSeedCount);
   m_HotCounts = Regrow(m_HotCounts, 0, m_MaxSeedCount);
   m_HotOrder = Regrow(m_HotOrder, 0, m_MaxSeedCount);
   m_SortKeys = Regrow(m_SortKeys, 0, m_MaxSeedCount);
   m_HotCount = 0;
+  m_OrderReady = 0;
   EndTimer(TIMER_U_AllocSeedCount);
 }
 
@@ -171,12 +183,59 @@ unsigned Ultra::AddSeed() {
   return Entry / 2;
 }
 
+// Appends to Hot every entry of [0, n) whose counter is at least MinCount
+// (at least 1), in entry order; returns the new length. Most counters are
+// below it, so eight are tested at once and only the passing ones visited.
+static unsigned ScanCounts(const uint16_t *Counts, unsigned n, unsigned MinCount, unsigned *Hot,
+                           unsigned k) {
+  unsigned Entry = 0;
+#ifdef __SSE2__
+  if (MinCount <= 0xffffu) {
+    // x >= MinCount exactly when x - (MinCount - 1), saturated at 0, is not 0.
+    const __m128i Below = _mm_set1_epi16(short(MinCount - 1));
+    const __m128i Zero = _mm_setzero_si128();
+    for (; Entry + 8 <= n; Entry += 8) {
+      const __m128i x = _mm_loadu_si128((const __m128i *)(Counts + Entry));
+      const __m128i Fails = _mm_cmpeq_epi16(_mm_subs_epu16(x, Below), Zero);
+      unsigned Pass = unsigned(~_mm_movemask_epi8(Fails)) & 0xffffu;
+      while (Pass != 0) {
+        const unsigned Bit = unsigned(__builtin_ctz(Pass));
+        Hot[k++] = Entry + Bit / 2;
+        Pass &= Pass - 1;
+        Pass &= Pass - 1;  // two mask bits per counter
+      }
+    }
+  }
+#endif
+  for (; Entry < n; ++Entry)
+    if (Counts[Entry] >= MinCount) Hot[k++] = Entry;
+  return k;
+}
+
 void Ultra::SetWordCounts() {
   StartTimer(TIMER_U_SetWordCounts);
   uint16_t *Counts = m_WordCounts;
-  if (m_SeedCount > 0) memset(Counts, 0, size_t(m_SeedCount) * sizeof(uint16_t));
   const unsigned *const *Lists = m_Windex.Lists;
   const unsigned *Sizes = m_Windex.Sizes;
+
+  // Clear what the last search set: only the touched counters when they are
+  // known, else all of them.
+  if (m_TouchedKnown) {
+    for (unsigned i = 0; i < m_TouchedCount; ++i) Counts[m_Touched[i]] = 0;
+  } else if (m_SeedCount > 0)
+    memset(Counts, 0, size_t(m_SeedCount) * sizeof(uint16_t));
+
+  // When the query's words reach only a small part of the store, the
+  // entries they touch are listed, so that this search's candidates and the
+  // next search's clearing visit only those; when they reach much of it
+  // (words common to most seeds), every counter is scanned and cleared
+  // instead, which then costs less than the list.
+  uint64 Total = 0;
+  for (unsigned i = 0; i < m_UniqueWordCount; ++i) Total += Sizes[m_UniqueWords[i]];
+  const bool Track = (Total < m_SeedCount / 8);
+
+  unsigned *Touched = m_Touched;
+  unsigned n = 0;
   // A count can only pass 65,535 when the query has more distinct words;
   // then the counts stop there instead of wrapping.
   const bool MaySaturate = (m_UniqueWordCount > 0xffffu);
@@ -189,10 +248,22 @@ void Ultra::SetWordCounts() {
         uint16_t &c = Counts[List[j]];
         c = uint16_t(c + (c != 0xffffu));
       }
+    } else if (Track) {
+      for (unsigned j = 0; j < Size; ++j) {
+        const unsigned Entry = List[j];
+        const unsigned c = Counts[Entry];
+        // Listed at its first word; the next entry overwrites the slot
+        // otherwise.
+        Touched[n] = Entry;
+        n += (c == 0);
+        Counts[Entry] = uint16_t(c + 1);
+      }
     } else {
       for (unsigned j = 0; j < Size; ++j) ++Counts[List[j]];
     }
   }
+  m_TouchedCount = n;
+  m_TouchedKnown = (Track && !MaySaturate);
   EndTimer(TIMER_U_SetWordCounts);
 }
 
@@ -201,20 +272,31 @@ void Ultra::SetHotHits(unsigned MinCount) {
   const uint16_t *Counts = m_WordCounts;
   const unsigned Bump = opt_bump;
   unsigned n = 0;
-  if (Bump == 0 || MinCount == 0) {
-    for (unsigned Entry = 0; Entry < m_SeedCount; ++Entry) {
-      if (Counts[Entry] < MinCount) continue;
-      m_HotSeeds[n] = Entry;
-      m_HotCounts[n] = Counts[Entry];
-      ++n;
+  // Entries that reach MinCount, in entry order: from the touched entries
+  // when they are known (an entry not listed has a count of 0), else from a
+  // scan of every counter.
+  unsigned *Hot = m_HotSeeds;
+  if (MinCount == 0) {
+    for (unsigned Entry = 0; Entry < m_SeedCount; ++Entry) Hot[n++] = Entry;
+  } else if (m_TouchedKnown) {
+    for (unsigned i = 0; i < m_TouchedCount; ++i) {
+      const unsigned Entry = m_Touched[i];
+      Hot[n] = Entry;
+      n += (Counts[Entry] >= MinCount);
     }
-  } else {
+    std::sort(Hot, Hot + n);
+  } else
+    n = ScanCounts(Counts, m_SeedCount, MinCount, Hot, 0);
+  if (Bump != 0 && MinCount != 0) {
     // The threshold rises only when a new maximum arrives, to Bump% of it,
     // and never above the previous maximum; entries already taken stay.
+    // (An entry below MinCount is below the threshold and changes nothing.)
     const double BumpFract = Bump / 100.0;
     unsigned t = MinCount;
     unsigned Max = 0;
-    for (unsigned Entry = 0; Entry < m_SeedCount; ++Entry) {
+    unsigned Kept = 0;
+    for (unsigned i = 0; i < n; ++i) {
+      const unsigned Entry = Hot[i];
       const unsigned x = Counts[Entry];
       if (x < t) continue;
       if (x > Max) {
@@ -222,30 +304,44 @@ void Ultra::SetHotHits(unsigned MinCount) {
         if (t < b && b < Max) t = b;
         Max = x;
       }
-      m_HotSeeds[n] = Entry;
-      m_HotCounts[n] = x;
-      ++n;
+      Hot[Kept++] = Entry;
     }
+    n = Kept;
   }
+  for (unsigned i = 0; i < n; ++i) m_HotCounts[i] = Counts[Hot[i]];
   m_HotCount = n;
   PauseTimer(TIMER_U_SetHotHits);
-  SortCandidates();
+  StartCandidateOrder();
   StartTimer(TIMER_U_SetHotHits);
   EndTimer(TIMER_U_SetHotHits);
   IncCounter(COUNTER_HotHits, n);
 }
 
-void Ultra::SortCandidates() {
+// The sort sees the same keys in the same places as SortDescending's index
+// sort, so it moves them alike; the key travels with its position instead of
+// being looked up at every comparison.
+void Ultra::StartCandidateOrder() {
   StartTimer(TIMER_Sort);
-  // The sort sees the same keys in the same places as SortDescending's index
-  // sort, so it moves them alike; the key travels with its position instead
-  // of being looked up at every comparison.
   const unsigned n = m_HotCount;
   uint64 *Keys = m_SortKeys;
   for (unsigned i = 0; i < n; ++i) Keys[i] = (uint64(m_HotCounts[i]) << 32) | i;
-  std::sort(Keys, Keys + n, [](uint64 a, uint64 b) { return (a >> 32) > (b >> 32); });
-  for (unsigned i = 0; i < n; ++i) m_HotOrder[i] = unsigned(Keys[i]);
+  m_PrefixSort.Start(Keys, n);
+  m_OrderReady = 0;
   EndTimer(TIMER_Sort);
+}
+
+void Ultra::ExtendOrder(unsigned n) {
+  StartTimer(TIMER_Sort);
+  asserta(n <= m_HotCount, "ultra", __LINE__);
+  const unsigned Ready = m_PrefixSort.Ready(n);
+  for (unsigned i = m_OrderReady; i < Ready; ++i) m_HotOrder[i] = unsigned(m_SortKeys[i]);
+  m_OrderReady = Ready;
+  EndTimer(TIMER_Sort);
+}
+
+void Ultra::SortCandidates() {
+  StartCandidateOrder();
+  OrderCandidates(m_HotCount);
 }
 
 const char *Ultra::AlignCurrToSeed(unsigned Entry) {
@@ -302,6 +398,7 @@ bool Ultra::Search(const char *Label, const byte *Seq, unsigned L, SearchHitCall
   unsigned Rejects = 0;
   double BestId = 0.0;
   for (unsigned i = 0; i < m_HotCount; ++i) {
+    OrderCandidates(i + 1);
     const unsigned Entry = m_HotSeeds[m_HotOrder[i]];
     if (opt_self && strcmp(m_SeedLabels[Entry], Label) == 0) continue;
 

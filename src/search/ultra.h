@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "align/alnparams.h"
+#include "search/prefixsort.h"
 #include "search/pwa.h"
 #include "search/searchhit.h"
 #include "search/windex.h"
@@ -38,14 +39,28 @@ class Ultra {
   AlnParams m_AP;
   AlnHeuristics m_AH;
 
+  // The seed store (read by every search, changed only by AddSeed): the
+  // index above, the labels, letters and lengths below, m_SeedCount.
   unsigned m_SeedCount = 0;     // stored entries
   unsigned m_MaxSeedCount = 0;  // allocated length of the per-entry arrays
+
+  // Per-search scratch, from here to m_QueryLength: one search's counters,
+  // candidates and query words.
+  //
+  // Every counter is 0 between searches except those of the entries listed
+  // in m_Touched (when m_TouchedKnown), so a search clears and scans only
+  // the entries that share a word with the query.
   uint16_t *m_WordCounts = nullptr;  // distinct query words found in each entry
+  unsigned *m_Touched = nullptr;     // entries whose counter is not 0, in order of first word
+  unsigned m_TouchedCount = 0;
+  bool m_TouchedKnown = false;       // false: any counter may be set (clear them all)
   unsigned *m_HotSeeds = nullptr;    // candidate entries of the current search
   unsigned *m_HotCounts = nullptr;   // their shared-word counts
   unsigned m_HotCount = 0;
-  unsigned *m_HotOrder = nullptr;  // candidate positions by decreasing count
+  unsigned *m_HotOrder = nullptr;  // candidate positions by decreasing count (see OrderCandidates)
   uint64 *m_SortKeys = nullptr;    // count and position of each candidate (sort scratch)
+  unsigned m_OrderReady = 0;       // m_HotOrder[0..m_OrderReady-1] are final
+  PrefixSort m_PrefixSort;
 
   unsigned m_MaxSeqLength = 0;  // allocated length of the query word arrays
   unsigned m_Step = 0;          // step of the current word arrays (0: not the query's)
@@ -57,6 +72,7 @@ class Ultra {
   const byte *m_QuerySeq = nullptr;
   unsigned m_QueryLength = 0;
 
+  // The seed store again.
   bool m_Rev = false;  // store the reverse complement of every seed too
   char **m_SeedLabels = nullptr;  // owned; both entries of a seed share one copy
   byte **m_SeedSeqs = nullptr;    // owned
@@ -104,15 +120,28 @@ class Ultra {
   void AllocSeqLength(unsigned L);
   void AllocSeedCount(unsigned n);
   void SetWordCounts();
+
+  // The candidates in entry order (m_HotSeeds, m_HotCounts) and the start of
+  // their ordering; m_HotOrder is filled by OrderCandidates.
   void SetHotHits(unsigned MinCount);
 
-  // SortDescending of the candidate counts into m_HotOrder, with the same
-  // order of equal counts (timer Sort).
+  // Makes m_HotOrder[0..n-1] final (n at most m_HotCount): the positions
+  // that SortDescending of the candidate counts puts first, equal counts
+  // included, sorting only as far as needed (timer Sort).
+  void OrderCandidates(unsigned n) {
+    if (n > m_OrderReady) ExtendOrder(n);
+  }
+
+  // Starts the ordering of m_HotCounts[0..m_HotCount-1]; nothing is final.
+  void StartCandidateOrder();
+
+  // StartCandidateOrder, then orders them all.
   void SortCandidates();
   const char *AlignCurrToSeed(unsigned Entry);
 
  private:
   unsigned AddEntry(const char *Label, char *SharedLabel, const byte *Seq, unsigned L);
+  void ExtendOrder(unsigned n);
   void FillHit(unsigned Entry, double FractId, const char *Path);
   unsigned EntryToSeedIndex(unsigned Entry) const { return m_Rev ? Entry / 2 : Entry; }
   unsigned PlusEntry(unsigned SeedIndex) const;

@@ -78,6 +78,7 @@ TEST_F(UltraTest, BumpRuleExamples) {
     std::vector<unsigned> Hot(U.m_HotSeeds, U.m_HotSeeds + U.m_HotCount);
     EXPECT_EQ(Hot, r.Hot) << r.Name;
     // Tried in decreasing order of count.
+    U.OrderCandidates(U.m_HotCount);
     for (unsigned i = 1; i < U.m_HotCount; ++i)
       EXPECT_GE(U.m_HotCounts[U.m_HotOrder[i - 1]], U.m_HotCounts[U.m_HotOrder[i]]) << r.Name;
     U.m_SeedCount = 0;
