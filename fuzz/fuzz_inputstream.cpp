@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   const ReadResult Small = ReadAll(Path, Piece);
   if (Whole.Ok != Small.Ok || Whole.Message != Small.Message)
     HarnessFailure("pieces of %u end otherwise: '%s' / '%s'", Piece, Whole.Message.c_str(), Small.Message.c_str());
-  if (Whole.Text != Small.Text) HarnessFailure("pieces of %u give other text", Piece);
+  // A fatal error ends the run, so the text read before it is never used.
+  if (Whole.Ok && Whole.Text != Small.Text) HarnessFailure("pieces of %u give other text", Piece);
 
   if (Compress) {
     WriteScratchFile("in", GzipMembers(Body, BodySize, MemberBytes));
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     if (BodySize >= 2 && Body[0] == 0x1f && Body[1] == 0x8b) return 0;
     if (Gz.Ok != Whole.Ok || Gz.Message != Whole.Message)
       HarnessFailure("gzip ends otherwise: '%s' / '%s'", Whole.Message.c_str(), Gz.Message.c_str());
-    if (Gz.Text != Whole.Text) HarnessFailure("gzip gives other text");
+    if (Whole.Ok && Gz.Text != Whole.Text) HarnessFailure("gzip gives other text");
   }
   return 0;
 }
