@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 #include "chimera/searchchime.h"
+#include "cmd/commands.h"
 #include "kit/testkit.h"
-#include "frame/commands.h"
 
 namespace {
 
