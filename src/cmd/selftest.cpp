@@ -18,7 +18,7 @@
 
 #include "align/dp.h"
 #include "chimera/votesupport.h"
-#include "frame/commands.h"
+#include "cmd/commands.h"
 #include "frame/myutils.h"
 #include "frame/outfiles.h"
 #include "search/pwa.h"
