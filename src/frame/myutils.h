@@ -134,6 +134,17 @@ void ProgressStep(unsigned i, unsigned N, const char *Format, ...) PRINTF_LIKE(3
 // tests set it.
 void SetProgressTerminal(bool IsTerminal);
 
+// While one lives, Progress and ProgressStep write nothing, as under --quiet:
+// for work whose own progress lines would clutter the report of the work
+// around it.
+class ProgressSilence {
+ public:
+  ProgressSilence();
+  ~ProgressSilence();
+  ProgressSilence(const ProgressSilence &) = delete;
+  ProgressSilence &operator=(const ProgressSilence &) = delete;
+};
+
 // Log file opened by the option parser; null when none.
 FILE *GetLogFile();
 void SetLogFile(const std::string &FileName);
@@ -216,11 +227,17 @@ enum COUNTER {
 const char *TimerToStr(unsigned Id);
 const char *CounterToStr(unsigned Index);
 
-extern uint64 g_TimerStartTicks[TIMER_Count];
-extern double g_TimerTotalTicks[TIMER_Count];
-extern double g_TimerCounts[TIMER_Count];
-extern unsigned g_CurrTimer;
+// Timer state is per thread: a worker's timings never touch another
+// thread's, and the report shows the main thread's.
+extern __thread uint64 g_TimerStartTicks[TIMER_Count];
+extern __thread double g_TimerTotalTicks[TIMER_Count];
+extern __thread double g_TimerCounts[TIMER_Count];
+extern __thread unsigned g_CurrTimer;
+
+// The global counter table (the main thread's sink), and the calling
+// thread's current sink (threads.h: CounterRedirect).
 extern double g_Counters[COUNTER_Count];
+extern __thread double *g_CounterSink;
 
 [[noreturn]] void TimerMisuse(const char *What, unsigned Id);
 
@@ -247,7 +264,7 @@ inline void EndTimer(TIMER Id) {
   g_CurrTimer = 0;
 }
 
-inline void IncCounter(COUNTER c, double Amount = 1) { g_Counters[c] += Amount; }
+inline void IncCounter(COUNTER c, double Amount = 1) { g_CounterSink[c] += Amount; }
 
 void LogCounters();
 void LogTimers();
