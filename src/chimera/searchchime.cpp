@@ -1,10 +1,12 @@
 #include "chimera/searchchime.h"
+
 #include "frame/outfiles.h"
 
 #include <algorithm>
 #include <cmath>
 #include "align/scorepath.h"
 #include "frame/commands.h"
+#include "search/searchoptions.h"
 #include "seqs/sfasta.h"
 
 void GetChunkRanges(unsigned QL, std::vector<ChunkRange> &Chunks) {
@@ -50,9 +52,14 @@ void GetChunkRanges(unsigned QL, std::vector<ChunkRange> &Chunks) {
 }
 
 void ChimeSearch::Init() {
-  m_AP.Init(true);
-  AlnHeuristics NoHeuristics;
-  m_Refs.Init(opt_w, opt_k, m_AP, NoHeuristics, 0.7);
+  m_AP.Init(true, AlnScoringFromOptions());
+  // Full dynamic programming at identity 0.7, plus strand only.
+  SearchSettings S = SearchSettingsFromOptions();
+  S.FractId = 0.7;
+  S.Rev = false;
+  S.AH = AlnHeuristics();
+  S.Check = AlnCheckSettings();
+  m_Refs.Init(S, m_AP);
   m_PWA.Init(opt_k);
   m_AH = AlnHeuristics();
 }
@@ -90,7 +97,7 @@ void ChimeSearch::SearchQuery(const char *QLabel, const byte *Q, unsigned QL,
     m_PWA.SetTarget(Label, Seq, L);
     const char *Path = m_PWA.Align(m_AP, m_AH);
     if (Path == nullptr) continue;
-    const double Id = GetFractIdGivenPath(Q, Seq, Path);
+    const double Id = GetFractIdGivenPath(Q, Seq, Path, opt_idprefix);
     if (Id > BestId) {
       BestId = Id;
       TopLabel = Label;

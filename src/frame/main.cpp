@@ -2,6 +2,7 @@
 // then run exactly one command, chosen by a fixed order of tests.
 #include <new>
 
+#include "align/mx.h"
 #include "commands.h"
 #include "myutils.h"
 #include "outfiles.h"
@@ -56,6 +57,7 @@ int main(int argc, char **argv) {
   std::set_new_handler(OutOfMemory);
   HoldOutputsUntilCommit();
   MyCmdLine(argc, argv);
+  g_LogMemGrows = opt_logmemgrows;
   if (opt_version) {
     printf("%s\n", GetVersionLine());
     return 0;

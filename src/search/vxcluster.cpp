@@ -11,6 +11,7 @@
 #include "frame/commands.h"
 #include "search/blastout.h"
 #include "search/clusterout.h"
+#include "search/searchoptions.h"
 #include "search/ultra.h"
 #include "search/vxfile.h"
 #include "seqs/sfasta.h"
@@ -289,12 +290,10 @@ void CmdCluster() {
   SetAlphabet(SF);
   const unsigned Total = ProgressTotal(SF);
 
-  R.AP.Init(IsNucleoAlphabet);
-  const AlnHeuristics AH = AlnHeuristicsFromOptions();
-  R.U.Init(opt_w, opt_k, R.AP, AH, opt_id);
-  R.U.m_PWA.m_CheckFast = opt_check_fast;
-  R.U.m_Rev = IsNucleoAlphabet && opt_rev;
-  LogParameters(R.AP, AH);
+  R.AP.Init(IsNucleoAlphabet, AlnScoringFromOptions());
+  const SearchSettings Settings = SearchSettingsFromOptions();
+  R.U.Init(Settings, R.AP);
+  LogParameters(R.AP, Settings.AH);
 
   if (!opt_lib.empty()) LoadLibrary(R, Total);
   R.ClusterSize.assign(R.NumLibSeeds, 1);

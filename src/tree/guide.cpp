@@ -9,6 +9,7 @@
 #include "frame/commands.h"
 #include "frame/myutils.h"
 #include "search/pwa.h"
+#include "search/searchoptions.h"
 #include "seqs/seqdb.h"
 #include "tree/kimura.h"
 
@@ -45,7 +46,7 @@ void CmdGuide() {
     IsNucleoAlphabet = DB.IsNucleo();
   SetDerivedOptions();
   AlnParams AP;
-  AP.Init(IsNucleoAlphabet);
+  AP.Init(IsNucleoAlphabet, AlnScoringFromOptions());
 
   const AlnHeuristics AH = AlnHeuristicsFromOptions();
   PWA Aligner;
@@ -69,7 +70,7 @@ void CmdGuide() {
       Aligner.SetTarget(Labels[j], SeqJ, DB.GetSeqLength(j));
       // No path: rejected by its HSP identity, counted as unrelated.
       const char *Path = Aligner.Align(AP, AH);
-      const float FractId = Path == nullptr ? 0.0f : float(GetFractIdGivenPath(SeqI, SeqJ, Path));
+      const float FractId = Path == nullptr ? 0.0f : float(GetFractIdGivenPath(SeqI, SeqJ, Path, opt_idprefix));
       asserta(FractId >= 0.0 && FractId <= 1.0, "guide", __LINE__);
       Dist[TriangleSubscript(i, j)] = float(KimuraDist(FractId));
     }
