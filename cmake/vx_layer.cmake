@@ -3,6 +3,9 @@
 # fuzzing build share it.
 function(vx_layer name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # The process entry belongs to the executable, not to the library that
+  # tests and fuzz harnesses link beside their own main.
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   if(srcs)
     add_library(vx_${name} STATIC ${srcs})
     target_link_libraries(vx_${name} PUBLIC ${ARGN})

@@ -1,7 +1,7 @@
 // The star-alignment input: annotated FASTA through the whole --staralign
 // command. What it writes must read back as FASTA.
 #include "fuzz_common.h"
-#include "frame/commands.h"
+#include "cmd/commands.h"
 #include "seqs/seqdb.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {

@@ -123,7 +123,7 @@ void AlnParams::Init(bool Nucleo, const AlnScoring &Scoring) {
     // U reads as T.
     g_CharToLetter[byte('U')] = 3;
     g_CharToLetter[byte('u')] = 3;
-    if (!s_NucMxBuilt) BuildNucMx(Scoring.Match, Scoring.Mismatch);
+    if (!s_NucMxBuilt) BuildNucMx(float(Scoring.Match), float(Scoring.Mismatch));
     SubstMx = s_NucMx.m_Data;
     InternalOpen = -10;
   } else {

@@ -36,8 +36,8 @@ void RevComp(const byte *Src, unsigned L, byte *Dst);
 // scores (--match, --mismatch) and the gap-penalty texts (--gapopen,
 // --gapext, grammar at ParseGapStr).
 struct AlnScoring {
-  float Match = 2.0f;
-  float Mismatch = -1.0f;
+  double Match = 2.0;
+  double Mismatch = -1.0;
   std::string GapOpen;
   std::string GapExt;
 };

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include "align/scorepath.h"
-#include "frame/commands.h"
-#include "search/searchoptions.h"
 #include "seqs/sfasta.h"
 
 void GetChunkRanges(unsigned QL, std::vector<ChunkRange> &Chunks) {
@@ -51,16 +49,14 @@ void GetChunkRanges(unsigned QL, std::vector<ChunkRange> &Chunks) {
   }
 }
 
-void ChimeSearch::Init() {
-  m_AP.Init(true, AlnScoringFromOptions());
-  // Full dynamic programming at identity 0.7, plus strand only.
-  SearchSettings S = SearchSettingsFromOptions();
+void ChimeSearch::Init(const AlnScoring &Scoring, SearchSettings S) {
+  m_AP.Init(true, Scoring);
   S.FractId = 0.7;
   S.Rev = false;
   S.AH = AlnHeuristics();
   S.Check = AlnCheckSettings();
   m_Refs.Init(S, m_AP);
-  m_PWA.Init(opt_k);
+  m_PWA.Init(S.HSPWordLength);
   m_AH = AlnHeuristics();
 }
 
@@ -97,7 +93,7 @@ void ChimeSearch::SearchQuery(const char *QLabel, const byte *Q, unsigned QL,
     m_PWA.SetTarget(Label, Seq, L);
     const char *Path = m_PWA.Align(m_AP, m_AH);
     if (Path == nullptr) continue;
-    const double Id = GetFractIdGivenPath(Q, Seq, Path, opt_idprefix);
+    const double Id = GetFractIdGivenPath(Q, Seq, Path, m_Refs.m_Settings.IdPrefix);
     if (Id > BestId) {
       BestId = Id;
       TopLabel = Label;
@@ -172,106 +168,4 @@ void WriteChimeReport(FILE *f, const std::vector<ChimeraHit> &Hits,
   Log("\n");
   Log("@TANDOR;Input=%s;Ref=%s;N=%u;Hits=%u;Pct=%.1f%%\n", opt_tandor.c_str(), opt_lib.c_str(),
       LineCount, HitCount, 100.0 * HitCount / LineCount);
-}
-
-namespace {
-
-// Progress position of a reader, within 1 .. 999998 of 1,000,000.
-unsigned ReaderPos(const SFasta &SF) {
-  double Pos = SF.GetPctDone() * 1000000.0 / 100.0;
-  if (!(Pos >= 1)) return 1;
-  if (Pos > 999998) return 999998;
-  return unsigned(Pos);
-}
-
-FILE *CreateIfNamed(const std::string &FileName) {
-  return FileName.empty() ? nullptr : CreateOutputFile(FileName);
-}
-
-}  // namespace
-
-void CmdTandor() {
-  opt_fastalign = false;
-  opt_fastalign_chime = false;
-  opt_id = 0.7;
-  if (opt_lib.empty()) opt_self = true;
-
-  if (opt_tandor.empty()) Die("Missing --tandor");
-  // The chunk length is the query length over --chunks.
-  if (opt_chunks == 0) Die("--chunks must be at least 1");
-
-  FILE *fReport = CreateIfNamed(opt_report);
-  g_fReportX = CreateIfNamed(opt_reportx);
-  FILE *fSaveChunks = CreateIfNamed(opt_savechunks);
-  g_fThreeWay = CreateIfNamed(opt_threeway);
-
-  SFasta Queries;
-  Queries.Open(opt_tandor);
-  IsNucleoAlphabet = true;
-  SetDerivedOptions();
-
-  static ChimeSearch CS;
-  CS.Init();
-  CS.m_fSaveChunks = fSaveChunks;
-
-  // The references: --lib, or the query file itself (de novo).
-  {
-    const std::string &RefFileName = opt_lib.empty() ? opt_tandor : opt_lib;
-    SFasta Refs;
-    Refs.Open(RefFileName);
-    unsigned SeedCount = 0;
-    ProgressStep(0, 1000000, "Reading %.32s, %u seeds", RefFileName.c_str(), SeedCount);
-    for (;;) {
-      const byte *Seq = Refs.GetNextSeq();
-      if (Seq == nullptr) break;
-      CS.m_Refs.AddSeed(Refs.GetLabel(), Seq, Refs.GetSeqLength());
-      ++SeedCount;
-      ProgressStep(ReaderPos(Refs), 1000000, "Reading lib, %u seeds", SeedCount);
-    }
-    ProgressStep(999999, 1000000, "Reading %.32s, %u seeds", RefFileName.c_str(), SeedCount);
-    Refs.Close();
-    ProgressStep(0, 1000000, "%s", "");
-  }
-
-  std::vector<ChimeraHit> Hits;
-  unsigned Processed = 0, Found = 0, TooShort = 0, TooLong = 0;
-  for (;;) {
-    const byte *Q = Queries.GetNextSeq();
-    if (Q == nullptr) break;
-    ProgressStep(ReaderPos(Queries), 1000000, "Chimera search %s, %u found (%.1f%%)",
-                 opt_tandor.c_str(), Found, GetPct(Found, Processed));
-    const unsigned QL = Queries.GetSeqLength();
-    if (QL < opt_minlen) {
-      ++TooShort;
-      continue;
-    }
-    if (opt_maxlen != 0 && QL > opt_maxlen) {
-      ++TooLong;
-      continue;
-    }
-    ++Processed;
-    Hits.emplace_back();
-    ChimeraHit &Hit = Hits.back();
-    CS.SearchQuery(Queries.GetLabel(), Q, QL, Hit);
-    Hit.QLabel = Queries.GetLabel();
-    LogChimeHit(Hit);
-    if (Hit.H >= opt_minh) ++Found;
-  }
-  ProgressStep(999999, 1000000, "Chimera search %s, %u found (%.1f%%)", opt_tandor.c_str(),
-               Found, GetPct(Found, Processed));
-  Queries.Close();
-  ReportSkippedForLength(TooShort, TooLong);
-
-  std::vector<unsigned> Order;
-  SortChimeHits(Hits, Order);
-  WriteChimeReport(fReport, Hits, Order);
-  CS.m_Refs.Clear();
-
-  CloseOutputFile(fReport, opt_report);
-  CloseOutputFile(g_fReportX, opt_reportx);
-  CloseOutputFile(fSaveChunks, opt_savechunks);
-  CloseOutputFile(g_fThreeWay, opt_threeway);
-  g_fReportX = nullptr;
-  g_fThreeWay = nullptr;
-  CS.m_fSaveChunks = nullptr;
 }

@@ -47,7 +47,9 @@ class ChimeSearch {
   ChimeSearch &operator=(const ChimeSearch &) = delete;
 
   // The nucleotide alphabet and the word options must be set.
-  void Init();
+  // Scores as the command gives them; the reference search takes Settings
+  // at identity 0.7, plus strand only, with full dynamic programming.
+  void Init(const AlnScoring &Scoring, SearchSettings Settings);
 
   // Seed indexes of the references hit by the query's chunks, into m_CandSet.
   // Each chunk is searched under the query's own label (so --self skips the

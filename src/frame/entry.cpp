@@ -54,29 +54,34 @@ const char *GetVersionLine() {
 
 namespace {
 
-// The options that each choose a command, in dispatch order; ReadsInput
-// marks the commands that take --input as one of their files.
-struct CommandOption {
-  const char *Name;
-  const std::string *Value;
-  bool ReadsInput;
-};
+const CommandDef *g_Commands = nullptr;
+unsigned g_CommandCount = 0;
 
-const CommandOption g_CommandOptions[] = {
-    {"quarn", &opt_quarn, false},         {"tandor", &opt_tandor, false},
-    {"sortvx", &opt_sortvx, false},       {"vx2clstr", &opt_vx2clstr, false},
-    {"clstr2vx", &opt_clstr2vx, false},   {"vx2fasta", &opt_vx2fasta, true},
-    {"staralign", &opt_staralign, false}, {"test", &opt_test, false},
-    {"sort", &opt_sort, false},           {"mergesort", &opt_mergesort, false},
-    {"guide", &opt_guide, false},
-};
+// The clustering command is chosen by --input, unless --test was given at all.
+bool IsClustering(const CommandDef &c) { return c.Value == &opt_input; }
+
+bool IsChosen(const CommandDef &c) {
+  return !c.Value->empty() && !(IsClustering(c) && optset_test);
+}
 
 }  // namespace
 
+void SetCommandTable(const CommandDef *Commands, unsigned Count) {
+  g_Commands = Commands;
+  g_CommandCount = Count;
+}
+
+const CommandDef *GetChosenCommand() {
+  for (unsigned i = 0; i < g_CommandCount; ++i)
+    if (IsChosen(g_Commands[i])) return &g_Commands[i];
+  return nullptr;
+}
+
 void CheckCommandChoice() {
-  const CommandOption *Chosen = nullptr;
-  for (const CommandOption &c : g_CommandOptions) {
-    if (c.Value->empty()) continue;
+  const CommandDef *Chosen = nullptr;
+  for (unsigned i = 0; i < g_CommandCount; ++i) {
+    const CommandDef &c = g_Commands[i];
+    if (IsClustering(c) || c.Value->empty()) continue;
     if (Chosen != nullptr)
       CmdLineError("One command per run: --%s and --%s were both given", Chosen->Name, c.Name);
     Chosen = &c;

@@ -60,7 +60,23 @@ void SetDerivedOptions();
 // the table's minimum and maximum.
 void MyCmdLine(int argc, char **argv);
 
-// Command-line error unless exactly one command option is given (--input
+// One command of the program. The command layer lists every command in one
+// table, in dispatch order, and hands it to SetCommandTable before MyCmdLine.
+struct CommandDef {
+  const char *Name;          // the option that chooses it, without "--"
+  const std::string *Value;  // chosen when this option's value is not empty
+  void (*Run)();             // the handler
+  bool ReadsInput;           // takes --input as one of its files
+};
+
+void SetCommandTable(const CommandDef *Commands, unsigned Count);
+
+// The first command of the table whose option is given; the clustering
+// command (chosen by --input) only when --test was not given at all. Null
+// when none is.
+const CommandDef *GetChosenCommand();
+
+// Command-line error unless at most one command option is given (--input
 // counts as the clustering command unless the command given reads it), or
 // when --libonly comes without --lib. "No command specified" is left to the
 // dispatch.

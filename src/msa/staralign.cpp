@@ -1,5 +1,4 @@
 #include "msa/staralign.h"
-#include "frame/outfiles.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -7,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/commands.h"
 #include "frame/myutils.h"
 
 namespace {
@@ -171,34 +169,19 @@ bool StarAlignCluster(FILE *f, const SeqDB &DB, unsigned ClusterNr, unsigned Seq
   return true;
 }
 
-void CmdStarAlign() {
-  if (opt_staralign.empty()) Die("Missing --staralign");
-  if (opt_output.empty()) Die("Missing --output");
-
-  SeqDB DB;
-  DB.FromFasta(opt_staralign);
-  const unsigned SeqCount = DB.GetSeqCount();
-  Progress("%u sequences\n", SeqCount);
-
-  // Every cluster is checked before the output is created, so that a bad
-  // cluster late in the file leaves no output that looks complete.
+void CheckStarClusters(const SeqDB &DB) {
   ClusterShape Shape;
   ForEachCluster(DB, [&](unsigned ClusterNr, unsigned From, unsigned To) {
     MeasureCluster(DB, ClusterNr, From, To, false, Shape);
   });
+}
 
-  FILE *f = CreateOutputFile(opt_output);
-  if (SeqCount > 0) ProgressStep(0, SeqCount, "Aligning");
-  unsigned SkippedClusters = 0;
-  unsigned SkippedSeqs = 0;
+void StarAlignClusters(FILE *f, const SeqDB &DB, unsigned &SkippedClusters, unsigned &SkippedSeqs) {
+  SkippedClusters = 0;
+  SkippedSeqs = 0;
   ForEachCluster(DB, [&](unsigned ClusterNr, unsigned From, unsigned To) {
     if (StarAlignCluster(f, DB, ClusterNr, From, To)) return;
     ++SkippedClusters;
     SkippedSeqs += To - From + 1;
   });
-  CloseOutputFile(f, opt_output);
-  // Said even with --quiet: the output lacks these records.
-  if (SkippedClusters > 0)
-    Warning("%u clusters with %u sequences skipped: more than %u insertion columns",
-            SkippedClusters, SkippedSeqs, opt_maxinsert);
 }

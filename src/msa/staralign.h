@@ -16,7 +16,7 @@
 // more than --maxinsert insertion columns (1,024 by default, 0 for no limit)
 // is skipped with a log line, and the command ends with a warning that
 // counts the skipped clusters and their records.
-// The command handler CmdStarAlign is declared in frame/commands.h.
+// The command is CmdStarAlign (--staralign).
 #pragma once
 
 #include <cstdio>
@@ -33,3 +33,12 @@
 // false for a cluster skipped for its insertion width.
 bool StarAlignCluster(FILE *f, const SeqDB &DB, unsigned ClusterNr,
                       unsigned SeqIndexFrom, unsigned SeqIndexTo);
+
+// Checks every cluster of DB as StarAlignCluster would (same fatal errors)
+// without writing anything.
+void CheckStarClusters(const SeqDB &DB);
+
+// Aligns and writes every cluster of DB in input order; a cluster is a run of
+// consecutive records with the same leading number. Sets the clusters
+// skipped for their insertion width and the records in them.
+void StarAlignClusters(FILE *f, const SeqDB &DB, unsigned &SkippedClusters, unsigned &SkippedSeqs);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "align/comppath.h"
-#include "frame/commands.h"
 #include "search/clstr.h"
 
 namespace {
@@ -118,10 +117,6 @@ private:
   std::vector<unsigned> m_Sorted;
 };
 
-void RequireOutput() {
-  if (opt_output.empty()) Die("Missing --output");
-}
-
 }  // namespace
 
 void WriteGappedSeq(FILE *f, const byte *Seq, unsigned L, const char *Alignment) {
@@ -163,37 +158,4 @@ void ToFASTA(const VXFile &VX, const std::string &FileName, const SeqDB &DB) {
     WriteGappedSeq(f, DB.GetSeq(SeqIndex), DB.GetSeqLength(SeqIndex), Rec.Alignment);
   }
   CloseOutputFile(f, FileName);
-}
-
-// ---------------------------------------------------------------- commands
-
-void CmdSortVX() {
-  RequireOutput();
-  VXFile VX;
-  VX.FromFile(opt_sortvx);
-  VX.ToFile(opt_output);
-}
-
-void CmdVX2Clstr() {
-  RequireOutput();
-  VXFile VX;
-  VX.FromFile(opt_vx2clstr);
-  ToClstr(VX, opt_output);
-}
-
-void CmdClstr2VX() {
-  RequireOutput();
-  VXFile VX;
-  ReadClstr(opt_clstr2vx, VX);
-  VX.ToFile(opt_output);
-}
-
-void CmdVX2Fasta() {
-  if (opt_input.empty()) Die("Missing --input");
-  RequireOutput();
-  SeqDB DB;
-  DB.FromFasta(opt_input);
-  VXFile VX;
-  VX.FromFile(opt_vx2fasta);
-  ToFASTA(VX, opt_output, DB);
 }

@@ -1,6 +1,6 @@
 // Conversions of cluster records: to annotated FASTA, and one sequence
-// written gapped as aligned to its seed. The command handlers (--sortvx,
-// --vx2clstr, --clstr2vx, --vx2fasta) are declared in frame/commands.h.
+// written gapped as aligned to its seed. The commands (--sortvx, --vx2clstr,
+// --clstr2vx, --vx2fasta) are in cmd/convert.cpp.
 #pragma once
 
 #include <cstdio>

@@ -1,6 +1,5 @@
 #include "seqs/mergesort.h"
 
-#include "frame/commands.h"
 #include "frame/myutils.h"
 #include "frame/outfiles.h"
 #include "seqs/inputcheck.h"
@@ -109,6 +108,8 @@ unsigned SplitInput(InputStream &In, byte *Buffer, unsigned PartBytes, unsigned 
   return SplitCount;
 }
 
+} // namespace
+
 void WriteOneLineRecord(FILE *f, const char *Label, const byte *Seq, unsigned Length) {
   WriteStdioFile(f, ">", 1);
   WriteStdioFile(f, Label, unsigned(strlen(Label)));
@@ -116,8 +117,6 @@ void WriteOneLineRecord(FILE *f, const char *Label, const byte *Seq, unsigned Le
   WriteStdioFile(f, Seq, Length);
   WriteStdioFile(f, "\n", 1);
 }
-
-} // namespace
 
 bool ExternalSort::MergeSource::Next() {
   Seq = Reader.GetNextSeq();
@@ -213,53 +212,4 @@ void ExternalSort::Finish() {
     g_ScratchDir = ".";
     g_HaveScratchDir = false;
   }
-}
-
-void CmdMergeSort() {
-  if (opt_mergesort.empty())
-    Die("Missing --mergesort");
-  if (opt_output.empty())
-    Die("Missing --output");
-
-  unsigned PartBytes = GetSplitBytes(opt_split);
-  if (opt_split > 2000)
-    Warning("--mem %s, may fail on some computers", MemBytesToStr(opt_split * 1e6));
-
-  DieIfDirectory(opt_mergesort);
-  InputStream In;
-  In.Open(opt_mergesort);
-  Log("File size %.3g bytes\n", double(In.GetRawSize()));
-  // The buffer holds one partition, and no more than a plain file holds: a
-  // partition one byte larger than the file keeps the file whole.
-  if (In.IsPlainFile() && In.GetRawSize() < PartBytes) PartBytes = unsigned(In.GetRawSize() + 1);
-  byte *Buffer = (byte *)mymalloc(PartBytes);
-  // Text that is not FASTA is reported under the input's name, not under the
-  // name of the partition that would otherwise meet it first.
-  unsigned Filled = 0;
-  if (PartBytes > 0 && In.Read(Buffer, 1) == 1) {
-    Filled = 1;
-    if (Buffer[0] != '>' && Buffer[0] != '<')
-      Die("File '%s' is not FASTA or DFA format", opt_mergesort.c_str());
-  }
-  FILE *fOut = CreateOutputFile(opt_output);
-
-  ExternalSort XS;
-  XS.Split(In, Buffer, PartBytes, Filled);
-  In.Close();
-  free(Buffer);
-  XS.SortPartitions();
-  XS.StartMerge();
-
-  unsigned WrittenCount = 0;
-  while (XS.Best()) {
-    WriteOneLineRecord(fOut, XS.GetLabel(), XS.GetSeq(), XS.GetSeqLength());
-    XS.Advance();
-    ++WrittenCount;
-    if (WrittenCount % 10000 == 0)
-      Progress("%u seqs written\r", WrittenCount);
-  }
-  XS.Finish();
-  CloseOutputFile(fOut, opt_output);
-  Progress("\n");
-  Progress("Merge done, %u seqs written\n", WrittenCount);
 }

@@ -33,6 +33,9 @@ std::string GetSplitFileName(unsigned j, const char *Prefix);
 // return, which both end a label). 0 when there is none.
 unsigned FindLastRecordStart(const unsigned char *Buffer, unsigned Bytes);
 
+// One record as ">label\n" and the letters on one line.
+void WriteOneLineRecord(FILE *f, const char *Label, const byte *Seq, unsigned Length);
+
 // The partitions of one external sort, from the cut to the merge; used by
 // --mergesort and by the sort inside a clustering run. The calls come in
 // this order: Split, SortPartitions, StartMerge, then Best and Advance in

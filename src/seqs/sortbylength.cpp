@@ -1,7 +1,6 @@
 #include "seqs/sortbylength.h"
 #include "frame/outfiles.h"
 
-#include "frame/commands.h"
 #include "seqs/seqdb.h"
 
 #include <algorithm>
@@ -35,10 +34,6 @@ void StableSortDescending(const std::vector<unsigned> &Keys, std::vector<unsigne
   EndTimer(TIMER_Sort);
 }
 
-namespace {
-
-// Writes the records of DB to f in the given order, one step of the progress
-// display per record.
 void WriteInOrder(const SeqDB &DB, const std::vector<unsigned> &Order, FILE *f, const char *StepText) {
   const unsigned N = SIZE(Order);
   for (unsigned i = 0; i < N; ++i) {
@@ -46,8 +41,6 @@ void WriteInOrder(const SeqDB &DB, const std::vector<unsigned> &Order, FILE *f, 
     DB.SeqToFasta(f, Order[i]);
   }
 }
-
-} // namespace
 
 unsigned SortFastaFile(const std::string &InputFileName, const std::string &OutputFileName) {
   SeqDB DB;
@@ -60,34 +53,4 @@ unsigned SortFastaFile(const std::string &InputFileName, const std::string &Outp
   WriteInOrder(DB, Order, f, StepText.c_str());
   CloseOutputFile(f, OutputFileName);
   return SIZE(Order);
-}
-
-void CmdSort() {
-  if (opt_sort.empty())
-    Die("Missing --sort");
-  if (opt_output.empty())
-    Die("Missing --output");
-
-  SeqDB DB;
-  DB.FromFasta(opt_sort);
-
-  Progress("Sorting by length\n");
-  std::vector<unsigned> Order;
-  StableSortDescending(DB.GetLengths(), Order);
-
-  // With no sequences there is nothing to measure: the line reports zeros.
-  const unsigned N = SIZE(Order);
-  unsigned Min = 0, Median = 0, Max = 0;
-  if (N > 0) {
-    Max = DB.GetSeqLength(Order[0]);
-    Min = DB.GetSeqLength(Order[N - 1]);
-    Median = DB.GetSeqLength(Order[N / 2]);
-  }
-  Progress("Length min %u, median %u, max %u\n", Min, Median, Max);
-  Log("Length min %u, median %u, max %u\n", Min, Median, Max);
-
-  FILE *f = CreateOutputFile(opt_output);
-  WriteInOrder(DB, Order, f, "Writing output");
-  Progress("Write done, closing file and exiting\n");
-  CloseOutputFile(f, opt_output);
 }

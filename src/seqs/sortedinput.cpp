@@ -1,6 +1,5 @@
 #include "seqs/sortedinput.h"
 
-#include "frame/commands.h"
 #include "seqs/inputstream.h"
 #include "seqs/sortbylength.h"
 

@@ -1,12 +1,29 @@
-// The guide-tree command: every pair of the --guide sequences is aligned,
-// identities become Kimura distances and UPGMA builds the tree written to
-// --output in Newick form.
+// The guide tree's distances: every pair of a sequence set is aligned and
+// its identity becomes a Kimura distance in a triangle that UPGMA (upgma.h)
+// turns into a tree. The command is CmdGuide (--guide).
 #pragma once
 
 #include <string>
 
 #include "tree/upgma.h"
 
+class SeqDB;
+class PWA;
+struct AlnParams;
+struct AlnHeuristics;
+
 // --linkage text to its LINKAGE: empty or "avg", "min", "max", "biased"
 // (case-sensitive). Anything else is fatal "Invalid --linkage".
 LINKAGE LinkageFromStr(const std::string &s);
+
+// A distance triangle (TriangleSubscript) for SeqCount rows, released with
+// free(). Fatal "Out of memory, distance matrix of ..." when it cannot be had.
+float *AllocTriangle(unsigned SeqCount);
+
+// Aligns every pair i < j of DB with Aligner (initialised) under AP and AH
+// and stores KimuraDist of the pair's identity in Dist; a pair rejected by
+// its HSP identity has identity 0.
+//   @param Labels  DB's labels by sequence index
+//   @param Dist    the triangle of DB's sequence count, written
+void AlignAllPairs(const SeqDB &DB, const AlnParams &AP, const AlnHeuristics &AH,
+                   unsigned IdPrefix, PWA &Aligner, const char *const *Labels, float *Dist);

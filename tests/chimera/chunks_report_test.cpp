@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 #include "chimera/searchchime.h"
-#include "frame/commands.h"
+#include "cmd/commands.h"
 
 namespace {
 

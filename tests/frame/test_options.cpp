@@ -129,6 +129,13 @@ TEST(Options, NumericValues) {
 }
 
 TEST(Options, OneCommandPerRun) {
+  // The entry checks the table the command layer hands it; a part of it here.
+  static const CommandDef Table[] = {
+      {"sortvx", &opt_sortvx, nullptr, false},  {"vx2clstr", &opt_vx2clstr, nullptr, false},
+      {"vx2fasta", &opt_vx2fasta, nullptr, true}, {"input", &opt_input, nullptr, true},
+      {"sort", &opt_sort, nullptr, false},
+  };
+  SetCommandTable(Table, 5);
   struct { std::vector<std::string> Args; const char *Message; } Rows[] = {
       {{"--sort", "a", "--input", "a", "--output", "s.fa"}, "--sort and --input \\(clustering\\)"},
       {{"--vx2clstr", "x", "--sortvx", "x", "--output", "o"}, "--sortvx and --vx2clstr"},
@@ -138,6 +145,7 @@ TEST(Options, OneCommandPerRun) {
     EXPECT_EXIT(Parse(r.Args), ::testing::ExitedWithCode(1), r.Message) << r.Message;
   Parse({"--vx2fasta", "r.vx", "--input", "s.fa", "--output", "o.fa"});  // reads --input
   Parse({"--version", "--sort", "a", "--input", "a"});  // the version wins
+  SetCommandTable(nullptr, 0);
 }
 
 TEST(Options, DerivedOptions) {

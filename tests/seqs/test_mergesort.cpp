@@ -1,6 +1,6 @@
 #include "seqs/mergesort.h"
 
-#include "frame/commands.h"
+#include "cmd/commands.h"
 #include "seqs/seqdb.h"
 #include "seqs/sortedinput.h"
 #include "seqs_test_util.h"

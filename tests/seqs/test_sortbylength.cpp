@@ -1,6 +1,6 @@
 #include "seqs/sortbylength.h"
 
-#include "frame/commands.h"
+#include "cmd/commands.h"
 #include "seqs_test_util.h"
 
 #include <algorithm>

@@ -1,41 +1,19 @@
 // The process entry: parse the command line, answer the version queries,
-// then run exactly one command, chosen by a fixed order of tests.
+// then run exactly one command: the first of the command table whose option
+// is given.
 #include <new>
 
 #include "align/mx.h"
-#include "commands.h"
-#include "myutils.h"
-#include "outfiles.h"
+#include "cmd/commands.h"
+#include "frame/myutils.h"
+#include "frame/outfiles.h"
 
 namespace {
 
 void RunCommand() {
-  if (!opt_quarn.empty())
-    CmdQuarn();
-  else if (!opt_tandor.empty())
-    CmdTandor();
-  else if (!opt_sortvx.empty())
-    CmdSortVX();
-  else if (!opt_vx2clstr.empty())
-    CmdVX2Clstr();
-  else if (!opt_clstr2vx.empty())
-    CmdClstr2VX();
-  else if (!opt_vx2fasta.empty())
-    CmdVX2Fasta();
-  else if (!opt_staralign.empty())
-    CmdStarAlign();
-  else if (!opt_input.empty() && !optset_test)
-    CmdCluster();
-  else if (!opt_test.empty())
-    CmdTest();
-  else if (!opt_sort.empty())
-    CmdSort();
-  else if (!opt_mergesort.empty())
-    CmdMergeSort();
-  else if (!opt_guide.empty())
-    CmdGuide();
-  else
-    CmdLineError("No command specified");
+  const CommandDef *Chosen = GetChosenCommand();
+  if (Chosen == nullptr) CmdLineError("No command specified");
+  Chosen->Run();
 }
 
 // An allocation that fails ends the run like every other failure, so its
@@ -56,6 +34,7 @@ int main(int argc, char **argv) {
   InstallCleanupOnSignals();
   std::set_new_handler(OutOfMemory);
   HoldOutputsUntilCommit();
+  SetCommandTable(g_Commands, g_CommandCount);
   MyCmdLine(argc, argv);
   g_LogMemGrows = opt_logmemgrows;
   if (opt_version) {

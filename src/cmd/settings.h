@@ -1,5 +1,6 @@
 // The engines' settings as the options ask for them. Commands call these
-// once, before the engines start; no engine reads the option table.
+// once, before the engines start, and hand the values to the engines' Init:
+// no engine reads the option table.
 #pragma once
 
 #include "align/alnparams.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include "chimera/votesupport.h"
-#include "frame/commands.h"
+#include "cmd/commands.h"
 #include "frame/myutils.h"
 
 namespace {

@@ -1,7 +1,14 @@
-// Command handlers, one per command. Each reads its settings from the option
-// table and its inputs from the files named there, and stops the process on
-// the first fatal error. main runs exactly one of them.
+// The command layer: one handler per command, each in a file of its own in
+// this folder, and the table main dispatches from (commands.cpp). A handler
+// reads its settings from the option table and its inputs from the files
+// named there, and stops the process on the first fatal error.
+//
+// A new command: a file here with its handler, a row in g_Commands (in the
+// place of its test in the dispatch order), its option in frame/myopts.h and
+// its lines in the usage text (frame/entry.cpp).
 #pragma once
+
+#include "frame/myutils.h"
 
 void CmdQuarn();        // --quarn      chimera vote statistic
 void CmdTandor();       // --tandor     chimera search
@@ -15,3 +22,7 @@ void CmdTest();         // --test       self-test
 void CmdSort();         // --sort       sort by length
 void CmdMergeSort();    // --mergesort  external merge sort
 void CmdGuide();        // --guide      guide tree
+
+// Every command in dispatch order: the first whose option is given runs.
+extern const CommandDef g_Commands[];
+extern const unsigned g_CommandCount;

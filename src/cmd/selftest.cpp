@@ -18,11 +18,11 @@
 
 #include "align/dp.h"
 #include "chimera/votesupport.h"
-#include "frame/commands.h"
+#include "cmd/commands.h"
 #include "frame/myutils.h"
 #include "frame/outfiles.h"
 #include "search/pwa.h"
-#include "search/searchoptions.h"
+#include "cmd/settings.h"
 #include "seqs/seqdb.h"
 #include "seqs/sfasta.h"
 

@@ -1,9 +1,9 @@
-#include "search/searchoptions.h"
+#include "cmd/settings.h"
 
 AlnScoring AlnScoringFromOptions() {
   AlnScoring S;
-  S.Match = float(opt_match);
-  S.Mismatch = float(opt_mismatch);
+  S.Match = opt_match;
+  S.Mismatch = opt_mismatch;
   S.GapOpen = opt_gapopen;
   S.GapExt = opt_gapext;
   return S;

@@ -1,0 +1,231 @@
+// The clustering engine: the seed store, the hit callback that writes the
+// records and reports, the cluster tables and the run's summary.
+
+#include "search/clusterer.h"
+
+#include "frame/outfiles.h"
+#include "search/blastout.h"
+
+namespace {
+
+// The run whose hit callback is active.
+Clusterer *g_Run = nullptr;
+
+void LogGapPenalty(float Score, const char *Caption) {
+  if (Score == MINUS_INFINITY)
+    Log("%10.10s  %s", "*", Caption);
+  else
+    Log("%10.2f  %s", -Score, Caption);
+}
+
+void LogParameters(const AlnParams &AP, const AlnScoring &Scoring, const SearchSettings &S) {
+  const AlnHeuristics &AH = S.AH;
+  Log("\n");
+  Log("Database search:\n");
+  Log("%10.10s  Alphabet\n", IsNucleoAlphabet ? "Nucleo" : "Amino");
+  if (IsNucleoAlphabet) Log("%10.10s  Strand(s)\n", S.Rev ? "Both" : "Plus only");
+  Log("%10u  Max accepts\n", S.MaxAccepts);
+  Log("%10u  Max rejects\n", S.MaxRejects);
+  Log("%10u  Word length for unique word matching\n", S.WordLength);
+  Log("%10.10s  Word count rejection\n", S.WordCountReject ? "On" : "Off");
+  if (S.StepWords != 0)
+    Log("%10u  Step words\n", S.StepWords);
+  else
+    Log("%10.10s  Step words\n", "Off");
+  if (S.Bump != 0)
+    Log("%10u  Bump percent\n", S.Bump);
+  else
+    Log("%10.10s  Bumping\n", "Off");
+
+  Log("\n");
+  Log("Alignment:\n");
+  if (IsNucleoAlphabet) {
+    Log("%10.2f  Match score\n", Scoring.Match);
+    Log("%10.2f  Mis-match score\n", Scoring.Mismatch);
+  } else
+    Log("%10.10s  Substitution matrix\n", "BLOSUM62");
+  bool Fast = (AH.MinHSPLength != 0 || AH.BandRadius != 0);
+  Log("%10.10s  Fast heuristics\n", Fast ? "On" : "Off");
+  if (Fast) {
+    Log("%10u  HSP length\n", AH.MinHSPLength);
+    Log("%10u  Word length for HSP finding\n", S.HSPWordLength);
+    Log("%10.2f  Minimum score/col of HSP\n", AH.MinHSPScore);
+    Log("%10u  Band radius\n", AH.BandRadius);
+  }
+  if (AP.Is2()) {
+    LogGapPenalty(AP.gA, "Gap open penalty (internal and terminal)\n");
+    LogGapPenalty(AP.eA, "Gap ext. penalty (internal and terminal)\n");
+  } else if (AP.Is4()) {
+    LogGapPenalty(AP.gA, "Open penalty (internal gaps)\n");
+    LogGapPenalty(AP.gAL, "Open penalty (end gaps)\n");
+    LogGapPenalty(AP.eA, "Ext. penalty (internal gaps)\n");
+    LogGapPenalty(AP.eAL, "Ext. penalty (end gaps)\n");
+  } else {
+    LogGapPenalty(AP.gA, "Open penalty (query, internal)\n");
+    LogGapPenalty(AP.gAL, "Open penalty (query, left end)\n");
+    LogGapPenalty(AP.gAR, "Open penalty (query, right end)\n");
+    LogGapPenalty(AP.gB, "Open penalty (target, internal)\n");
+    LogGapPenalty(AP.gBL, "Open penalty (target, left end)\n");
+    LogGapPenalty(AP.gBR, "Open penalty (target, right end)\n");
+    LogGapPenalty(AP.eA, "Ext. penalty (query, internal)\n");
+    LogGapPenalty(AP.eAL, "Ext. penalty (query, left end)\n");
+    LogGapPenalty(AP.eAR, "Ext. penalty (query, right end)\n");
+    LogGapPenalty(AP.eB, "Ext. penalty (target, internal)\n");
+    LogGapPenalty(AP.eBL, "Ext. penalty (target, left end)\n");
+    LogGapPenalty(AP.eBR, "Ext. penalty (target, right end)\n");
+  }
+}
+
+}  // namespace
+
+double AvgFractIdPct(const ClusterRunCounts &C) {
+  return C.Matched == 0 ? 0.0 : C.SumFractId * 100 / C.Matched;
+}
+
+double AvgClusterSize(const ClusterRunCounts &C) {
+  const unsigned Clusters = C.LibSeeds + C.NewSeeds;
+  return Clusters == 0 ? 0.0 : double(C.Seqs) / Clusters;
+}
+
+bool Clusterer::AnyOutputRequested() {
+  return !opt_vx.empty() || !opt_blastout.empty() || !opt_fastapairs.empty() ||
+         ClusterOutputs::AnyRequested();
+}
+
+void Clusterer::Open() {
+  g_Run = this;
+  if (!opt_vx.empty()) m_VX.Create(opt_vx);
+  if (!opt_blastout.empty()) {
+    m_BlastOut = CreateOutputFile(opt_blastout);
+    WriteBlastHeader(m_BlastOut);
+  }
+  if (!opt_fastapairs.empty()) m_FastaPairs = CreateOutputFile(opt_fastapairs);
+  m_Out.Open();
+}
+
+void Clusterer::Init(const AlnScoring &Scoring, const SearchSettings &Settings) {
+  m_AP.Init(IsNucleoAlphabet, Scoring);
+  m_U.Init(Settings, m_AP);
+  LogParameters(m_AP, Scoring, Settings);
+}
+
+void Clusterer::AddLibSeed(const char *Label, const byte *Seq, unsigned L) {
+  m_U.AddSeed(Label, Seq, L);
+  ++m_NumLibSeeds;
+}
+
+void Clusterer::StartQueries() {
+  m_ClusterSize.assign(m_NumLibSeeds, 1);
+  m_TotalFractId.assign(m_NumLibSeeds, 0.0f);
+  m_LibSeedWritten.assign(m_NumLibSeeds, false);
+  m_TotalClusterCount = m_NumLibSeeds;
+}
+
+bool Clusterer::OnHit(const SearchHit &Hit) {
+  Clusterer &R = *g_Run;
+  if (Hit.SeedIndex < R.m_NumLibSeeds && !R.m_LibSeedWritten[Hit.SeedIndex]) {
+    R.m_VX.WriteLibSeed(Hit.SeedIndex, R.m_U.GetSeedLength(Hit.SeedIndex),
+                        R.m_U.GetSeedLabel(Hit.SeedIndex));
+    R.m_LibSeedWritten[Hit.SeedIndex] = true;
+  }
+  R.m_VX.WriteHit(Hit);
+  WriteFastaPair(R.m_FastaPairs, Hit);
+  WriteBlastHit(R.m_BlastOut, Hit, R.m_AP);
+  return true;
+}
+
+void Clusterer::AddQuery(const char *Label, const byte *Seq, unsigned L) {
+  ++m_SeqCount;
+  if (L < opt_minlen)
+    ++m_TooShortCount;
+  else if (opt_maxlen != 0 && L > opt_maxlen)
+    ++m_TooLongCount;
+  else
+    ClusterQuery(Label, Seq, L);
+}
+
+void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L) {
+  SearchHit Best;
+  if (m_U.Search(Label, Seq, L, OnHit, Best)) {
+    if (!(Best.FractId >= 0.0 && Best.FractId <= 1.0))
+      AssertFailed("FractId >= 0.0 && FractId <= 1.0", "vxcluster", 283);
+    ++m_MatchedCount;
+    m_SumFractId += Best.FractId;
+    ++m_ClusterSize[Best.SeedIndex];
+    m_TotalFractId[Best.SeedIndex] += float(Best.FractId);
+    m_Out.OnMember(m_U, Best.SeedIndex, Best.SeedIndex < m_NumLibSeeds, Label, L, Best.FractId,
+                   Best.Strand);
+  } else if (opt_libonly) {
+    ++m_NotMatchedCount;
+    m_VX.WriteNoHit(L, Label);
+  } else {
+    ++m_NewClusterCount;
+    ++m_TotalClusterCount;
+    unsigned SeedIndex = m_U.AddSeed();
+    m_VX.WriteNewSeed(SeedIndex, L, Label);
+    m_Out.OnNewSeed(SeedIndex, Label, L);
+    if (SeedIndex != SIZE(m_ClusterSize))
+      AssertFailed("SeedIndex == SIZE(ClusterSize)", "vxcluster", 306);
+    m_ClusterSize.push_back(1);
+    m_TotalFractId.push_back(0.0f);
+  }
+}
+
+void Clusterer::WriteClusterRecords() {
+  if (m_TotalClusterCount != SIZE(m_ClusterSize))
+    AssertFailed("SIZE(ClusterSize) == TotalClusterCount", "vxcluster", 341);
+  for (unsigned ClusterIndex = 0; ClusterIndex < m_TotalClusterCount; ++ClusterIndex) {
+    unsigned Size = m_ClusterSize[ClusterIndex];
+    const char *Label = m_U.GetSeedLabel(ClusterIndex);
+    float AvgFractId = Size >= 2 ? m_TotalFractId[ClusterIndex] / float(Size - 1) : 0.0f;
+    if (ClusterIndex < m_NumLibSeeds)
+      m_VX.WriteLibCluster(ClusterIndex, Size, Label, AvgFractId);
+    else
+      m_VX.WriteNewCluster(ClusterIndex, Size, Label, AvgFractId);
+  }
+}
+
+void Clusterer::LogSummary() const {
+  const ClusterRunCounts C = GetCounts();
+  Log("\n");
+  if (m_TooShortCount > 0 || m_TooLongCount > 0)
+    Log("%u seqs < minlen=%u, %u seqs > maxlen=%u\n", m_TooShortCount, opt_minlen,
+        m_TooLongCount, opt_maxlen);
+  ReportSkippedForLength(m_TooShortCount, m_TooLongCount);
+  if (opt_lib.empty())
+    Log("%u seqs, %u clusters, avg size %.1f, avg id %.1f%%\n", m_SeqCount, m_NewClusterCount,
+        AvgClusterSize(C), AvgFractIdPct(C));
+  else
+    Log("%u seqs, %u lib/%u new clusters, avg size %.1f, avg id %.1f%%\n", m_SeqCount,
+        m_NumLibSeeds, m_NewClusterCount, AvgClusterSize(C), AvgFractIdPct(C));
+  if (m_NotMatchedCount > 0)
+    Log("%u (%.1f%%) not matched\n", m_NotMatchedCount, 100.0 * m_NotMatchedCount / m_SeqCount);
+}
+
+ClusterRunCounts Clusterer::GetCounts() const {
+  ClusterRunCounts C;
+  C.Seqs = m_SeqCount;
+  C.LibSeeds = m_NumLibSeeds;
+  C.NewSeeds = m_NewClusterCount;
+  C.Matched = m_MatchedCount;
+  C.NotMatched = m_NotMatchedCount;
+  C.TooShort = m_TooShortCount;
+  C.TooLong = m_TooLongCount;
+  C.SumFractId = m_SumFractId;
+  return C;
+}
+
+void Clusterer::Finish() {
+  LogTimersAndCounters();
+  m_U.m_Windex.GetMemBytes();
+  m_U.m_Windex.LogWordStats(10);
+  WriteClusterRecords();
+  m_VX.Close();
+  if (m_U.m_Settings.Check.CheckFast) m_U.m_PWA.LogStats();
+  m_Out.Close(m_U, m_ClusterSize, GetCounts());
+  m_U.Clear();
+  LogSummary();
+  CloseOutputFile(m_BlastOut, opt_blastout);
+  CloseOutputFile(m_FastaPairs, opt_fastapairs);
+  g_Run = nullptr;
+}

@@ -1,0 +1,87 @@
+// The greedy clustering and library search of one run: queries arrive in
+// file order; a query at or above --id to a seed joins that seed's cluster,
+// any other becomes a new seed (or, under --libonly, is reported as not
+// matched). Library sequences, added before the first query, are the first
+// seeds. Results go to the cluster-record file (--vx), the optional
+// --blastout and --fastapairs reports and the cluster outputs (--reps,
+// --clusters, --clstr, --summary).
+//
+// The calls come in this order: Open, Init (once the alphabet is known),
+// AddLibSeed for each library sequence, StartQueries, AddQuery for each
+// query, Finish.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "align/alnparams.h"
+#include "search/clusterout.h"
+#include "search/ultra.h"
+#include "search/vxfile.h"
+
+class Clusterer {
+ public:
+  Clusterer() = default;
+  Clusterer(const Clusterer &) = delete;
+  Clusterer &operator=(const Clusterer &) = delete;
+
+  // True when some result file is asked for.
+  static bool AnyOutputRequested();
+
+  // Creates the result files and writes their headers.
+  void Open();
+
+  // Scoring tables and seed store for the alphabet set in IsNucleoAlphabet,
+  // and the search and alignment parameters in the log.
+  void Init(const AlnScoring &Scoring, const SearchSettings &Settings);
+
+  // One library sequence, stored as the next seed.
+  void AddLibSeed(const char *Label, const byte *Seq, unsigned L);
+
+  // Ends the library: every seed so far is a library cluster.
+  void StartQueries();
+
+  // One query: counted, filtered by --minlen and --maxlen, then searched and
+  // clustered.
+  void AddQuery(const char *Label, const byte *Seq, unsigned L);
+
+  // Timer and counter reports, the cluster records, the cluster outputs and
+  // the summary lines; closes every result file.
+  void Finish();
+
+  unsigned GetLibSeedCount() const { return m_NumLibSeeds; }
+  unsigned GetTotalClusterCount() const { return m_TotalClusterCount; }
+  ClusterRunCounts GetCounts() const;
+
+ private:
+  static bool OnHit(const SearchHit &Hit);
+  void ClusterQuery(const char *Label, const byte *Seq, unsigned L);
+  void WriteClusterRecords();
+  void LogSummary() const;
+
+  Ultra m_U;
+  AlnParams m_AP;
+  VXFile m_VX;
+  FILE *m_BlastOut = nullptr;
+  FILE *m_FastaPairs = nullptr;
+  ClusterOutputs m_Out;  // --reps, --clusters, --clstr, --summary
+  unsigned m_NumLibSeeds = 0;
+  std::vector<bool> m_LibSeedWritten;
+  std::vector<unsigned> m_ClusterSize;  // members including the seed
+  std::vector<float> m_TotalFractId;    // summed identities of the hits
+
+  unsigned m_SeqCount = 0;  // every query given
+  unsigned m_MatchedCount = 0;
+  unsigned m_NewClusterCount = 0;
+  unsigned m_TotalClusterCount = 0;
+  unsigned m_TooShortCount = 0;
+  unsigned m_TooLongCount = 0;
+  unsigned m_NotMatchedCount = 0;
+  double m_SumFractId = 0.0;
+};
+
+// Average identity of the matched queries in percent (0 when none).
+double AvgFractIdPct(const ClusterRunCounts &C);
+
+// Sequences per cluster (0 when no cluster).
+double AvgClusterSize(const ClusterRunCounts &C);
