@@ -197,6 +197,7 @@ Alignment:
 Misc:
    --help, -h             This help.
    --quiet, -q            Don't output progress messages to stderr.
+   --threads n            Threads to use (default 1, 0=every core); results do not depend on it.
    --version              Write version to standard output and exit.
    file: name             Read further arguments from the file name.)";
 

@@ -2,8 +2,10 @@
 // formatters and Split.
 #include "myutils.h"
 #include "outfiles.h"
+#include "threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,8 +24,17 @@ char g_Message[MESSAGE_BYTES];
 
 FILE *g_LogFile = nullptr;
 std::string g_LogFileName;
-bool g_LogBusy = false;
-bool g_Dying = false;
+// Log and Warning may be called from any thread: one writes at a time.
+std::mutex g_MessageMutex;
+// Per thread: a Log call made while this thread is logging writes nothing,
+// and a Die made while this thread is dying ends the process at once.
+__thread bool g_LogBusy = false;
+__thread bool g_Dying = false;
+// Set by the first Die of any thread; a Die in another thread then waits
+// for that one to end the process.
+std::atomic<bool> g_AnyDying{false};
+// Die's own message buffer, written only by the first thread to die.
+char g_FatalMessage[MESSAGE_BYTES];
 
 const unsigned STDIO_BUFFER_BYTES = 32000;
 const int MAX_BUFFERED_FD = 256;
@@ -52,17 +64,33 @@ void AttachBuffer(FILE *f) {
   g_FileBuffers[fd] = Buffer;
 }
 
+// Ends the process with status 1. While a parallel loop runs, other
+// threads may still be using process-wide objects, so the process ends
+// without running destructors; standard error and the log are unbuffered
+// by then, and the result temporaries are already gone.
+[[noreturn]] void ExitProcess() {
+  if (InParallelLoop()) {
+    fflush(stdout);
+    fflush(stderr);
+    _exit(1);
+  }
+  exit(1);
+}
+
 // Ends the process after a fatal message; a fuzzing build may hand the
 // message to its hook instead.
-[[noreturn]] void ExitFatal() {
+[[noreturn]] void ExitFatal(const char *Message) {
   RemoveTemporaryFiles();
 #ifdef VEXLIN_FUZZ_HOOKS
   if (g_FatalHook != nullptr) {
     g_Dying = false;
-    g_FatalHook(g_Message);
+    g_AnyDying = false;
+    g_FatalHook(Message);
   }
+#else
+  (void)Message;
 #endif
-  exit(1);
+  ExitProcess();
 }
 
 }  // namespace
@@ -76,19 +104,24 @@ void (*g_FatalHook)(const char *Message) = nullptr;
 void Die(const char *Format, ...) {
   if (g_Dying) {
     RemoveTemporaryFiles();
-    exit(1);
+    ExitProcess();
   }
   g_Dying = true;
+  // Only the first fatal error of the run is reported; a thread failing
+  // meanwhile waits for the reporting thread to end the process.
+  if (g_AnyDying.exchange(true))
+    for (;;) pause();
   if (g_LogFile != nullptr) setbuf(g_LogFile, nullptr);
 
   va_list ArgList;
   va_start(ArgList, Format);
-  FormatMessage(Format, ArgList);
+  vsnprintf(g_FatalMessage, MESSAGE_BYTES, Format, ArgList);
   va_end(ArgList);
+  g_FatalMessage[MESSAGE_BYTES - 1] = 0;
 
-  fprintf(stderr, "\n---Fatal error---\n%s\n", g_Message);
+  fprintf(stderr, "\n---Fatal error---\n%s\n", g_FatalMessage);
   if (g_LogFile != nullptr) {
-    fprintf(g_LogFile, "\n---Fatal error---\n%s\n", g_Message);
+    fprintf(g_LogFile, "\n---Fatal error---\n%s\n", g_FatalMessage);
     fprintf(g_LogFile, "\n%s", GetTimeStr(time(nullptr)));
   }
   for (unsigned i = 0; i < SIZE(g_Argv); ++i) {
@@ -102,7 +135,7 @@ void Die(const char *Format, ...) {
   const char *Elapsed = SecsToStr(double(time(nullptr) - g_StartTime));
   fprintf(stderr, "Elapsed time: %s\n", Elapsed);
   if (g_LogFile != nullptr) fprintf(g_LogFile, "Elapsed time: %s\n", Elapsed);
-  ExitFatal();
+  ExitFatal(g_FatalMessage);
 }
 
 void CmdLineError(const char *Format, ...) {
@@ -112,7 +145,7 @@ void CmdLineError(const char *Format, ...) {
   va_end(ArgList);
   fprintf(stderr, "\nInvalid command line\n%s\nFor list of command-line options use --help.\n\n",
           g_Message);
-  ExitFatal();
+  ExitFatal(g_Message);
 }
 
 void AssertFailed(const char *Exp, const char *Unit, unsigned Line) {
@@ -120,6 +153,7 @@ void AssertFailed(const char *Exp, const char *Unit, unsigned Line) {
 }
 
 void Warning(const char *Format, ...) {
+  std::lock_guard<std::mutex> Lock(g_MessageMutex);
   va_list ArgList;
   va_start(ArgList, Format);
   FormatMessage(Format, ArgList);
@@ -134,21 +168,26 @@ void Warning(const char *Format, ...) {
 void Log(const char *Format, ...) {
   if (g_LogFile == nullptr || g_LogBusy) return;
   g_LogBusy = true;
-  // Log lines are messages like any other: formatted in the message buffer,
-  // so a longer one is cut at the same limit.
-  va_list ArgList;
-  va_start(ArgList, Format);
-  const int n = vsnprintf(g_Message, MESSAGE_BYTES, Format, ArgList);
-  va_end(ArgList);
-  g_Message[MESSAGE_BYTES - 1] = 0;
-  const size_t Bytes = (n < 0 ? 0 : n >= int(MESSAGE_BYTES) ? MESSAGE_BYTES - 1 : size_t(n));
-  errno = 0;
-  fwrite(g_Message, 1, Bytes, g_LogFile);
-  const bool Failed = (fflush(g_LogFile) != 0 || ferror(g_LogFile));
+  bool Failed = false;
+  int e = 0;
+  {
+    std::lock_guard<std::mutex> Lock(g_MessageMutex);
+    // Log lines are messages like any other: formatted in the message
+    // buffer, so a longer one is cut at the same limit.
+    va_list ArgList;
+    va_start(ArgList, Format);
+    const int n = vsnprintf(g_Message, MESSAGE_BYTES, Format, ArgList);
+    va_end(ArgList);
+    g_Message[MESSAGE_BYTES - 1] = 0;
+    const size_t Bytes = (n < 0 ? 0 : n >= int(MESSAGE_BYTES) ? MESSAGE_BYTES - 1 : size_t(n));
+    errno = 0;
+    fwrite(g_Message, 1, Bytes, g_LogFile);
+    Failed = (fflush(g_LogFile) != 0 || ferror(g_LogFile));
+    e = errno;
+  }
   g_LogBusy = false;
   // A log that lost lines (a full disk) must not end in exit status 0.
   if (Failed) {
-    const int e = errno;
     g_LogFile = nullptr;
     Die("Error writing %s, errno=%d %s", g_LogFileName.c_str(), e, strerror(e));
   }
@@ -169,7 +208,7 @@ void CloseLogFile() {
 }
 
 const char *GetTimeStr(time_t t) {
-  static char Str[64];
+  static thread_local char Str[64];
   struct tm Local;
   localtime_r(&t, &Local);
   strftime(Str, sizeof(Str), "%a %b %e %H:%M:%S %Y\n", &Local);
@@ -406,7 +445,7 @@ double GetPeakMemUseBytes() { return g_PeakMemUseBytes; }
 // ------------------------------------------------------------- formatters
 
 const char *IntToStr(unsigned n) {
-  static char Str[32];
+  static thread_local char Str[32];
   double d = double(n);
   if (n < 10000)
     snprintf(Str, sizeof(Str), "%u", n);
@@ -442,13 +481,13 @@ void LadderToStr(char *Str, size_t Size, double a, double x, const char *k, cons
 }  // namespace
 
 const char *MemBytesToStr(double Bytes) {
-  static char Str[64];
+  static thread_local char Str[64];
   LadderToStr(Str, sizeof(Str), Bytes, Bytes, "kb", "Mb", "Gb", "b");
   return Str;
 }
 
 const char *FloatToStr(double x) {
-  static char Str[64];
+  static thread_local char Str[64];
   double a = fabs(x);
   if (a >= 1 && a <= 10) {
     double Fract = x - trunc(x);
@@ -461,7 +500,7 @@ const char *FloatToStr(double x) {
 }
 
 const char *SecsToHHMMSS(int Secs) {
-  static char Str[64];
+  static thread_local char Str[64];
   int h = Secs / 3600;
   int m = (Secs % 3600) / 60;
   int s = Secs % 60;
@@ -473,7 +512,7 @@ const char *SecsToHHMMSS(int Secs) {
 }
 
 const char *SecsToStr(double Secs) {
-  static char Str[64];
+  static thread_local char Str[64];
   if (Secs >= 10) return SecsToHHMMSS(int(Secs));
   if (Secs < 0.000001)
     snprintf(Str, sizeof(Str), "%.2g", Secs);

@@ -216,11 +216,17 @@ enum COUNTER {
 const char *TimerToStr(unsigned Id);
 const char *CounterToStr(unsigned Index);
 
-extern uint64 g_TimerStartTicks[TIMER_Count];
-extern double g_TimerTotalTicks[TIMER_Count];
-extern double g_TimerCounts[TIMER_Count];
-extern unsigned g_CurrTimer;
+// Timer state is per thread: a worker's timings never touch another
+// thread's, and the report shows the main thread's.
+extern __thread uint64 g_TimerStartTicks[TIMER_Count];
+extern __thread double g_TimerTotalTicks[TIMER_Count];
+extern __thread double g_TimerCounts[TIMER_Count];
+extern __thread unsigned g_CurrTimer;
+
+// The global counter table (the main thread's sink), and the calling
+// thread's current sink (threads.h: CounterRedirect).
 extern double g_Counters[COUNTER_Count];
+extern __thread double *g_CounterSink;
 
 [[noreturn]] void TimerMisuse(const char *What, unsigned Id);
 
@@ -247,7 +253,7 @@ inline void EndTimer(TIMER Id) {
   g_CurrTimer = 0;
 }
 
-inline void IncCounter(COUNTER c, double Amount = 1) { g_Counters[c] += Amount; }
+inline void IncCounter(COUNTER c, double Amount = 1) { g_CounterSink[c] += Amount; }
 
 void LogCounters();
 void LogTimers();

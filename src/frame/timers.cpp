@@ -25,11 +25,12 @@ const time_t g_StartSecs = time(nullptr);
 
 }  // namespace
 
-uint64 g_TimerStartTicks[TIMER_Count];
-double g_TimerTotalTicks[TIMER_Count];
-double g_TimerCounts[TIMER_Count];
-unsigned g_CurrTimer = 0;
+__thread uint64 g_TimerStartTicks[TIMER_Count];
+__thread double g_TimerTotalTicks[TIMER_Count];
+__thread double g_TimerCounts[TIMER_Count];
+__thread unsigned g_CurrTimer = 0;
 double g_Counters[COUNTER_Count];
+__thread double *g_CounterSink = g_Counters;
 
 const char *TimerToStr(unsigned Id) {
   if (Id == 0 || Id >= TIMER_Count) return "?";
