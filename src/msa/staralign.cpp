@@ -158,10 +158,10 @@ template <class F> void ForEachCluster(const SeqDB &DB, F Visit) {
 }  // namespace
 
 bool StarAlignCluster(FILE *f, const SeqDB &DB, unsigned ClusterNr, unsigned SeqIndexFrom,
-                      unsigned SeqIndexTo) {
+                      unsigned SeqIndexTo, unsigned MaxInsert) {
   ClusterShape Shape;
   MeasureCluster(DB, ClusterNr, SeqIndexFrom, SeqIndexTo, true, Shape);
-  if (opt_maxinsert != 0 && Shape.TotIL > opt_maxinsert) {
+  if (MaxInsert != 0 && Shape.TotIL > MaxInsert) {
     Log("Cluster %u skipped, TotIL %u\n", ClusterNr, Shape.TotIL);
     return false;
   }
@@ -176,11 +176,12 @@ void CheckStarClusters(const SeqDB &DB) {
   });
 }
 
-void StarAlignClusters(FILE *f, const SeqDB &DB, unsigned &SkippedClusters, unsigned &SkippedSeqs) {
+void StarAlignClusters(FILE *f, const SeqDB &DB, unsigned MaxInsert, unsigned &SkippedClusters,
+                       unsigned &SkippedSeqs) {
   SkippedClusters = 0;
   SkippedSeqs = 0;
   ForEachCluster(DB, [&](unsigned ClusterNr, unsigned From, unsigned To) {
-    if (StarAlignCluster(f, DB, ClusterNr, From, To)) return;
+    if (StarAlignCluster(f, DB, ClusterNr, From, To, MaxInsert)) return;
     ++SkippedClusters;
     SkippedSeqs += To - From + 1;
   });

@@ -30,9 +30,10 @@
 // the assertion "SeedPos == SeedL" for a record whose upper-case letters and
 // "-" do not number exactly the seed's letters. Every check is made before
 // the first row is written, so a failing cluster writes nothing. Returns
-// false for a cluster skipped for its insertion width.
+// false for a cluster skipped for its insertion width: more than MaxInsert
+// insertion columns (--maxinsert; 0 for no limit).
 bool StarAlignCluster(FILE *f, const SeqDB &DB, unsigned ClusterNr,
-                      unsigned SeqIndexFrom, unsigned SeqIndexTo);
+                      unsigned SeqIndexFrom, unsigned SeqIndexTo, unsigned MaxInsert);
 
 // Checks every cluster of DB as StarAlignCluster would (same fatal errors)
 // without writing anything.
@@ -41,4 +42,5 @@ void CheckStarClusters(const SeqDB &DB);
 // Aligns and writes every cluster of DB in input order; a cluster is a run of
 // consecutive records with the same leading number. Sets the clusters
 // skipped for their insertion width and the records in them.
-void StarAlignClusters(FILE *f, const SeqDB &DB, unsigned &SkippedClusters, unsigned &SkippedSeqs);
+void StarAlignClusters(FILE *f, const SeqDB &DB, unsigned MaxInsert, unsigned &SkippedClusters,
+                       unsigned &SkippedSeqs);
