@@ -18,6 +18,7 @@
 #include "align/dp.h"
 #include "chimera/votesupport.h"
 #include "cmd/commands.h"
+#include "cmd/settings.h"
 #include "frame/myutils.h"
 #include "frame/outfiles.h"
 #include "search/pwa.h"
@@ -234,7 +235,7 @@ bool CheckPWAWithHeuristics(CheckContext &Ctx) {
     if (FastScore > BestScore && !SameScore(FastScore, BestScore))
       return Ctx.Fail("PWA scores " + std::to_string(FastScore) + " above the optimum " +
                       std::to_string(BestScore) + ", " + Describe(A, B));
-    if (A == B && GetFractIdGivenPath(SP.SeqA, SP.SeqB, Path.c_str()) != 1.0)
+    if (A == B && GetFractIdGivenPath(SP.SeqA, SP.SeqB, Path.c_str(), 0) != 1.0)
       return Ctx.Fail("PWA identity of identical sequences is not 1, " + Describe(A, B));
   }
   return true;
@@ -457,7 +458,7 @@ void CmdTest() {
   IsNucleoAlphabet = !opt_amino;
   SetDerivedOptions();
   CheckContext Ctx;
-  Ctx.AP.Init(IsNucleoAlphabet);
+  Ctx.AP.Init(IsNucleoAlphabet, AlnScoringFromOptions());
   g_Rng.Seed(1);
 
   unsigned RunCount = 0, FailCount = 0;

@@ -15,7 +15,7 @@ inline AlnParams SetUpAlphabet(bool Nucleo) {
   ResetOptionsForTest();
   IsNucleoAlphabet = Nucleo;
   AlnParams AP;
-  AP.Init(Nucleo);
+  AP.Init(Nucleo, AlnScoring());
   return AP;
 }
 
