@@ -12,57 +12,34 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "align/dp.h"
 #include "chimera/votesupport.h"
 #include "cmd/commands.h"
+#include "cmd/settings.h"
 #include "frame/myutils.h"
 #include "frame/outfiles.h"
 #include "search/pwa.h"
+#include "seqs/randseqs.h"
 #include "seqs/seqdb.h"
 #include "seqs/sfasta.h"
 
 namespace {
 
-// Fixed seed: the same pairs in every run. The generator is fully defined by
-// the language standard, so the same on every build.
-std::minstd_rand g_Rng;
+// Fixed seed: the same pairs in every run and on every build.
+SeqRandom g_Rng;
 
-unsigned Rand(unsigned n) { return unsigned(g_Rng() % n); }
+unsigned Rand(unsigned n) { return g_Rng.Next(n); }
 
-const char *Letters() { return IsNucleoAlphabet ? "ACGT" : "ACDEFGHIKLMNPQRSTVWY"; }
+const char *Letters() { return IsNucleoAlphabet ? NucleoLetters : AminoLetters; }
 
-std::string RandomSeq(unsigned L) {
-  const char *Alpha = Letters();
-  const unsigned Size = unsigned(strlen(Alpha));
-  std::string s(L, 'A');
-  for (char &c : s) c = Alpha[Rand(Size)];
-  return s;
-}
+std::string RandomSeq(unsigned L) { return ::RandomSeq(g_Rng, L, Letters()); }
 
 // A relative of A: about Pct% of its letters substituted, inserted or
 // deleted. At least one letter remains.
-std::string Mutate(const std::string &A, unsigned Pct) {
-  const char *Alpha = Letters();
-  const unsigned Size = unsigned(strlen(Alpha));
-  std::string B;
-  for (char c : A) {
-    if (Rand(100) >= Pct) {
-      B += c;
-      continue;
-    }
-    switch (Rand(3)) {
-      case 0: B += Alpha[Rand(Size)]; break;
-      case 1: B += c; B += Alpha[Rand(Size)]; break;
-      default: break;
-    }
-  }
-  if (B.empty()) B += Alpha[Rand(Size)];
-  return B;
-}
+std::string Mutate(const std::string &A, unsigned Pct) { return ::Mutate(g_Rng, A, Pct, Letters()); }
 
 // A random pair: half related (up to 30% changes), half unrelated.
 void RandomPair(unsigned MaxLength, std::string &A, std::string &B) {
@@ -258,7 +235,7 @@ bool CheckPWAWithHeuristics(CheckContext &Ctx) {
     if (FastScore > BestScore && !SameScore(FastScore, BestScore))
       return Ctx.Fail("PWA scores " + std::to_string(FastScore) + " above the optimum " +
                       std::to_string(BestScore) + ", " + Describe(A, B));
-    if (A == B && GetFractIdGivenPath(SP.SeqA, SP.SeqB, Path.c_str()) != 1.0)
+    if (A == B && GetFractIdGivenPath(SP.SeqA, SP.SeqB, Path.c_str(), 0) != 1.0)
       return Ctx.Fail("PWA identity of identical sequences is not 1, " + Describe(A, B));
   }
   return true;
@@ -481,8 +458,8 @@ void CmdTest() {
   IsNucleoAlphabet = !opt_amino;
   SetDerivedOptions();
   CheckContext Ctx;
-  Ctx.AP.Init(IsNucleoAlphabet);
-  g_Rng.seed(1);
+  Ctx.AP.Init(IsNucleoAlphabet, AlnScoringFromOptions());
+  g_Rng.Seed(1);
 
   unsigned RunCount = 0, FailCount = 0;
   for (const SelfCheck &c : Checks) {

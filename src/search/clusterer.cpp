@@ -3,6 +3,8 @@
 
 #include "search/clusterer.h"
 
+#include <chrono>
+
 #include "frame/outfiles.h"
 
 namespace {
@@ -17,36 +19,37 @@ void LogGapPenalty(float Score, const char *Caption) {
     Log("%10.2f  %s", -Score, Caption);
 }
 
-void LogParameters(const AlnParams &AP, const AlnHeuristics &AH) {
+void LogParameters(const AlnParams &AP, const AlnScoring &Scoring, const SearchSettings &S) {
+  const AlnHeuristics &AH = S.AH;
   Log("\n");
   Log("Database search:\n");
   Log("%10.10s  Alphabet\n", IsNucleoAlphabet ? "Nucleo" : "Amino");
-  if (IsNucleoAlphabet) Log("%10.10s  Strand(s)\n", opt_rev ? "Both" : "Plus only");
-  Log("%10u  Max accepts\n", opt_maxaccepts);
-  Log("%10u  Max rejects\n", opt_maxrejects);
-  Log("%10u  Word length for unique word matching\n", opt_w);
-  Log("%10.10s  Word count rejection\n", opt_wordcountreject ? "On" : "Off");
-  if (opt_stepwords != 0)
-    Log("%10u  Step words\n", opt_stepwords);
+  if (IsNucleoAlphabet) Log("%10.10s  Strand(s)\n", S.Rev ? "Both" : "Plus only");
+  Log("%10u  Max accepts\n", S.MaxAccepts);
+  Log("%10u  Max rejects\n", S.MaxRejects);
+  Log("%10u  Word length for unique word matching\n", S.WordLength);
+  Log("%10.10s  Word count rejection\n", S.WordCountReject ? "On" : "Off");
+  if (S.StepWords != 0)
+    Log("%10u  Step words\n", S.StepWords);
   else
     Log("%10.10s  Step words\n", "Off");
-  if (opt_bump != 0)
-    Log("%10u  Bump percent\n", opt_bump);
+  if (S.Bump != 0)
+    Log("%10u  Bump percent\n", S.Bump);
   else
     Log("%10.10s  Bumping\n", "Off");
 
   Log("\n");
   Log("Alignment:\n");
   if (IsNucleoAlphabet) {
-    Log("%10.2f  Match score\n", opt_match);
-    Log("%10.2f  Mis-match score\n", opt_mismatch);
+    Log("%10.2f  Match score\n", Scoring.Match);
+    Log("%10.2f  Mis-match score\n", Scoring.Mismatch);
   } else
     Log("%10.10s  Substitution matrix\n", "BLOSUM62");
   bool Fast = (AH.MinHSPLength != 0 || AH.BandRadius != 0);
   Log("%10.10s  Fast heuristics\n", Fast ? "On" : "Off");
   if (Fast) {
     Log("%10u  HSP length\n", AH.MinHSPLength);
-    Log("%10u  Word length for HSP finding\n", opt_k);
+    Log("%10u  Word length for HSP finding\n", S.HSPWordLength);
     Log("%10.2f  Minimum score/col of HSP\n", AH.MinHSPScore);
     Log("%10u  Band radius\n", AH.BandRadius);
   }
@@ -97,13 +100,10 @@ void Clusterer::Open(const ClusterResultSettings &S) {
   m_Out.Open(S.Outputs);
 }
 
-void Clusterer::Init() {
-  m_AP.Init(IsNucleoAlphabet);
-  const AlnHeuristics AH = AlnHeuristicsFromOptions();
-  m_U.Init(opt_w, opt_k, m_AP, AH, opt_id);
-  m_U.m_PWA.m_CheckFast = opt_check_fast;
-  m_U.m_Rev = IsNucleoAlphabet && opt_rev;
-  LogParameters(m_AP, AH);
+void Clusterer::Init(const AlnScoring &Scoring, const SearchSettings &Settings) {
+  m_AP.Init(IsNucleoAlphabet, Scoring);
+  m_U.Init(Settings, m_AP);
+  LogParameters(m_AP, Scoring, Settings);
 }
 
 void Clusterer::AddLibSeed(const char *Label, const byte *Seq, unsigned L) {
@@ -131,19 +131,85 @@ bool Clusterer::OnHit(const SearchHit &Hit) {
   return true;
 }
 
-void Clusterer::AddQuery(const char *Label, const byte *Seq, unsigned L) {
-  ++m_SeqCount;
-  if (L < opt_minlen)
-    ++m_TooShortCount;
-  else if (opt_maxlen != 0 && L > opt_maxlen)
-    ++m_TooLongCount;
-  else
-    ClusterQuery(Label, Seq, L);
+void Clusterer::SetThreadCount(unsigned ThreadCount) {
+  m_ThreadCount = (ThreadCount == 0 ? 1 : ThreadCount);
+  if (m_ThreadCount > 1) m_Batcher.Init(m_U, m_ThreadCount);
 }
 
-void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L) {
+namespace {
+
+// Queries per batch and thread: enough that the threads stay busy to the
+// end of a batch, few enough that most seeds a query needs existed when its
+// batch began.
+const unsigned QueriesPerThread = 32;
+
+double WallSecs() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void Clusterer::AddQuery(const char *Label, const byte *Seq, unsigned L, unsigned Pos,
+                         const std::string &Read) {
+  const bool Searched = !(L < opt_minlen || (opt_maxlen != 0 && L > opt_maxlen));
+  if (m_ThreadCount <= 1) {
+    ++m_SeqCount;
+    if (m_Progress) m_Progress(GetCounts(), Pos, Read);
+    if (L < opt_minlen)
+      ++m_TooShortCount;
+    else if (!Searched)
+      ++m_TooLongCount;
+    else
+      ClusterQuery(Label, Seq, L, nullptr);
+    return;
+  }
+  const unsigned BatchSize = QueriesPerThread * m_ThreadCount;
+  if (m_Batch.size() < BatchSize) {
+    m_Batch.resize(BatchSize);
+    m_BatchPos.resize(BatchSize);
+    m_BatchRead.resize(BatchSize);
+  }
+  BatchQuery &Q = m_Batch[m_BatchFill];
+  Q.Set(Label, Seq, L);
+  Q.Search = Searched;
+  m_BatchPos[m_BatchFill] = Pos;
+  m_BatchRead[m_BatchFill] = Read;
+  if (++m_BatchFill == BatchSize) RunBatch();
+}
+
+void Clusterer::EndQueries() {
+  if (m_BatchFill > 0) RunBatch();
+}
+
+void Clusterer::RunBatch() {
+  const double t0 = WallSecs();
+  m_Batcher.SearchAll(m_Batch, m_BatchFill);
+  const double t1 = WallSecs();
+  for (unsigned i = 0; i < m_BatchFill; ++i) {
+    BatchQuery &Q = m_Batch[i];
+    ++m_SeqCount;
+    if (m_Progress) m_Progress(GetCounts(), m_BatchPos[i], m_BatchRead[i]);
+    if (Q.L < opt_minlen)
+      ++m_TooShortCount;
+    else if (!Q.Search)
+      ++m_TooLongCount;
+    else
+      ClusterQuery(Q.Label.c_str(), Q.Seq.data(), Q.L, &Q);
+  }
+  m_BatchFill = 0;
+  ++m_BatchCount;
+  m_ParallelSecs += t1 - t0;
+  m_CommitSecs += WallSecs() - t1;
+}
+
+// Q: the query's batch record when it was searched in parallel (its search
+// is replayed), else null (it is searched now).
+void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L, BatchQuery *Q) {
   SearchHit Best;
-  if (m_U.Search(Label, Seq, L, OnHit, Best)) {
+  const bool Found =
+      (Q != nullptr ? m_Batcher.Replay(*Q, OnHit, Best) : m_U.Search(Label, Seq, L, OnHit, Best));
+  if (Found) {
     if (!(Best.FractId >= 0.0 && Best.FractId <= 1.0))
       AssertFailed("FractId >= 0.0 && FractId <= 1.0", "vxcluster", 283);
     ++m_MatchedCount;
@@ -158,7 +224,7 @@ void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L) {
   } else {
     ++m_NewClusterCount;
     ++m_TotalClusterCount;
-    unsigned SeedIndex = m_U.AddSeed();
+    unsigned SeedIndex = (Q != nullptr ? m_Batcher.AddAsSeed(*Q) : m_U.AddSeed());
     m_VX.WriteNewSeed(SeedIndex, L, Label);
     m_Out.OnNewSeed(SeedIndex, Label, L);
     if (SeedIndex != SIZE(m_ClusterSize))
@@ -214,11 +280,21 @@ ClusterRunCounts Clusterer::GetCounts() const {
 
 void Clusterer::Finish() {
   LogTimersAndCounters();
+  if (m_ThreadCount > 1) {
+    const double Total = m_ParallelSecs + m_CommitSecs;
+    Log("Threads %u, batches %u: %.2f s parallel, %.2f s in order (%.1f%% of %.2f s)\n",
+        m_ThreadCount, m_BatchCount, m_ParallelSecs, m_CommitSecs,
+        Total > 0 ? 100.0 * m_CommitSecs / Total : 0.0, Total);
+  }
   m_U.m_Windex.GetMemBytes();
   m_U.m_Windex.LogWordStats(10);
   WriteClusterRecords();
   m_VX.Close();
-  if (opt_check_fast) m_U.m_PWA.LogStats();
+  if (m_U.m_Settings.Check.CheckFast) {
+    AlnCheckStats Stats = m_U.m_PWA.m_Stats;
+    Stats.Add(m_Batcher.m_TakenCheck);
+    PWA::LogStats(Stats);
+  }
   m_Out.Close(m_U, m_ClusterSize, GetCounts());
   m_U.Clear();
   LogSummary();

@@ -30,8 +30,8 @@ float *AllocTriangle(unsigned SeqCount) {
   return (float *)p;
 }
 
-void AlignAllPairs(const SeqDB &DB, const AlnParams &AP, const AlnHeuristics &AH, PWA &Aligner,
-                   const char *const *Labels, float *Dist) {
+void AlignAllPairs(const SeqDB &DB, const AlnParams &AP, const AlnHeuristics &AH,
+                   unsigned IdPrefix, PWA &Aligner, const char *const *Labels, float *Dist) {
   const unsigned SeqCount = DB.GetSeqCount();
   for (unsigned i = 0; i < SeqCount; ++i) {
     const byte *SeqI = DB.GetSeq(i);
@@ -41,7 +41,7 @@ void AlignAllPairs(const SeqDB &DB, const AlnParams &AP, const AlnHeuristics &AH
       Aligner.SetTarget(Labels[j], SeqJ, DB.GetSeqLength(j));
       // No path: rejected by its HSP identity, counted as unrelated.
       const char *Path = Aligner.Align(AP, AH);
-      const float FractId = Path == nullptr ? 0.0f : float(GetFractIdGivenPath(SeqI, SeqJ, Path));
+      const float FractId = Path == nullptr ? 0.0f : float(GetFractIdGivenPath(SeqI, SeqJ, Path, IdPrefix));
       asserta(FractId >= 0.0 && FractId <= 1.0, "guide", __LINE__);
       Dist[TriangleSubscript(i, j)] = float(KimuraDist(FractId));
     }

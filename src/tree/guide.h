@@ -25,5 +25,5 @@ float *AllocTriangle(unsigned SeqCount);
 // its HSP identity has identity 0.
 //   @param Labels  DB's labels by sequence index
 //   @param Dist    the triangle of DB's sequence count, written
-void AlignAllPairs(const SeqDB &DB, const AlnParams &AP, const AlnHeuristics &AH, PWA &Aligner,
-                   const char *const *Labels, float *Dist);
+void AlignAllPairs(const SeqDB &DB, const AlnParams &AP, const AlnHeuristics &AH,
+                   unsigned IdPrefix, PWA &Aligner, const char *const *Labels, float *Dist);

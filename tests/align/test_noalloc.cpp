@@ -21,11 +21,11 @@ TEST_F(NoAllocTest, WarmAlignersAllocateNothing) {
   GTEST_SKIP() << "allocation count needs the plain allocator";
 #else
   AlnParams AP = MakeParams(true);
-  std::mt19937 Rng(3);
+  SeqRandom Rng(3);
   const std::string A = RandomSeq(Rng, 600, "ACGT");
-  const std::string B = Mutate(Rng, A, 0.1, "ACGT");
+  const std::string B = Mutate(Rng, A, 10, "ACGT");
   std::vector<std::string> Seqs;
-  for (unsigned k = 0; k < 20; ++k) Seqs.push_back(Mutate(Rng, A.substr(0, 100 + 20 * k), 0.1, "ACGT"));
+  for (unsigned k = 0; k < 20; ++k) Seqs.push_back(Mutate(Rng, A.substr(0, 100 + 20 * k), 10, "ACGT"));
 
   // Warm up on the largest problem, in both orders.
   ViterbiFast(WholePair(A, B), AP);
@@ -40,10 +40,10 @@ TEST_F(NoAllocTest, WarmAlignersAllocateNothing) {
   for (unsigned k = 0; k + 1 < Seqs.size(); ++k) {
     const SegPair SP = WholePair(Seqs[k], Seqs[k + 1]);
     const char *Path = ViterbiFastBand(SP, AP, 16u);
-    IdSum += GetFractIdGivenPath(SP.SeqA, SP.SeqB, Path);
+    IdSum += GetFractIdGivenPath(SP.SeqA, SP.SeqB, Path, 0);
     CompressPath(Path);
     Path = ViterbiFast(SP, AP);
-    IdSum += GetFractIdGivenPath(SP.SeqA, SP.SeqB, Path);
+    IdSum += GetFractIdGivenPath(SP.SeqA, SP.SeqB, Path, 0);
   }
   const unsigned long Calls = s_MallocCalls - Calls0;
   EXPECT_EQ(Calls, 0ul);

@@ -12,11 +12,16 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// HSP length and minimum score per column of FindHSPs, and the score of
+// Heuristics.
+unsigned g_HSPLength = 32;
+double g_HSPScore = 1.0;
+
 AlnHeuristics Heuristics(unsigned MinHSP, unsigned Band, double FractId) {
   AlnHeuristics AH;
   AH.MinHSPLength = MinHSP;
   AH.BandRadius = Band;
-  AH.MinHSPScore = 1.0;
+  AH.MinHSPScore = g_HSPScore;
   AH.FractId = FractId;
   return AH;
 }
@@ -32,7 +37,10 @@ HSPRun FindHSPs(const AlnParams &AP, unsigned k, const std::string &A, const std
   HF.SetA("A", Bytes(A), unsigned(A.size()));
   HF.SetB("B", Bytes(B), unsigned(B.size()));
   HSPRun Run;
-  Run.Id = HF.GetHSPs(AP, Run.HSPs);
+  AlnHeuristics AH;
+  AH.MinHSPLength = g_HSPLength;
+  AH.MinHSPScore = g_HSPScore;
+  Run.Id = HF.GetHSPs(AP, AH, Run.HSPs);
   return Run;
 }
 
@@ -46,14 +54,14 @@ std::string AlignPair(PWA &Aligner, const AlnParams &AP, const AlnHeuristics &AH
 
 TEST(GetHSPsDeath, HSPLengthMustExceedTwoWords) {
   AlnParams AP = SetUpAlphabet(true);
-  opt_hsp = 8;
+  g_HSPLength = 8;
   EXPECT_EXIT(FindHSPs(AP, 4, "ACGTTCCGGA", "ACGTTCCGGA"), ::testing::ExitedWithCode(1),
               "Min HSP <= 2\\*word length");
 }
 
 TEST(GetHSPs, OneScoredColumnBetweenTheWordsWithHSPLengthNine) {
   AlnParams AP = SetUpAlphabet(true);
-  opt_hsp = 9;  // PairOffset 5: words at B positions 0 and 5, column 4 between
+  g_HSPLength = 9;  // PairOffset 5: words at B positions 0 and 5, column 4 between
   struct Row {
     const char *B;
     unsigned n;
@@ -174,8 +182,8 @@ TEST(PWA, OneSidedRegionBetweenHSPsIsARunOfDOrI) {
 
 TEST(PWA, PairsAreRejectedByHSPIdentityOnlyBelowAPositiveThreshold) {
   AlnParams AP = SetUpAlphabet(true);
-  opt_hsp = 10;       // two scored columns between the words
-  opt_hspscore = 0.5;  // so one match and one mismatch pass
+  g_HSPLength = 10;       // two scored columns between the words
+  g_HSPScore = 0.5;  // so one match and one mismatch pass
   const std::string A = "ACGTTTCCGG";
   const std::string B = "ACGTTACCGG";
   const HSPRun Run = FindHSPs(AP, 4, A, B);
@@ -194,10 +202,10 @@ TEST(PWA, PairsAreRejectedByHSPIdentityOnlyBelowAPositiveThreshold) {
 
 TEST(PWA, QueryIsIndexedOncePerQuery) {
   AlnParams AP = SetUpAlphabet(true);
-  TestRandom r(3);
-  const std::string Q = RandomSeq(r, 200);
+  SeqRandom r(3);
+  const std::string Q = RandomSeq(r, 200, NucleoLetters);
   std::vector<std::string> Targets;
-  for (unsigned i = 0; i < 3; ++i) Targets.push_back(Mutate(r, Q, 20));
+  for (unsigned i = 0; i < 3; ++i) Targets.push_back(Mutate(r, Q, 5, NucleoLetters));
   PWA Aligner;
   Aligner.Init(4);
   const double Before = g_TimerCounts[TIMER_WF_SetA];
@@ -215,15 +223,15 @@ TEST(PWA, QueryIsIndexedOncePerQuery) {
 
 TEST(PWA, EveryPathCoversBothSequencesCompletely) {
   AlnParams AP = SetUpAlphabet(true);
-  TestRandom r(11);
+  SeqRandom r(11);
   PWA Aligner;
   Aligner.Init(4);
   unsigned WithHSPs = 0;
   for (unsigned Case = 0; Case < 60; ++Case) {
     const unsigned L = 20 + r.Next(700);
-    const std::string A = RandomSeq(r, L);
-    const unsigned Every = 3 + r.Next(40);
-    std::string B = Mutate(r, A, Every);
+    const std::string A = RandomSeq(r, L, NucleoLetters);
+    const unsigned Pct = 100 / (3 + r.Next(40));
+    std::string B = Mutate(r, A, Pct, NucleoLetters);
     if (Case % 5 == 0) B = B.substr(r.Next(unsigned(B.size()) / 3));  // overhang
     if (B.empty()) B = "G";
     const unsigned Band = (Case % 3 == 0 ? 0 : 4 + r.Next(20));
@@ -240,12 +248,12 @@ TEST(PWA, EveryPathCoversBothSequencesCompletely) {
 
 TEST(PWA, WithoutHeuristicsThePathIsTheWholePairAlignersPath) {
   AlnParams AP = SetUpAlphabet(true);
-  TestRandom r(5);
+  SeqRandom r(5);
   PWA Aligner;
   Aligner.Init(4);
   for (unsigned Case = 0; Case < 20; ++Case) {
-    const std::string A = RandomSeq(r, 30 + r.Next(300));
-    const std::string B = Mutate(r, A, 4 + r.Next(10));
+    const std::string A = RandomSeq(r, 30 + r.Next(300), NucleoLetters);
+    const std::string B = Mutate(r, A, 100 / (4 + r.Next(10)), NucleoLetters);
     const SegPair SP =
         MakeWholeSegPair("A", Bytes(A), unsigned(A.size()), "B", Bytes(B), unsigned(B.size()));
     const std::string Banded = ViterbiFastBand(SP, AP, 8);
@@ -284,8 +292,9 @@ TEST(PWA, CheckFastCountsAgreementsRejectionsAndBadHSPs) {
   AlnParams AP = SetUpAlphabet(true);
   PWA Aligner;
   Aligner.Init(4);
-  Aligner.m_CheckFast = true;
-  opt_logbadhsps = true;
+  Aligner.m_Check.CheckFast = true;
+  Aligner.m_Check.FractId = 0.9;
+  Aligner.m_Check.LogBadHSPs = true;
   LogCapture Cap;
 
   // Identical: the same path both ways.
@@ -303,8 +312,8 @@ TEST(PWA, CheckFastCountsAgreementsRejectionsAndBadHSPs) {
             std::string(10, 'I') + std::string(60, 'M') + std::string(100, 'D'));
 
   // Rejected by its HSP identity although the full alignment is a hit.
-  opt_hsp = 10;
-  opt_hspscore = 0.5;
+  g_HSPLength = 10;
+  g_HSPScore = 0.5;
   EXPECT_EQ(AlignPair(Aligner, AP, Heuristics(10, 16, 0.95), "ACGTTTCCGG", "ACGTTACCGG"),
             "(none)");
 
@@ -338,7 +347,7 @@ namespace {
 
 TEST(GetHSPs, IdentityCountsEveryHSPFoundBeforeOverlapsAreResolved) {
   AlnParams AP = SetUpAlphabet(true);
-  opt_hsp = 12;  // PairOffset 8, four scored columns between the words
+  g_HSPLength = 12;  // PairOffset 8, four scored columns between the words
   const std::string DB = DeBruijn4();
   const std::string A = DB.substr(0, 100);
   const std::string S = A.substr(0, 16);

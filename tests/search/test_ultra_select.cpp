@@ -8,6 +8,17 @@
 
 namespace {
 
+// Seed-search settings with the given word lengths, heuristics and accept
+// threshold; every other setting at its default.
+SearchSettings TestSettings(unsigned w, unsigned k, const AlnHeuristics &AH, double FractId) {
+  SearchSettings S;
+  S.WordLength = w;
+  S.HSPWordLength = k;
+  S.AH = AH;
+  S.FractId = FractId;
+  return S;
+}
+
 class UltraSelectTest : public ::testing::Test {
  protected:
   void SetUp() override { AP = SetUpAlphabet(true); }
@@ -16,10 +27,10 @@ class UltraSelectTest : public ::testing::Test {
 };
 
 TEST_F(UltraSelectTest, SortMatchesIndexSort) {
-  TestRandom r(3);
+  SeqRandom r(3);
   Ultra U;
   AlnHeuristics AH;
-  U.Init(8, 4, AP, AH, 0.9);
+  U.Init(TestSettings(8, 4, AH, 0.9), AP);
   U.AllocSeedCount(5000);
   for (unsigned n : {0u, 1u, 2u, 15u, 16u, 17u, 33u, 100u, 1000u, 4999u}) {
     for (unsigned Spread : {1u, 3u, 50u, 100000u}) {
@@ -53,27 +64,27 @@ namespace {
 // The candidates found through the touched counters are those of a scan of
 // every counter, with the same counts, for every bump and threshold.
 TEST_F(UltraSelectTest, TouchedCountersGiveTheFullScansCandidates) {
-  TestRandom r(11);
+  SeqRandom r(11);
   Ultra U;
   AlnHeuristics AH;
-  U.Init(10, 4, AP, AH, 0.9);
+  U.Init(TestSettings(10, 4, AH, 0.9), AP);
   std::vector<std::string> Seqs;
   std::vector<std::string> Labels;
   for (unsigned i = 0; i < 400; ++i) {
     // Families of related sequences, so that counts vary.
-    Seqs.push_back(i % 4 == 0 ? RandomSeq(r, 150) : Mutate(r, Seqs[i - i % 4], 12));
+    Seqs.push_back(i % 4 == 0 ? RandomSeq(r, 150, NucleoLetters) : Mutate(r, Seqs[i - i % 4], 8, NucleoLetters));
     Labels.push_back("s" + std::to_string(i));
     U.AddSeed(Labels.back().c_str(), Bytes(Seqs.back()), unsigned(Seqs.back().size()));
   }
   unsigned FromTouched = 0;
   for (unsigned q = 0; q < 40; ++q) {
-    const std::string Query = Mutate(r, Seqs[r.Next(400)], 10);
+    const std::string Query = Mutate(r, Seqs[r.Next(400)], 10, NucleoLetters);
     U.AllocSeqLength(unsigned(Query.size()));
     U.SetQuery("q", Bytes(Query), unsigned(Query.size()));
     U.SetQueryWords(1 + q % 3);
     for (unsigned Bump : {0u, 50u, 90u}) {
       for (unsigned T : {1u, 3u, 10u}) {
-        opt_bump = Bump;
+        U.m_Settings.Bump = Bump;
         U.SetWordCounts();
         FromTouched += U.m_TouchedKnown;
         if (U.m_TouchedKnown && Bump == 0 && T == 1) {
@@ -106,12 +117,12 @@ namespace {
 // The scan of every counter takes exactly the entries at or above the
 // threshold, over the whole 16-bit range and at any length.
 TEST_F(UltraSelectTest, CounterScanTakesEveryEntryAtTheThreshold) {
-  TestRandom r(5);
+  SeqRandom r(5);
   Ultra U;
   AlnHeuristics AH;
-  U.Init(8, 4, AP, AH, 0.9);
+  U.Init(TestSettings(8, 4, AH, 0.9), AP);
   U.AllocSeedCount(1000);
-  opt_bump = 0;
+  U.m_Settings.Bump = 0;
   for (unsigned n : {0u, 7u, 8u, 9u, 999u}) {
     for (unsigned Spread : {3u, 70000u}) {
       for (unsigned i = 0; i < n; ++i) U.m_WordCounts[i] = uint16_t(r.Next(Spread));
