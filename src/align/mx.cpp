@@ -5,9 +5,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 bool g_LogMemGrows = false;
+
+// The registry and the accounting are shared by the matrices of every
+// thread.
+static std::mutex s_RegistryLock;
 
 std::vector<MxBase *> *MxBase::m_Matrices = nullptr;
 unsigned MxBase::m_AllocCount = 0;
@@ -21,12 +26,14 @@ MxBase::MxBase() { OnCtor(this); }
 MxBase::~MxBase() { OnDtor(this); }
 
 void MxBase::OnCtor(MxBase *Mx) {
+  std::lock_guard<std::mutex> Lock(s_RegistryLock);
   if (m_Matrices == nullptr) m_Matrices = new (std::nothrow) std::vector<MxBase *>;
   asserta(m_Matrices != 0, "mx", __LINE__);
   m_Matrices->push_back(Mx);
 }
 
 void MxBase::OnDtor(MxBase *Mx) {
+  std::lock_guard<std::mutex> Lock(s_RegistryLock);
   if (m_Matrices == nullptr) {
     Warning("MxBase::OnDtor, m_Matrices = 0");
     return;
@@ -60,8 +67,11 @@ void MxLogAllocData(unsigned RowCount, unsigned ColCount, double Bytes,
 void MxBase::Alloc(const char *Name, unsigned RowCount, unsigned ColCount,
                    const SeqDB *DB, unsigned IdA, unsigned IdB) {
   StartTimer(TIMER_MxBase_Alloc);
-  ++m_AllocCount;
-  if (m_AllocatedRowCount == 0) ++m_ZeroAllocCount;
+  {
+    std::lock_guard<std::mutex> Lock(s_RegistryLock);
+    ++m_AllocCount;
+    if (m_AllocatedRowCount == 0) ++m_ZeroAllocCount;
+  }
 
   if (DB != nullptr) {
     asserta(IdA != UINT_MAX, "mx", __LINE__);
@@ -78,9 +88,13 @@ void MxBase::Alloc(const char *Name, unsigned RowCount, unsigned ColCount,
         Log("MxBase::Alloc grow %s %u x %u -> %u x %u, %s bytes\n",
             m_Name.c_str(), OldRowCount, OldColCount, RowCount, ColCount,
             MemBytesToStr(GetBytes()));
+      std::lock_guard<std::mutex> Lock(s_RegistryLock);
       ++m_GrowAllocCount;
     }
-    m_TotalBytes -= GetBytes();
+    {
+      std::lock_guard<std::mutex> Lock(s_RegistryLock);
+      m_TotalBytes -= GetBytes();
+    }
 
     PauseTimer(TIMER_MxBase_Alloc);
     StartTimer(TIMER_MxBase_FreeData);
@@ -99,6 +113,7 @@ void MxBase::Alloc(const char *Name, unsigned RowCount, unsigned ColCount,
     EndTimer(TIMER_MxBase_AllocData);
     StartTimer(TIMER_MxBase_Alloc);
 
+    std::lock_guard<std::mutex> Lock(s_RegistryLock);
     m_TotalBytes += GetBytes();
     m_MaxTotalBytes = std::max(m_MaxTotalBytes, m_TotalBytes);
   }

@@ -9,6 +9,7 @@
 #include "cmd/commands.h"
 #include "cmd/readprogress.h"
 #include "cmd/settings.h"
+#include "frame/threads.h"
 #include "search/clusterer.h"
 #include "seqs/sfasta.h"
 #include "seqs/sortedinput.h"
@@ -45,6 +46,26 @@ void LoadLibrary(Clusterer &C, unsigned InputTotal) {
             [&C](const char *Label, const byte *Seq, unsigned L) { C.AddLibSeed(Label, Seq, L); });
 }
 
+ClusterResultSettings ReadResultSettings() {
+  ClusterResultSettings S;
+  S.VX = opt_vx;
+  S.HitFractId = opt_id;
+  S.BlastOut = opt_blastout;
+  S.Blast.RowLength = opt_rowlen;
+  // An emptied character option keeps the default character.
+  if (!opt_idchar.empty()) S.Blast.IdChar = opt_idchar[0];
+  if (!opt_diffchar.empty()) S.Blast.DiffChar = opt_diffchar[0];
+  S.Blast.TermGaps = opt_blast_termgaps;
+  S.FastaPairs = opt_fastapairs;
+  S.Outputs.Reps = opt_reps;
+  S.Outputs.Clusters = opt_clusters;
+  S.Outputs.ClustersHeader = opt_clusters_header;
+  S.Outputs.Clstr = opt_clstr;
+  S.Outputs.Summary = opt_summary;
+  S.Outputs.InputName = opt_input;
+  return S;
+}
+
 // The alphabet, then the alphabet-dependent word lengths and the shortcut
 // flags.
 void SetAlphabet(SeqSource &SF) {
@@ -58,11 +79,11 @@ void SetAlphabet(SeqSource &SF) {
 }  // namespace
 
 void CmdCluster() {
-  if (!Clusterer::AnyOutputRequested())
-    Die("No output file, use --vx, --blastout and/or --fastapairs");
+  const ClusterResultSettings Results = ReadResultSettings();
+  if (!Results.AnyRequested()) Die("No output file, use --vx, --blastout and/or --fastapairs");
 
   Clusterer C;
-  C.Open();
+  C.Open(Results);
 
   // The input in file order, or sorted by length inside the run.
   SFasta InFile;
@@ -77,22 +98,27 @@ void CmdCluster() {
 
   C.Init(AlnScoringFromOptions(), SearchSettingsFromOptions());
   if (!opt_lib.empty()) LoadLibrary(C, Total);
+  C.SetThreadCount(GetThreadCount());
+  C.SetProgress([Total](const ClusterRunCounts &Shown, unsigned Pos, const std::string &Read) {
+    ShowProgress(Shown, Pos, Total, Shown.NewSeeds, Read);
+  });
   C.StartQueries();
 
   unsigned PrevLength = UINT_MAX;
+  unsigned ReadCount = 0;
   while (const byte *Seq = SF.GetNextSeq()) {
     const char *Label = SF.GetLabel();
     unsigned L = SF.GetSeqLength();
-    // The query just read counts on the display before it is searched.
-    ClusterRunCounts Shown = C.GetCounts();
-    ++Shown.Seqs;
-    ShowProgress(Shown, ProgressPos(SF, Shown.Seqs, Total), Total, Shown.NewSeeds, BytesReadText(SF));
+    ++ReadCount;
     if (PrevLength < L && !opt_usersort && !opt_libonly)
       Die("Input not sorted by length; sort it first (--sort, or --mergesort for files larger than "
           "memory), sort it in this run with --sortinput, or keep its order with --usersort");
     PrevLength = L;
-    C.AddQuery(Label, Seq, L);
+    // The query counts on the display, shown when its turn comes, before it
+    // is searched.
+    C.AddQuery(Label, Seq, L, ProgressPos(SF, ReadCount, Total), BytesReadText(SF));
   }
+  C.EndQueries();
   const std::string ReadAtEnd = BytesReadText(SF);
   SF.Close();
 
