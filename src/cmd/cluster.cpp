@@ -90,7 +90,7 @@ void CmdCluster() {
   SortedInput InSorted;
   SeqSource &SF = opt_sortinput ? static_cast<SeqSource &>(InSorted) : InFile;
   if (opt_sortinput)
-    InSorted.Open(opt_input);
+    InSorted.Open(opt_input, opt_split, ScratchParentFromOptions());
   else
     InFile.Open(opt_input);
   SetAlphabet(SF);

@@ -133,6 +133,10 @@ bool Clusterer::OnHit(const SearchHit &Hit) {
 
 void Clusterer::SetThreadCount(unsigned ThreadCount) {
   m_ThreadCount = (ThreadCount == 0 ? 1 : ThreadCount);
+  // The diagnostics that log as each alignment or buffer growth happens
+  // keep the order of one thread only when there is one.
+  const SearchSettings &S = m_U.m_Settings;
+  if (S.Check.LogBadHSPs || S.LogMemGrows) m_ThreadCount = 1;
   if (m_ThreadCount > 1) m_Batcher.Init(m_U, m_ThreadCount);
 }
 
@@ -141,7 +145,7 @@ namespace {
 // Queries per batch and thread: enough that the threads stay busy to the
 // end of a batch, few enough that most seeds a query needs existed when its
 // batch began.
-const unsigned QueriesPerThread = 32;
+const unsigned QueriesPerThread = 8;
 
 double WallSecs() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())

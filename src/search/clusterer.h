@@ -61,7 +61,9 @@ class Clusterer {
   // Ends the library: every seed so far is a library cluster.
   void StartQueries();
 
-  // Threads that search the queries (1 by default); before StartQueries.
+  // Threads that search the queries (1 by default); after Init, before
+  // StartQueries. One with the diagnostics that log each bad HSP or buffer
+  // growth as it happens (their lines then come in the order of one thread).
   void SetThreadCount(unsigned ThreadCount);
 
   // Called as each query's turn comes, in input order, before it is
