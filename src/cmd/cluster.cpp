@@ -62,6 +62,7 @@ ClusterResultSettings ReadResultSettings() {
   S.Outputs.ClustersHeader = opt_clusters_header;
   S.Outputs.Clstr = opt_clstr;
   S.Outputs.Summary = opt_summary;
+  S.Outputs.SummaryPlots = opt_summary_plots;
   S.Outputs.InputName = opt_input;
   return S;
 }

@@ -158,6 +158,7 @@ Output:
      --clusters_header      Start --clusters with a header line.
    --clstr filename       Clusters as a .clstr listing (tab-separated, identities with 2 decimals).
    --summary filename     Run summary (JSON, laid out as a MultiQC custom-content table).
+   --summary_plots prefix Cluster-size and identity plots for MultiQC (prefix_*_mqc.json).
    --fastapairs filename  Pair-wise alignments for all hits in FASTA format.
    --blastout filename    BLAST-like alignments.
      --rowlen n             Row length for --blastout (default 64, 0=one row).

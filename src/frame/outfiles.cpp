@@ -39,6 +39,18 @@ const FileOption g_OutputFileOptions[] = {
     {"summary", &opt_summary},
 };
 
+// Options naming a prefix of several output files, and the suffixes that
+// complete the names.
+struct PrefixOption {
+  const char *Name;
+  const std::string *Value;
+  std::vector<const char *> Suffixes;
+};
+
+const PrefixOption g_OutputPrefixOptions[] = {
+    {"summary_plots", &opt_summary_plots, {SUMMARY_PLOT_SIZES_SUFFIX, SUMMARY_PLOT_IDENTITY_SUFFIX}},
+};
+
 // An output being written: its temporary, renamed over Target at the end.
 struct PendingOutput {
   std::string Target;
@@ -161,6 +173,9 @@ mode_t GetUmask() {
 
 }  // namespace
 
+const char *const SUMMARY_PLOT_SIZES_SUFFIX = "_cluster_sizes_mqc.json";
+const char *const SUMMARY_PLOT_IDENTITY_SUFFIX = "_identity_mqc.json";
+
 FILE *CreateOutputFile(const std::string &FileName) {
   struct stat st;
   const bool Exists = (stat(FileName.c_str(), &st) == 0);
@@ -278,21 +293,28 @@ void CheckFileOptions() {
   struct Named {
     const char *Role;
     const char *Name;
-    const std::string *Value;
+    std::string Value;
     FileKey Key;
   };
   std::vector<Named> Files;
   for (const FileOption &o : g_InputFileOptions)
-    if (!o.Value->empty()) Files.push_back({"input", o.Name, o.Value, GetFileKey(*o.Value, false)});
+    if (!o.Value->empty()) Files.push_back({"input", o.Name, *o.Value, GetFileKey(*o.Value, false)});
   for (const FileOption &o : g_OutputFileOptions)
-    if (!o.Value->empty()) Files.push_back({"output", o.Name, o.Value, GetFileKey(*o.Value, true)});
+    if (!o.Value->empty()) Files.push_back({"output", o.Name, *o.Value, GetFileKey(*o.Value, true)});
+  for (const PrefixOption &o : g_OutputPrefixOptions) {
+    if (o.Value->empty()) continue;
+    for (const char *Suffix : o.Suffixes) {
+      const std::string Name = *o.Value + Suffix;
+      Files.push_back({"output", o.Name, Name, GetFileKey(Name, true)});
+    }
+  }
   for (size_t j = 0; j < Files.size(); ++j) {
     if (strcmp(Files[j].Role, "output") != 0) continue;
     for (size_t i = 0; i < j; ++i) {
       if (!(Files[i].Key == Files[j].Key)) continue;
       // Two inputs may well be one file; an output may be neither.
-      Die("--%s %s and --%s %s are the same file", Files[i].Name, Files[i].Value->c_str(),
-          Files[j].Name, Files[j].Value->c_str());
+      Die("--%s %s and --%s %s are the same file", Files[i].Name, Files[i].Value.c_str(),
+          Files[j].Name, Files[j].Value.c_str());
     }
   }
 }

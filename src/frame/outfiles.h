@@ -50,6 +50,12 @@ void RemoveTemporaryFiles();
 // and then end the process by the same signal.
 void InstallCleanupOnSignals();
 
+// The files an output prefix stands for: --summary_plots P writes
+// P + SUMMARY_PLOT_SIZES_SUFFIX and P + SUMMARY_PLOT_IDENTITY_SUFFIX. Both
+// take part in the same-file check below.
+extern const char *const SUMMARY_PLOT_SIZES_SUFFIX;
+extern const char *const SUMMARY_PLOT_IDENTITY_SUFFIX;
+
 // Fatal error naming both options when an output is the same file as an
 // input or as another output. Nothing is created before it.
 void CheckFileOptions();

@@ -63,6 +63,17 @@ std::string SampleName(const std::string &InputName) {
   return Name;
 }
 
+// Number of clusters of each size; library sequences without members are no
+// clusters.
+std::map<unsigned, unsigned> CountSizes(const std::vector<unsigned> &ClusterSize, unsigned LibSeeds) {
+  std::map<unsigned, unsigned> SizeCounts;
+  for (unsigned i = 0; i < SIZE(ClusterSize); ++i) {
+    if (i < LibSeeds && ClusterSize[i] < 2) continue;
+    ++SizeCounts[ClusterSize[i]];
+  }
+  return SizeCounts;
+}
+
 }  // namespace
 
 void ClusterOutputs::Open(const ClusterOutputSettings &S) {
@@ -75,6 +86,11 @@ void ClusterOutputs::Open(const ClusterOutputSettings &S) {
   if (!S.Clstr.empty()) m_Clstr = CreateOutputFile(S.Clstr);
   if (!S.Summary.empty()) {
     m_Summary = CreateOutputFile(S.Summary);
+    m_IdHist.assign(101, 0);
+  }
+  if (!S.SummaryPlots.empty()) {
+    m_SizePlot = CreateOutputFile(S.SummaryPlots + SUMMARY_PLOT_SIZES_SUFFIX);
+    m_IdPlot = CreateOutputFile(S.SummaryPlots + SUMMARY_PLOT_IDENTITY_SUFFIX);
     m_IdHist.assign(101, 0);
   }
 }
@@ -102,7 +118,7 @@ void ClusterOutputs::OnMember(const Ultra &U, unsigned SeedIndex, bool IsLibSeed
     m_MemberLabels.insert(m_MemberLabels.end(), Label, Label + n);
     m_MemberLabels.push_back(0);
   }
-  if (m_Summary != nullptr) ++m_IdHist[IdBin(FractId)];
+  if (!m_IdHist.empty()) ++m_IdHist[IdBin(FractId)];
 }
 
 void ClusterOutputs::Close(const Ultra &U, const std::vector<unsigned> &ClusterSize,
@@ -125,6 +141,16 @@ void ClusterOutputs::Close(const Ultra &U, const std::vector<unsigned> &ClusterS
     WriteSummary(ClusterSize, Counts);
     CloseOutputFile(m_Summary, m_S.Summary);
     m_Summary = nullptr;
+  }
+  if (m_SizePlot != nullptr) {
+    WriteSizePlot(ClusterSize, Counts.LibSeeds);
+    CloseOutputFile(m_SizePlot, m_S.SummaryPlots + SUMMARY_PLOT_SIZES_SUFFIX);
+    m_SizePlot = nullptr;
+  }
+  if (m_IdPlot != nullptr) {
+    WriteIdPlot();
+    CloseOutputFile(m_IdPlot, m_S.SummaryPlots + SUMMARY_PLOT_IDENTITY_SUFFIX);
+    m_IdPlot = nullptr;
   }
 }
 
@@ -189,14 +215,12 @@ void ClusterOutputs::WriteClstr(const Ultra &U, const std::vector<unsigned> &Clu
 void ClusterOutputs::WriteSummary(const std::vector<unsigned> &ClusterSize,
                                   const ClusterRunCounts &Counts) {
   FILE *f = m_Summary;
-  // Cluster sizes: library sequences without members are no clusters.
-  std::map<unsigned, unsigned> SizeCounts;
+  std::map<unsigned, unsigned> SizeCounts = CountSizes(ClusterSize, Counts.LibSeeds);
   unsigned Clusters = 0, LibClusters = 0, Largest = 0;
   for (unsigned i = 0; i < SIZE(ClusterSize); ++i) {
     if (i < Counts.LibSeeds && ClusterSize[i] < 2) continue;
     ++Clusters;
     if (i < Counts.LibSeeds) ++LibClusters;
-    ++SizeCounts[ClusterSize[i]];
     if (ClusterSize[i] > Largest) Largest = ClusterSize[i];
   }
   const unsigned Singletons = SizeCounts.count(1) ? SizeCounts[1] : 0;
@@ -254,4 +278,51 @@ void ClusterOutputs::WriteSummary(const std::vector<unsigned> &ClusterSize,
     First = false;
   }
   fputs("}\n}\n", f);
+}
+
+// A bar per run, one segment per cluster size (in increasing size) with the
+// number of clusters of that size.
+void ClusterOutputs::WriteSizePlot(const std::vector<unsigned> &ClusterSize, unsigned LibSeeds) {
+  FILE *f = m_SizePlot;
+  fputs("{\n", f);
+  fputs("  \"id\": \"vexlin_cluster_sizes\",\n", f);
+  fputs("  \"section_name\": \"vexlin cluster sizes\",\n", f);
+  fputs("  \"description\": \"Number of clusters of each size (sequences per cluster, seed "
+        "included).\",\n", f);
+  fputs("  \"plot_type\": \"bargraph\",\n", f);
+  fputs("  \"pconfig\": {\"id\": \"vexlin_cluster_sizes_plot\", \"title\": \"vexlin: cluster "
+        "sizes\", \"xlab\": \"Run\", \"ylab\": \"Clusters\", \"cpswitch_counts_label\": "
+        "\"Clusters\"},\n", f);
+  fputs("  \"data\": {\n    ", f);
+  WriteJsonString(f, SampleName(m_S.InputName).c_str());
+  fputs(": {", f);
+  bool First = true;
+  for (const auto &SizeCount : CountSizes(ClusterSize, LibSeeds)) {
+    fprintf(f, "%s\"%u\": %u", First ? "" : ", ", SizeCount.first, SizeCount.second);
+    First = false;
+  }
+  fputs("}\n  }\n}\n", f);
+}
+
+// Hits per whole-percent identity, every bin from the lowest one with a hit
+// up to 100, so that the line falls to zero where no hit lies.
+void ClusterOutputs::WriteIdPlot() {
+  FILE *f = m_IdPlot;
+  fputs("{\n", f);
+  fputs("  \"id\": \"vexlin_identity\",\n", f);
+  fputs("  \"section_name\": \"vexlin hit identities\",\n", f);
+  fputs("  \"description\": \"Hits by identity to their seed, in whole percent (97 stands for "
+        "97.00 to 97.99%).\",\n", f);
+  fputs("  \"plot_type\": \"linegraph\",\n", f);
+  fputs("  \"pconfig\": {\"id\": \"vexlin_identity_plot\", \"title\": \"vexlin: hit "
+        "identities\", \"xlab\": \"Identity to seed (%)\", \"ylab\": \"Hits\", \"xmax\": 100, "
+        "\"ymin\": 0, \"xDecimals\": false, \"yDecimals\": false},\n", f);
+  fputs("  \"data\": {\n    ", f);
+  WriteJsonString(f, SampleName(m_S.InputName).c_str());
+  fputs(": {", f);
+  unsigned Lowest = 0;
+  while (Lowest <= 100 && m_IdHist[Lowest] == 0) ++Lowest;
+  for (unsigned Bin = Lowest; Bin <= 100; ++Bin)
+    fprintf(f, "%s\"%u\": %u", Bin == Lowest ? "" : ", ", Bin, m_IdHist[Bin]);
+  fputs("}\n  }\n}\n", f);
 }

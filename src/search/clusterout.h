@@ -12,7 +12,12 @@
 //                    white space, identities with two decimals;
 //   --summary FILE   a JSON run summary: counts, cluster-size distribution
 //                    and identity histogram, laid out as a report section
-//                    (id, section_name, plot_type "table", data).
+//                    (id, section_name, plot_type "table", data);
+//   --summary_plots P  the same distributions as two more report sections:
+//                    P_cluster_sizes_mqc.json, a bar graph of the number of
+//                    clusters of each size, and P_identity_mqc.json, a line
+//                    graph of the hits per whole-percent identity (every bin
+//                    from the lowest one with a hit up to 100).
 //
 // Each file exists only when its option is given; with none given nothing is
 // kept and every call returns at once. Sequences skipped by --minlen or
@@ -48,10 +53,12 @@ struct ClusterOutputSettings {
   bool ClustersHeader = false;  // --clusters_header
   std::string Clstr;            // --clstr
   std::string Summary;          // --summary
+  std::string SummaryPlots;     // --summary_plots, the prefix of both plot files
   std::string InputName;        // --input, whose base name names the run in the summary
 
   bool AnyRequested() const {
-    return !Reps.empty() || !Clusters.empty() || !Clstr.empty() || !Summary.empty();
+    return !Reps.empty() || !Clusters.empty() || !Clstr.empty() || !Summary.empty() ||
+           !SummaryPlots.empty();
   }
 };
 
@@ -85,6 +92,8 @@ private:
   FILE *m_Clusters = nullptr;
   FILE *m_Clstr = nullptr;
   FILE *m_Summary = nullptr;
+  FILE *m_SizePlot = nullptr;
+  FILE *m_IdPlot = nullptr;
 
   // --clusters: library seeds whose own line was written.
   std::vector<bool> m_LibRepListed;
@@ -101,10 +110,13 @@ private:
   std::vector<Member> m_Members;
   std::vector<char> m_MemberLabels;
 
-  // --summary: best-hit identities in whole-percent bins, 0 to 100.
+  // --summary and --summary_plots: best-hit identities in whole-percent
+  // bins, 0 to 100 (empty when neither is wanted).
   std::vector<unsigned> m_IdHist;
 
   void WriteReps(const Ultra &U, const std::vector<unsigned> &ClusterSize, unsigned LibSeeds);
   void WriteClstr(const Ultra &U, const std::vector<unsigned> &ClusterSize, unsigned LibSeeds);
   void WriteSummary(const std::vector<unsigned> &ClusterSize, const ClusterRunCounts &Counts);
+  void WriteSizePlot(const std::vector<unsigned> &ClusterSize, unsigned LibSeeds);
+  void WriteIdPlot();
 };
