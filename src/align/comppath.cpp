@@ -4,8 +4,9 @@
 #include <cstring>
 #include <new>
 
-static char *s_CompBuffer = nullptr;
-static size_t s_CompBufferSize = 0;
+// Per thread, grown only.
+static thread_local char *s_CompBuffer = nullptr;
+static thread_local size_t s_CompBufferSize = 0;
 
 static void AllocCompBuffer(size_t PathLength) {
   if (PathLength + 1 <= s_CompBufferSize) return;

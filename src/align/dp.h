@@ -127,11 +127,12 @@ template <class T> class Mx;
 // Traceback byte of cell (i, j) for letters i of A and j of B (0-based):
 // bits 0-1 the predecessor state of M(i+1, j+1) (0 M, 1 D, 2 I); bit 4:
 // D(i+1, j) opened from M(i, j); bit 8: I(i, j+1) opened from M(i, j).
-// Column SB holds only bit 4, row SA only bit 8.
-extern Mx<byte> g_TBBit;
+// Column SB holds only bit 4, row SA only bit 8. One per thread, like the
+// path buffer and every other work buffer of the aligners.
+extern thread_local Mx<byte> g_TBBit;
 
 // Start of the path buffer.
-extern char *g_PathBegin;
+extern thread_local char *g_PathBegin;
 
 // The fill of ViterbiFast (Box null) and ViterbiFastBand (the band of Box)
 // in 32-bit integers, eight columns at a time, writing the same "TBBit"

@@ -5,26 +5,31 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 std::vector<MxBase *> *MxBase::m_Matrices = nullptr;
-unsigned MxBase::m_AllocCount = 0;
-unsigned MxBase::m_ZeroAllocCount = 0;
-unsigned MxBase::m_GrowAllocCount = 0;
-double MxBase::m_TotalBytes = 0;
-double MxBase::m_MaxTotalBytes = 0;
+thread_local unsigned MxBase::m_AllocCount = 0;
+thread_local unsigned MxBase::m_ZeroAllocCount = 0;
+thread_local unsigned MxBase::m_GrowAllocCount = 0;
+thread_local double MxBase::m_TotalBytes = 0;
+thread_local double MxBase::m_MaxTotalBytes = 0;
+
+static std::mutex s_MatricesMutex;
 
 MxBase::MxBase() { OnCtor(this); }
 
 MxBase::~MxBase() { OnDtor(this); }
 
 void MxBase::OnCtor(MxBase *Mx) {
+  std::lock_guard<std::mutex> Lock(s_MatricesMutex);
   if (m_Matrices == nullptr) m_Matrices = new (std::nothrow) std::vector<MxBase *>;
   asserta(m_Matrices != 0, "mx", __LINE__);
   m_Matrices->push_back(Mx);
 }
 
 void MxBase::OnDtor(MxBase *Mx) {
+  std::lock_guard<std::mutex> Lock(s_MatricesMutex);
   if (m_Matrices == nullptr) {
     Warning("MxBase::OnDtor, m_Matrices = 0");
     return;
@@ -111,9 +116,13 @@ void MxBase::Alloc(const char *Name, unsigned RowCount, unsigned ColCount,
 }
 
 MxBase *MxBase::Get(const std::string &Name) {
+  {
+    std::lock_guard<std::mutex> Lock(s_MatricesMutex);
+    if (m_Matrices != nullptr)
+      for (MxBase *m : *m_Matrices)
+        if (m->m_Name == Name) return m;
+  }
   if (m_Matrices == nullptr) Die("MxBase::Get, m_Matrices=0");
-  for (MxBase *m : *m_Matrices)
-    if (m->m_Name == Name) return m;
   Die("MxBase::Get(%s), not found", Name.c_str());
 }
 
@@ -143,7 +152,7 @@ double **MxBase::GetDoubleRows(const std::string &Name) {
 }
 
 const char *MxFloatToStr(float Value) {
-  static char Str[64];
+  static thread_local char Str[64];
   if (Value == 8e8f)
     snprintf(Str, sizeof(Str), "%12.12s", "?");
   else if (Value < -4.5e9f)
@@ -170,14 +179,14 @@ template <> const char *Mx<bool>::GetAsStr(unsigned i, unsigned j) const {
 }
 
 template <> const char *Mx<unsigned char>::GetAsStr(unsigned i, unsigned j) const {
-  static char Str[2];
+  static thread_local char Str[2];
   Str[0] = char(m_Data[i][j]);
   Str[1] = 0;
   return Str;
 }
 
 template <> const char *Mx<char>::GetAsStr(unsigned i, unsigned j) const {
-  static char Str[2];
+  static thread_local char Str[2];
   Str[0] = m_Data[i][j];
   Str[1] = 0;
   return Str;

@@ -1,11 +1,11 @@
 #include "align/dp.h"
 #include "align/mx.h"
 
-Mx<byte> g_TBBit;
-char *g_PathBegin = nullptr;
+thread_local Mx<byte> g_TBBit;
+thread_local char *g_PathBegin = nullptr;
 
 // Characters the path buffer holds before its terminating NUL.
-static unsigned s_PathCapacity = 0;
+static thread_local unsigned s_PathCapacity = 0;
 
 static void AllocPath(unsigned SA, unsigned SB) {
   const uint64 Length = uint64(SA) + SB;

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-// Two score rows, reused by every call and grown only. The M row has one
-// slot before column 0.
-static float *s_MRowBuffer = nullptr;
-static float *s_DRow = nullptr;
-static unsigned s_RowCapacity = 0;
+// Two score rows per thread, reused by every call and grown only. The M row
+// has one slot before column 0.
+static thread_local float *s_MRowBuffer = nullptr;
+static thread_local float *s_DRow = nullptr;
+static thread_local unsigned s_RowCapacity = 0;
 
 static void AllocRows(unsigned SB) {
   if (s_MRowBuffer != nullptr && SB <= s_RowCapacity) return;

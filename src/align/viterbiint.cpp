@@ -25,22 +25,22 @@ const int FiniteMin = -(1 << 28);
 // Largest |score| x Scale of one substitution.
 const int MaxSubst = 256;
 
-// Integer rows, grown only, with room for one vector past the last column.
-int *s_M = nullptr;   // M rows (two, the one read and the one written), each
-int *s_M2 = nullptr;  // with one slot before column 0
-int *s_D = nullptr;   // D row
-int *s_Mt = nullptr;  // the M values the current row reads
-int *s_I = nullptr;   // I values of the current row
-byte *s_Codes = nullptr;  // letter code of every column of B
-unsigned s_Capacity = 0;
+// Integer rows of the calling thread, grown only, with room for one vector past the last column.
+thread_local int *s_M = nullptr;   // M rows (two, the one read and the one written), each
+thread_local int *s_M2 = nullptr;  // with one slot before column 0
+thread_local int *s_D = nullptr;   // D row
+thread_local int *s_Mt = nullptr;  // the M values the current row reads
+thread_local int *s_I = nullptr;   // I values of the current row
+thread_local byte *s_Codes = nullptr;  // letter code of every column of B
+thread_local unsigned s_Capacity = 0;
 
 // Letter codes of B (at most 32 letters) and, for each distinct letter of A,
 // the row of its 32 substitution scores; maps cleared after every call.
 const unsigned MaxCodes = 32;
-int s_CodeOfB[256];
-int s_SlotOfA[256];
-bool s_MapsInit = false;
-int *s_Tables = nullptr;  // 256 x MaxCodes
+thread_local int s_CodeOfB[256];
+thread_local int s_SlotOfA[256];
+thread_local bool s_MapsInit = false;
+thread_local int *s_Tables = nullptr;  // 256 x MaxCodes
 
 // Score x Scale as an integer of at most Max in magnitude; false when it is
 // not exactly one.
