@@ -29,7 +29,7 @@ void BM_AlignTrio(benchmark::State &State) {
   for (auto _ : State) {
     AlignTrio("q", (const byte *)d.Q.c_str(), SIZE(d.Q), "a", (const byte *)d.A.c_str(),
               SIZE(d.A), d.Path.c_str(), "b", (const byte *)d.B.c_str(), SIZE(d.B),
-              d.Path.c_str(), 90.0, Hit);
+              d.Path.c_str(), 90.0, ChimeSettings(), Hit);
     benchmark::DoNotOptimize(Hit.H);
   }
   State.SetItemsProcessed(State.iterations() * State.range(0));
@@ -52,7 +52,8 @@ void BM_SearchParentPairs(benchmark::State &State) {
   const std::string &Q = Data[0].Q;
   ChimeraHit Hit;
   for (auto _ : State) {
-    SearchParentPairs(90.0, "q", (const byte *)Q.c_str(), SIZE(Q), Cands, Hit);
+    SearchParentPairs(ChimeSettings(), ChimeOutputs(), 90.0, "q", (const byte *)Q.c_str(), SIZE(Q),
+                      Cands, Hit);
     benchmark::DoNotOptimize(Hit.H);
   }
 }

@@ -3,7 +3,31 @@
 #pragma once
 
 #include <climits>
+#include <cstdio>
 #include <string>
+
+// Settings of the chimera search and scoring, read once from the options by
+// the command; the member defaults are the options' defaults.
+struct ChimeSettings {
+  unsigned Chunks = 20;        // --chunks: chunks per query, at least 1
+  unsigned MinChunk = 32;      // --minchunk: shortest chunk searched
+  bool OvChunks = false;       // --ovchunks: chunks start every half chunk length
+  unsigned MinSNPs = 8;        // --minsnps: fewest votes on either side of a pair
+  double MinT = 16.0;          // --mint: odds ratio of the vote statistic
+  double MinH = 0.6;           // --minh: least score of a chimera
+  unsigned WordLength = 8;     // --w: words of the reference search
+  unsigned HSPWordLength = 4;  // --k: words of the HSP search
+};
+
+// The side files of a chimera run, opened and closed by the command; null
+// when not wanted. --threeway gets the three-way alignment of every query
+// with an acceptable pair, --reportx the detailed report of every query whose
+// H reaches --minh, --savechunks every chunk searched.
+struct ChimeOutputs {
+  FILE *ThreeWay = nullptr;
+  FILE *ReportX = nullptr;
+  FILE *SaveChunks = nullptr;
+};
 
 struct ChimeraHit {
   std::string QLabel;

@@ -6,15 +6,15 @@
 #include "align/scorepath.h"
 #include "seqs/sfasta.h"
 
-void GetChunkRanges(unsigned QL, std::vector<ChunkRange> &Chunks) {
+void GetChunkRanges(unsigned QL, const ChimeSettings &S, std::vector<ChunkRange> &Chunks) {
   Chunks.clear();
-  const bool Overlap = opt_ovchunks;
+  const bool Overlap = S.OvChunks;
   const uint64 Span = Overlap ? 2 * uint64(QL) : uint64(QL);
-  asserta(opt_chunks > 0, "searchchime", __LINE__);
+  asserta(S.Chunks > 0, "searchchime", __LINE__);
   // A chunk holds at least one letter: with --minchunk 0 or 1 a query shorter
   // than --chunks would otherwise get chunks of no letters and no end.
   const unsigned ChunkLength =
-      unsigned(std::max(uint64(1), std::max(uint64(opt_minchunk), Span / opt_chunks)));
+      unsigned(std::max(uint64(1), std::max(uint64(S.MinChunk), Span / S.Chunks)));
 
   // With overlapping chunks the series ends at the first chunk that reaches
   // the end of the query: a later start could lie at or past the end.
@@ -35,7 +35,7 @@ void GetChunkRanges(unsigned QL, std::vector<ChunkRange> &Chunks) {
     asserta(Pos < QL, "searchchime", __LINE__);
     unsigned Width = ChunkLength;
     if (uint64(Pos) + ChunkLength >= QL) Width = QL - Pos - 1;  // stop one letter early
-    if (Width + 8 < opt_minchunk) {
+    if (Width + 8 < S.MinChunk) {
       // Only the last chunk can be short.
       if (ChunkIndex + 1 != ChunkCount)
         AssertFailed("ChunkIndex+1 == ChunkCount", "searchchime", __LINE__);
@@ -48,22 +48,24 @@ void GetChunkRanges(unsigned QL, std::vector<ChunkRange> &Chunks) {
   }
 }
 
-void ChimeSearch::Init() {
+void ChimeSearch::Init(const ChimeSettings &S, const ChimeOutputs &Out) {
+  m_S = S;
+  m_Out = Out;
   m_AP.Init(true);
   AlnHeuristics NoHeuristics;
-  m_Refs.Init(opt_w, opt_k, m_AP, NoHeuristics, 0.7);
-  m_PWA.Init(opt_k);
+  m_Refs.Init(S.WordLength, S.HSPWordLength, m_AP, NoHeuristics, 0.7);
+  m_PWA.Init(S.HSPWordLength);
   m_AH = AlnHeuristics();
 }
 
 void ChimeSearch::SearchChunks(const char *QLabel, const byte *Q, unsigned QL) {
   m_CandSet.clear();
-  GetChunkRanges(QL, m_Chunks);
+  GetChunkRanges(QL, m_S, m_Chunks);
   SearchHit Best;
   for (const ChunkRange &Chunk : m_Chunks) {
-    if (m_fSaveChunks != nullptr) {
-      fprintf(m_fSaveChunks, ">%u|%s\n", Chunk.Pos, QLabel);
-      fprintf(m_fSaveChunks, "%*.*s\n", int(Chunk.Width), int(Chunk.Width),
+    if (m_Out.SaveChunks != nullptr) {
+      fprintf(m_Out.SaveChunks, ">%u|%s\n", Chunk.Pos, QLabel);
+      fprintf(m_Out.SaveChunks, "%*.*s\n", int(Chunk.Width), int(Chunk.Width),
               (const char *)Q + Chunk.Pos);
     }
     if (!m_Refs.Search(QLabel, Q + Chunk.Pos, Chunk.Width, nullptr, Best)) continue;
@@ -100,13 +102,13 @@ void ChimeSearch::SearchQuery(const char *QLabel, const byte *Q, unsigned QL,
     m_Cands.Paths.push_back(Path);
   }
   const double PctIdQT = 100.0 * BestId;
-  SearchParentPairs(PctIdQT, QLabel, Q, QL, m_Cands, Hit);
+  SearchParentPairs(m_S, m_Out, PctIdQT, QLabel, Q, QL, m_Cands, Hit);
   Hit.TopLabel = TopLabel;
 }
 
-void LogChimeHit(const ChimeraHit &Hit) {
+void LogChimeHit(const ChimeraHit &Hit, double MinH) {
   Log("%c Q=%s A=%s B=%s L=%u+/%u-/%u=/%u? R=%u+/%u-/%u=/%u? Div=%.3f H=%.4f\n",
-      Hit.H >= opt_minh ? 'Y' : 'n', Hit.QLabel.c_str(), Hit.ALabel.c_str(),
+      Hit.H >= MinH ? 'Y' : 'n', Hit.QLabel.c_str(), Hit.ALabel.c_str(),
       Hit.BLabel.c_str(), Hit.LeftYes, Hit.LeftNo, Hit.LeftAgainst, Hit.LeftAbstain,
       Hit.RightYes, Hit.RightNo, Hit.RightAgainst, Hit.RightAbstain, Hit.Div, Hit.H);
 }
@@ -120,7 +122,8 @@ void SortChimeHits(const std::vector<ChimeraHit> &Hits, std::vector<unsigned> &O
 }
 
 void WriteChimeReport(FILE *f, const std::vector<ChimeraHit> &Hits,
-                      const std::vector<unsigned> &Order) {
+                      const std::vector<unsigned> &Order, double MinH,
+                      const std::string &QueryFileName, const std::string &RefFileName) {
   if (f == nullptr) return;
   fprintf(f,
           ">         H      Div  L.SNPs y/n/?  R.SNPs y/n/?     IdP     IdT    IdAB     IdM  "
@@ -133,7 +136,7 @@ void WriteChimeReport(FILE *f, const std::vector<ChimeraHit> &Hits,
   for (unsigned i : Order) {
     const ChimeraHit &Hit = Hits[i];
     const double IdP = std::max(Hit.PctIdQA, Hit.PctIdQB);
-    const bool IsHit = (Hit.H >= opt_minh);
+    const bool IsHit = (Hit.H >= MinH);
     ++LineCount;
     if (IsHit) ++HitCount;
     fputc(IsHit ? 'Y' : 'n', f);
@@ -162,6 +165,7 @@ void WriteChimeReport(FILE *f, const std::vector<ChimeraHit> &Hits,
   }
   if (LineCount == 0) return;
   Log("\n");
-  Log("@TANDOR;Input=%s;Ref=%s;N=%u;Hits=%u;Pct=%.1f%%\n", opt_tandor.c_str(), opt_lib.c_str(),
+  Log("@TANDOR;Input=%s;Ref=%s;N=%u;Hits=%u;Pct=%.1f%%\n", QueryFileName.c_str(),
+      RefFileName.c_str(),
       LineCount, HitCount, 100.0 * HitCount / LineCount);
 }

@@ -20,14 +20,15 @@ struct ChunkRange {
   unsigned Width = 0;
 };
 
-// The chunks searched for a query of QL letters, from --chunks, --minchunk
-// and --ovchunks (--chunks must not be 0). The chunk length is
-// max(--minchunk, QL / --chunks), or max(--minchunk, 2 QL / --chunks) with
-// --ovchunks, where chunks start every half chunk length, and at least 1. Every chunk but the last has the full length; the first
+// The chunks searched for a query of QL letters, from S.Chunks (--chunks,
+// not 0), S.MinChunk (--minchunk) and S.OvChunks (--ovchunks). The chunk
+// length is max(--minchunk, QL / --chunks), or max(--minchunk, 2 QL /
+// --chunks) with --ovchunks, where chunks start every half chunk length, and
+// at least 1. Every chunk but the last has the full length; the first
 // chunk that reaches the end of the query is the last one and stops one
 // letter before the end; a last chunk shorter than --minchunk - 8 letters is
 // not searched. No chunk starts at or past the end of the query.
-void GetChunkRanges(unsigned QL, std::vector<ChunkRange> &Chunks);
+void GetChunkRanges(unsigned QL, const ChimeSettings &S, std::vector<ChunkRange> &Chunks);
 
 // Reference seeds, aligners and per-query work space of one chimera run.
 class ChimeSearch {
@@ -36,7 +37,8 @@ class ChimeSearch {
   PWA m_PWA;               // candidate alignments
   AlnParams m_AP;          // for the candidate alignments
   AlnHeuristics m_AH;      // all zero: full dynamic programming, no band
-  FILE *m_fSaveChunks = nullptr;  // --savechunks, null when not wanted
+  ChimeSettings m_S;
+  ChimeOutputs m_Out;      // borrowed: the command opens and closes them
 
   std::vector<ChunkRange> m_Chunks;  // of the current query
   std::vector<unsigned> m_CandSet;   // seed indexes, ascending, no duplicates
@@ -46,8 +48,8 @@ class ChimeSearch {
   ChimeSearch(const ChimeSearch &) = delete;
   ChimeSearch &operator=(const ChimeSearch &) = delete;
 
-  // The nucleotide alphabet and the word options must be set.
-  void Init();
+  // The nucleotide alphabet must be set.
+  void Init(const ChimeSettings &S, const ChimeOutputs &Out);
 
   // Seed indexes of the references hit by the query's chunks, into m_CandSet.
   // Each chunk is searched under the query's own label (so --self skips the
@@ -60,13 +62,15 @@ class ChimeSearch {
   void SearchQuery(const char *QLabel, const byte *Q, unsigned QL, ChimeraHit &Hit);
 };
 
-// The per-query line of the log.
-void LogChimeHit(const ChimeraHit &Hit);
+// The per-query line of the log; "Y" when H reaches MinH.
+void LogChimeHit(const ChimeraHit &Hit, double MinH);
 
 // The --report table of Hits in the order given, then the summary line in the
-// log (when at least one line was written).
+// log (when at least one line was written), which names the query and
+// reference files as given (the reference file name empty de novo).
 void WriteChimeReport(FILE *f, const std::vector<ChimeraHit> &Hits,
-                      const std::vector<unsigned> &Order);
+                      const std::vector<unsigned> &Order, double MinH,
+                      const std::string &QueryFileName, const std::string &RefFileName);
 
 // Hit indexes by decreasing H (a NaN score sorts last).
 void SortChimeHits(const std::vector<ChimeraHit> &Hits, std::vector<unsigned> &Order);

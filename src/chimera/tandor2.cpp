@@ -6,9 +6,6 @@
 #include "chimera/tandorx.h"
 #include "chimera/votesupport.h"
 
-FILE *g_fThreeWay = nullptr;
-FILE *g_fReportX = nullptr;
-
 namespace {
 
 // Per-column running totals of one trio, each including its own column.
@@ -35,7 +32,7 @@ inline bool IsVoteLetter(char c) { return c == 'A' || c == 'C' || c == 'G' || c 
 
 void ScoreTrio(const std::string &QLabel, const std::string &Q3, const std::string &ALabel,
                const std::string &A3, const std::string &BLabel, const std::string &B3,
-               double PctIdQT, ChimeraHit &Hit) {
+               double PctIdQT, const ChimeSettings &S, ChimeraHit &Hit) {
   Hit.Clear();
   asserta(SIZE(A3) == SIZE(Q3), "tandor2", __LINE__);
   asserta(SIZE(B3) == SIZE(Q3), "tandor2", __LINE__);
@@ -156,9 +153,9 @@ void ScoreTrio(const std::string &QLabel, const std::string &Q3, const std::stri
   const double Gain = Hit.PctIdQM / Hit.PctIdQT;
   if (std::isnan(Gain) || Gain >= 1.005) {
     const double SupportL = VoteSupport(
-        Hit.LeftYes, Hit.LeftNo + Hit.LeftAgainst + Hit.LeftAbstain, opt_mint);
+        Hit.LeftYes, Hit.LeftNo + Hit.LeftAgainst + Hit.LeftAbstain, S.MinT);
     const double SupportR = VoteSupport(
-        Hit.RightYes, Hit.RightNo + Hit.RightAgainst + Hit.RightAbstain, opt_mint);
+        Hit.RightYes, Hit.RightNo + Hit.RightAgainst + Hit.RightAbstain, S.MinT);
     // 101, not 100: a model of 100% identity divides by 1.
     Hit.H = (101.0 - std::max(Hit.PctIdQA, Hit.PctIdQB)) / (101.0 - Hit.PctIdQM) *
             std::min(SupportL, SupportR);
@@ -168,9 +165,10 @@ void ScoreTrio(const std::string &QLabel, const std::string &Q3, const std::stri
 
 void AlignTrio(const std::string &QLabel, const byte *Q, unsigned QL, const std::string &ALabel,
                const byte *A, unsigned AL, const char *PathQA, const std::string &BLabel,
-               const byte *B, unsigned BL, const char *PathQB, double PctIdQT, ChimeraHit &Hit) {
+               const byte *B, unsigned BL, const char *PathQB, double PctIdQT,
+               const ChimeSettings &S, ChimeraHit &Hit) {
   Make3Way(Q, QL, A, AL, PathQA, B, BL, PathQB, g_Q3, g_A3, g_B3);
-  ScoreTrio(QLabel, g_Q3, ALabel, g_A3, BLabel, g_B3, PctIdQT, Hit);
+  ScoreTrio(QLabel, g_Q3, ALabel, g_A3, BLabel, g_B3, PctIdQT, S, Hit);
 }
 
 namespace {
@@ -198,7 +196,8 @@ void WriteThreeWay(FILE *f, const std::string &QLabel, const byte *Q, unsigned Q
 
 }  // namespace
 
-bool SearchParentPairs(double PctIdQT, const std::string &QLabel, const byte *Q, unsigned QL,
+bool SearchParentPairs(const ChimeSettings &S, const ChimeOutputs &Out, double PctIdQT,
+                       const std::string &QLabel, const byte *Q, unsigned QL,
                        const ChimeCandidates &Cands, ChimeraHit &Hit) {
   Hit.Clear();
   Hit.QLabel = QLabel;
@@ -217,11 +216,11 @@ bool SearchParentPairs(double PctIdQT, const std::string &QLabel, const byte *Q,
   for (unsigned i = 0; i < ParentCount; ++i) {
     for (unsigned j = i + 1; j < ParentCount; ++j) {
       AlignTrio(QLabel, Q, QL, Cands.PLabels[i], PSeqs[i], PLs[i], Paths[i].c_str(),
-                Cands.PLabels[j], PSeqs[j], PLs[j], Paths[j].c_str(), PctIdQT, Trio);
+                Cands.PLabels[j], PSeqs[j], PLs[j], Paths[j].c_str(), PctIdQT, S, Trio);
       const unsigned LeftVotes = Trio.LeftYes + Trio.LeftNo + Trio.LeftAgainst + Trio.LeftAbstain;
       const unsigned RightVotes =
           Trio.RightYes + Trio.RightNo + Trio.RightAgainst + Trio.RightAbstain;
-      if (LeftVotes < opt_minsnps || RightVotes < opt_minsnps || Trio.H < 0.001) continue;
+      if (LeftVotes < S.MinSNPs || RightVotes < S.MinSNPs || Trio.H < 0.001) continue;
       if (Trio.H > Hit.H) {  // equal scores keep the earlier pair
         Hit = Trio;
         BestP1 = i;
@@ -234,15 +233,15 @@ bool SearchParentPairs(double PctIdQT, const std::string &QLabel, const byte *Q,
   const bool Kept = (BestP1 != UINT_MAX);
   if (!Kept) return false;
 
-  if (g_fThreeWay != nullptr || (Hit.H >= opt_minh && g_fReportX != nullptr)) {
+  if (Out.ThreeWay != nullptr || (Hit.H >= S.MinH && Out.ReportX != nullptr)) {
     asserta(BestP2 != UINT_MAX, "tandor2", __LINE__);
     // The rows follow the reported orientation: left parent first.
     const unsigned P1 = FindCandidate(Cands, Hit.ALabel);
     const unsigned P2 = FindCandidate(Cands, Hit.BLabel);
     asserta(P1 != UINT_MAX && P2 != UINT_MAX, "tandor2", __LINE__);
-    if (g_fThreeWay != nullptr) WriteThreeWay(g_fThreeWay, QLabel, Q, QL, Cands, P1, P2);
-    if (Hit.H >= opt_minh && g_fReportX != nullptr)
-      WriteChimeReportX(g_fReportX, Hit, Q, QL, Cands.PLabels[P1], Cands.PSeqs[P1],
+    if (Out.ThreeWay != nullptr) WriteThreeWay(Out.ThreeWay, QLabel, Q, QL, Cands, P1, P2);
+    if (Hit.H >= S.MinH && Out.ReportX != nullptr)
+      WriteChimeReportX(Out.ReportX, Hit, Q, QL, Cands.PLabels[P1], Cands.PSeqs[P1],
                         Cands.PLs[P1], Cands.Paths[P1].c_str(), Cands.PLabels[P2],
                         Cands.PSeqs[P2], Cands.PLs[P2], Cands.Paths[P2].c_str());
   }

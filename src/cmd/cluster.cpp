@@ -7,28 +7,12 @@
 #include <string>
 
 #include "cmd/commands.h"
+#include "cmd/readprogress.h"
 #include "search/clusterer.h"
 #include "seqs/sfasta.h"
 #include "seqs/sortedinput.h"
 
 namespace {
-
-const unsigned PROGRESS_TOTAL = 1000000;
-
-// A reader whose size is known (a file) shows a percentage; one that is not
-// (a pipe) shows the records read so far and the bytes in the message.
-unsigned ProgressTotal(const SeqSource &SF) { return SF.IsSizeKnown() ? PROGRESS_TOTAL : UINT_MAX; }
-
-unsigned ProgressPos(const SeqSource &SF, unsigned Count) {
-  if (!SF.IsSizeKnown()) return Count < UINT_MAX - 1 ? Count : UINT_MAX - 1;
-  double Pos = SF.GetPctDone() * PROGRESS_TOTAL / 100;
-  if (Pos < 1) return 1;
-  if (Pos > PROGRESS_TOTAL - 2) return PROGRESS_TOTAL - 2;
-  return unsigned(Pos);
-}
-
-// The call that ends a progress line: 100% either way.
-unsigned LastPos(unsigned Total) { return Total == UINT_MAX ? UINT_MAX : Total - 1; }
 
 // "12.3Mb read, " for a reader of unknown size, else nothing.
 std::string BytesReadText(const SeqSource &SF) {
@@ -56,16 +40,8 @@ void ShowProgress(const ClusterRunCounts &C, unsigned Pos, unsigned Total, unsig
 void LoadLibrary(Clusterer &C, unsigned InputTotal) {
   SFasta Lib;
   Lib.Open(opt_lib);
-  const unsigned Total = ProgressTotal(Lib);
-  ProgressStep(0, Total, "Reading lib, %u seeds", C.GetLibSeedCount());
-  while (const byte *Seq = Lib.GetNextSeq()) {
-    C.AddLibSeed(Lib.GetLabel(), Seq, Lib.GetSeqLength());
-    ProgressStep(ProgressPos(Lib, C.GetLibSeedCount()), Total, "Reading lib, %u seeds",
-                 C.GetLibSeedCount());
-  }
-  ProgressStep(LastPos(Total), Total, "Reading lib, %u seeds", C.GetLibSeedCount());
-  Lib.Close();
-  ProgressStep(0, InputTotal, "%s", "");
+  LoadSeeds(Lib, ProgressTotal(Lib), "lib", InputTotal,
+            [&C](const char *Label, const byte *Seq, unsigned L) { C.AddLibSeed(Label, Seq, L); });
 }
 
 // The alphabet, then the alphabet-dependent word lengths and the shortcut
@@ -109,7 +85,7 @@ void CmdCluster() {
     // The query just read counts on the display before it is searched.
     ClusterRunCounts Shown = C.GetCounts();
     ++Shown.Seqs;
-    ShowProgress(Shown, ProgressPos(SF, Shown.Seqs), Total, Shown.NewSeeds, BytesReadText(SF));
+    ShowProgress(Shown, ProgressPos(SF, Shown.Seqs, Total), Total, Shown.NewSeeds, BytesReadText(SF));
     if (PrevLength < L && !opt_usersort && !opt_libonly)
       Die("Input not sorted by length; sort it first (--sort, or --mergesort for files larger than "
           "memory), sort it in this run with --sortinput, or keep its order with --usersort");

@@ -348,15 +348,8 @@ std::string CompareRecords(const std::vector<Record> &Want, const std::vector<Re
   return "";
 }
 
-// The readers' own progress lines would only clutter the report.
-struct QuietProgress {
-  const bool Saved = opt_quiet;
-  QuietProgress() { opt_quiet = true; }
-  ~QuietProgress() { opt_quiet = Saved; }
-};
-
 std::vector<Record> ReadSeqDB(const std::string &FileName) {
-  QuietProgress Quiet;
+  ProgressSilence Quiet;  // the readers' own lines would clutter the report
   SeqDB DB;
   DB.FromFasta(FileName);
   std::vector<Record> Records(DB.GetSeqCount());
@@ -368,7 +361,7 @@ std::vector<Record> ReadSeqDB(const std::string &FileName) {
 }
 
 std::vector<Record> ReadSFasta(const std::string &FileName, unsigned WindowBytes) {
-  QuietProgress Quiet;
+  ProgressSilence Quiet;  // the readers' own lines would clutter the report
   SFasta SF(WindowBytes);
   SF.Open(FileName);
   std::vector<Record> Records;

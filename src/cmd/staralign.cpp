@@ -23,7 +23,7 @@ void CmdStarAlign() {
   if (SeqCount > 0) ProgressStep(0, SeqCount, "Aligning");
   unsigned SkippedClusters = 0;
   unsigned SkippedSeqs = 0;
-  StarAlignClusters(f, DB, GetThreadCount(), SkippedClusters, SkippedSeqs);
+  StarAlignClusters(f, DB, opt_maxinsert, GetThreadCount(), SkippedClusters, SkippedSeqs);
   CloseOutputFile(f, opt_output);
   // Said even with --quiet: the output lacks these records.
   if (SkippedClusters > 0)

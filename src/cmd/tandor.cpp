@@ -7,29 +7,36 @@
 #include "chimera/searchchime.h"
 #include "chimera/tandor2.h"
 #include "cmd/commands.h"
+#include "cmd/readprogress.h"
 #include "frame/outfiles.h"
 #include "seqs/sfasta.h"
 
 namespace {
 
-// Progress position of a reader, within 1 .. 999998 of 1,000,000.
-unsigned ReaderPos(const SFasta &SF) {
-  double Pos = SF.GetPctDone() * 1000000.0 / 100.0;
-  if (!(Pos >= 1)) return 1;
-  if (Pos > 999998) return 999998;
-  return unsigned(Pos);
-}
-
 FILE *CreateIfNamed(const std::string &FileName) {
   return FileName.empty() ? nullptr : CreateOutputFile(FileName);
+}
+
+// The settings of the search and scoring; the word lengths once the derived
+// options are set.
+ChimeSettings ReadSettings() {
+  ChimeSettings S;
+  S.Chunks = opt_chunks;
+  S.MinChunk = opt_minchunk;
+  S.OvChunks = opt_ovchunks;
+  S.MinSNPs = opt_minsnps;
+  S.MinT = opt_mint;
+  S.MinH = opt_minh;
+  S.WordLength = opt_w;
+  S.HSPWordLength = opt_k;
+  return S;
 }
 
 }  // namespace
 
 void CmdTandor() {
-  opt_fastalign = false;
-  opt_fastalign_chime = false;
-  opt_id = 0.7;
+  // De novo the references are the queries themselves: a query must not be
+  // its own parent.
   if (opt_lib.empty()) opt_self = true;
 
   if (opt_tandor.empty()) Die("Missing --tandor");
@@ -37,36 +44,27 @@ void CmdTandor() {
   if (opt_chunks == 0) Die("--chunks must be at least 1");
 
   FILE *fReport = CreateIfNamed(opt_report);
-  g_fReportX = CreateIfNamed(opt_reportx);
-  FILE *fSaveChunks = CreateIfNamed(opt_savechunks);
-  g_fThreeWay = CreateIfNamed(opt_threeway);
+  ChimeOutputs Out;
+  Out.ReportX = CreateIfNamed(opt_reportx);
+  Out.SaveChunks = CreateIfNamed(opt_savechunks);
+  Out.ThreeWay = CreateIfNamed(opt_threeway);
 
   SFasta Queries;
   Queries.Open(opt_tandor);
   IsNucleoAlphabet = true;
   SetDerivedOptions();
+  const ChimeSettings S = ReadSettings();
 
   static ChimeSearch CS;
-  CS.Init();
-  CS.m_fSaveChunks = fSaveChunks;
+  CS.Init(S, Out);
 
   // The references: --lib, or the query file itself (de novo).
   {
     const std::string &RefFileName = opt_lib.empty() ? opt_tandor : opt_lib;
     SFasta Refs;
     Refs.Open(RefFileName);
-    unsigned SeedCount = 0;
-    ProgressStep(0, 1000000, "Reading %.32s, %u seeds", RefFileName.c_str(), SeedCount);
-    for (;;) {
-      const byte *Seq = Refs.GetNextSeq();
-      if (Seq == nullptr) break;
-      CS.m_Refs.AddSeed(Refs.GetLabel(), Seq, Refs.GetSeqLength());
-      ++SeedCount;
-      ProgressStep(ReaderPos(Refs), 1000000, "Reading lib, %u seeds", SeedCount);
-    }
-    ProgressStep(999999, 1000000, "Reading %.32s, %u seeds", RefFileName.c_str(), SeedCount);
-    Refs.Close();
-    ProgressStep(0, 1000000, "%s", "");
+    LoadSeeds(Refs, PROGRESS_TOTAL, RefFileName.c_str(), PROGRESS_TOTAL,
+              [](const char *Label, const byte *Seq, unsigned L) { CS.m_Refs.AddSeed(Label, Seq, L); });
   }
 
   std::vector<ChimeraHit> Hits;
@@ -74,8 +72,9 @@ void CmdTandor() {
   for (;;) {
     const byte *Q = Queries.GetNextSeq();
     if (Q == nullptr) break;
-    ProgressStep(ReaderPos(Queries), 1000000, "Chimera search %s, %u found (%.1f%%)",
-                 opt_tandor.c_str(), Found, GetPct(Found, Processed));
+    ProgressStep(ProgressPos(Queries, 0, PROGRESS_TOTAL), PROGRESS_TOTAL,
+                 "Chimera search %s, %u found (%.1f%%)", opt_tandor.c_str(), Found,
+                 GetPct(Found, Processed));
     const unsigned QL = Queries.GetSeqLength();
     if (QL < opt_minlen) {
       ++TooShort;
@@ -90,24 +89,22 @@ void CmdTandor() {
     ChimeraHit &Hit = Hits.back();
     CS.SearchQuery(Queries.GetLabel(), Q, QL, Hit);
     Hit.QLabel = Queries.GetLabel();
-    LogChimeHit(Hit);
-    if (Hit.H >= opt_minh) ++Found;
+    LogChimeHit(Hit, S.MinH);
+    if (Hit.H >= S.MinH) ++Found;
   }
-  ProgressStep(999999, 1000000, "Chimera search %s, %u found (%.1f%%)", opt_tandor.c_str(),
-               Found, GetPct(Found, Processed));
+  ProgressStep(LastPos(PROGRESS_TOTAL), PROGRESS_TOTAL, "Chimera search %s, %u found (%.1f%%)",
+               opt_tandor.c_str(), Found, GetPct(Found, Processed));
   Queries.Close();
   ReportSkippedForLength(TooShort, TooLong);
 
   std::vector<unsigned> Order;
   SortChimeHits(Hits, Order);
-  WriteChimeReport(fReport, Hits, Order);
+  WriteChimeReport(fReport, Hits, Order, S.MinH, opt_tandor, opt_lib);
   CS.m_Refs.Clear();
 
   CloseOutputFile(fReport, opt_report);
-  CloseOutputFile(g_fReportX, opt_reportx);
-  CloseOutputFile(fSaveChunks, opt_savechunks);
-  CloseOutputFile(g_fThreeWay, opt_threeway);
-  g_fReportX = nullptr;
-  g_fThreeWay = nullptr;
-  CS.m_fSaveChunks = nullptr;
+  CloseOutputFile(Out.ReportX, opt_reportx);
+  CloseOutputFile(Out.SaveChunks, opt_savechunks);
+  CloseOutputFile(Out.ThreeWay, opt_threeway);
+  CS.m_Out = ChimeOutputs();
 }

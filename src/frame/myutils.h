@@ -134,6 +134,17 @@ void ProgressStep(unsigned i, unsigned N, const char *Format, ...) PRINTF_LIKE(3
 // tests set it.
 void SetProgressTerminal(bool IsTerminal);
 
+// While one lives, Progress and ProgressStep write nothing, as under --quiet:
+// for work whose own progress lines would clutter the report of the work
+// around it.
+class ProgressSilence {
+ public:
+  ProgressSilence();
+  ~ProgressSilence();
+  ProgressSilence(const ProgressSilence &) = delete;
+  ProgressSilence &operator=(const ProgressSilence &) = delete;
+};
+
 // Log file opened by the option parser; null when none.
 FILE *GetLogFile();
 void SetLogFile(const std::string &FileName);

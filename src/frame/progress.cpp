@@ -105,8 +105,15 @@ void CountText(char *Str, size_t Size, unsigned Index, unsigned Total) {
 
 void SetProgressTerminal(bool IsTerminal) { g_ProgressTerminal = IsTerminal ? 1 : 0; }
 
+namespace {
+unsigned g_Silences = 0;  // ProgressSilence objects alive
+}  // namespace
+
+ProgressSilence::ProgressSilence() { ++g_Silences; }
+ProgressSilence::~ProgressSilence() { --g_Silences; }
+
 void Progress(const char *Format, ...) {
-  if (opt_quiet) return;
+  if (opt_quiet || g_Silences > 0) return;
   va_list ArgList;
   va_start(ArgList, Format);
   std::string Text = FormatToString(Format, ArgList);
@@ -116,7 +123,7 @@ void Progress(const char *Format, ...) {
 }
 
 void ProgressStep(unsigned i, unsigned N, const char *Format, ...) {
-  if (opt_quiet) return;
+  if (opt_quiet || g_Silences > 0) return;
   // Index 0 opens a level; so does any call while none is open (a loop that
   // starts counting past 0), so that it still shows.
   if (i == 0 || g_Levels.empty()) {

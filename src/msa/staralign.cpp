@@ -156,8 +156,9 @@ struct ClusterText {
   std::string Text;
 };
 
-bool SkipForWidth(const ClusterShape &Shape) {
-  return opt_maxinsert != 0 && Shape.TotIL > opt_maxinsert;
+// More insertion columns than MaxInsert (0: no limit).
+bool SkipForWidth(const ClusterShape &Shape, unsigned MaxInsert) {
+  return MaxInsert != 0 && Shape.TotIL > MaxInsert;
 }
 
 // Clusters are made in blocks of about this many letters (at least one
@@ -185,10 +186,10 @@ template <class F> void ForEachCluster(const SeqDB &DB, F Visit) {
 }  // namespace
 
 bool StarAlignCluster(FILE *f, const SeqDB &DB, unsigned ClusterNr, unsigned SeqIndexFrom,
-                      unsigned SeqIndexTo) {
+                      unsigned SeqIndexTo, unsigned MaxInsert) {
   ClusterShape Shape;
   MeasureCluster(DB, ClusterNr, SeqIndexFrom, SeqIndexTo, true, Shape);
-  if (SkipForWidth(Shape)) {
+  if (SkipForWidth(Shape, MaxInsert)) {
     Log("Cluster %u skipped, TotIL %u\n", ClusterNr, Shape.TotIL);
     return false;
   }
@@ -205,13 +206,14 @@ void CheckStarClusters(const SeqDB &DB) {
   });
 }
 
-void StarAlignClusters(FILE *f, const SeqDB &DB, unsigned ThreadCount, unsigned &SkippedClusters,
+void StarAlignClusters(FILE *f, const SeqDB &DB, unsigned MaxInsert, unsigned ThreadCount,
+                       unsigned &SkippedClusters,
                        unsigned &SkippedSeqs) {
   SkippedClusters = 0;
   SkippedSeqs = 0;
   if (ThreadCount <= 1) {
     ForEachCluster(DB, [&](unsigned ClusterNr, unsigned From, unsigned To) {
-      if (StarAlignCluster(f, DB, ClusterNr, From, To)) return;
+      if (StarAlignCluster(f, DB, ClusterNr, From, To, MaxInsert)) return;
       ++SkippedClusters;
       SkippedSeqs += To - From + 1;
     });
@@ -230,7 +232,7 @@ void StarAlignClusters(FILE *f, const SeqDB &DB, unsigned ThreadCount, unsigned 
       ClusterText &T = Texts[k];
       ClusterShape Shape;
       MeasureCluster(DB, C.Nr, C.From, C.To, false, Shape);
-      T.Skipped = SkipForWidth(Shape);
+      T.Skipped = SkipForWidth(Shape, MaxInsert);
       T.TotIL = Shape.TotIL;
       T.Text.clear();
       if (!T.Skipped) FormatCluster(T.Text, DB, C.From, C.To, Shape);

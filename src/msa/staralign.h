@@ -30,9 +30,10 @@
 // the assertion "SeedPos == SeedL" for a record whose upper-case letters and
 // "-" do not number exactly the seed's letters. Every check is made before
 // the first row is written, so a failing cluster writes nothing. Returns
-// false for a cluster skipped for its insertion width.
+// false for a cluster skipped for its insertion width: more than MaxInsert
+// insertion columns (--maxinsert; 0 for no limit).
 bool StarAlignCluster(FILE *f, const SeqDB &DB, unsigned ClusterNr,
-                      unsigned SeqIndexFrom, unsigned SeqIndexTo);
+                      unsigned SeqIndexFrom, unsigned SeqIndexTo, unsigned MaxInsert);
 
 // Checks every cluster of DB as StarAlignCluster would (same fatal errors)
 // without writing anything.
@@ -44,5 +45,6 @@ void CheckStarClusters(const SeqDB &DB);
 // one thread, clusters are aligned in parallel, a block at a time, and
 // written, logged and shown in the progress in input order: the output is
 // the same for any ThreadCount.
-void StarAlignClusters(FILE *f, const SeqDB &DB, unsigned ThreadCount, unsigned &SkippedClusters,
+void StarAlignClusters(FILE *f, const SeqDB &DB, unsigned MaxInsert, unsigned ThreadCount,
+                       unsigned &SkippedClusters,
                        unsigned &SkippedSeqs);

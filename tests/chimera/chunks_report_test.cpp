@@ -66,10 +66,11 @@ TEST_F(ChunksTest, Table) {
   };
   std::vector<ChunkRange> Chunks;
   for (const ChunkRow &r : Rows) {
-    opt_chunks = r.Chunks;
-    opt_minchunk = r.MinChunk;
-    opt_ovchunks = r.Overlap;
-    GetChunkRanges(r.QL, Chunks);
+    ChimeSettings S;
+    S.Chunks = r.Chunks;
+    S.MinChunk = r.MinChunk;
+    S.OvChunks = r.Overlap;
+    GetChunkRanges(r.QL, S, Chunks);
     EXPECT_EQ(ChunksToStr(Chunks), r.Expected) << r.Name;
   }
 }
@@ -83,10 +84,11 @@ TEST_F(ChunksTest, ChunksStayInsideTheQuery) {
     for (unsigned ChunkCount : {2u, 3u, 7u, 20u, 1000u})
       for (unsigned MinChunk : {0u, 1u, 2u, 9u, 32u, 33u, 200u})
         for (unsigned QL = 0; QL < 700; ++QL) {
-          opt_chunks = ChunkCount;
-          opt_minchunk = MinChunk;
-          opt_ovchunks = Overlap;
-          GetChunkRanges(QL, Chunks);
+          ChimeSettings S;
+          S.Chunks = ChunkCount;
+          S.MinChunk = MinChunk;
+          S.OvChunks = Overlap;
+          GetChunkRanges(QL, S, Chunks);
           const std::string Row = "QL=" + std::to_string(QL) + " chunks=" +
                                   std::to_string(ChunkCount) + " minchunk=" +
                                   std::to_string(MinChunk) + (Overlap ? " overlap" : "");
@@ -168,14 +170,13 @@ std::vector<ChimeraHit> ReportHits() {
 }
 
 TEST_F(ChimeReportTest, TableSortedByScoreAndSummary) {
-  opt_tandor = "in.fa";
   std::vector<ChimeraHit> Hits = ReportHits();
   std::vector<unsigned> Order;
   SortChimeHits(Hits, Order);
   ASSERT_EQ(Order, (std::vector<unsigned>{1, 2, 0}));
 
   FILE *f = tmpfile();
-  WriteChimeReport(f, Hits, Order);
+  WriteChimeReport(f, Hits, Order, ChimeSettings().MinH, "in.fa", "");
   rewind(f);
   std::string Text;
   for (int c; (c = fgetc(f)) != EOF;) Text.push_back(char(c));
@@ -197,14 +198,12 @@ TEST_F(ChimeReportTest, TableSortedByScoreAndSummary) {
 }
 
 TEST_F(ChimeReportTest, HitsAtMinHCountAsFound) {
-  opt_tandor = "q.fa";
-  opt_lib = "ref.fa";
   std::vector<ChimeraHit> Hits = ReportHits();
-  opt_minh = 0.0;  // H = 0 reaches it, H = -1 does not
+  const double MinH = 0.0;  // H = 0 reaches it, H = -1 does not
   std::vector<unsigned> Order;
   SortChimeHits(Hits, Order);
   FILE *f = tmpfile();
-  WriteChimeReport(f, Hits, Order);
+  WriteChimeReport(f, Hits, Order, MinH, "q.fa", "ref.fa");
   fclose(f);
   EXPECT_NE(LogText().find("@TANDOR;Input=q.fa;Ref=ref.fa;N=3;Hits=2;Pct=66.7%\n"),
             std::string::npos);
@@ -214,15 +213,15 @@ TEST_F(ChimeReportTest, NoSummaryWithoutLines) {
   std::vector<ChimeraHit> Hits;
   std::vector<unsigned> Order;
   FILE *f = tmpfile();
-  WriteChimeReport(f, Hits, Order);
+  WriteChimeReport(f, Hits, Order, ChimeSettings().MinH, "q.fa", "");
   fclose(f);
   EXPECT_EQ(LogText().find("@TANDOR"), std::string::npos);
 }
 
 TEST_F(ChimeReportTest, LogLine) {
   std::vector<ChimeraHit> Hits = ReportHits();
-  LogChimeHit(Hits[1]);
-  LogChimeHit(Hits[0]);
+  LogChimeHit(Hits[1], ChimeSettings().MinH);
+  LogChimeHit(Hits[0], ChimeSettings().MinH);
   const std::string Log = LogText();
   EXPECT_NE(Log.find("Y Q=q1 A=pa B=pb L=3+/0-/0=/0? R=4+/0-/0=/0? Div=1.429 H=6.6754\n"),
             std::string::npos)

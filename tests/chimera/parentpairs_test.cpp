@@ -26,19 +26,22 @@ class ParentPairsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetOptionsForTest();
-    g_fThreeWay = tmpfile();
-    g_fReportX = tmpfile();
+    S = ChimeSettings();
+    Out.ThreeWay = tmpfile();
+    Out.ReportX = tmpfile();
   }
   void TearDown() override {
-    fclose(g_fThreeWay);
-    fclose(g_fReportX);
-    g_fThreeWay = nullptr;
-    g_fReportX = nullptr;
+    fclose(Out.ThreeWay);
+    fclose(Out.ReportX);
+    Out = ChimeOutputs();
   }
   void EmptyFiles() {
     TearDown();
     SetUp();
   }
+
+  ChimeSettings S;
+  ChimeOutputs Out;
 
   bool Search(const std::string &QLabel, const std::string &Q, double PctIdQT,
               const std::vector<Candidate> &Cands, ChimeraHit &Hit) {
@@ -49,7 +52,7 @@ class ParentPairsTest : public ::testing::Test {
       c.PLs.push_back(SIZE(x.Seq));
       c.Paths.push_back(x.Path);
     }
-    return SearchParentPairs(PctIdQT, QLabel, (const byte *)Q.c_str(), SIZE(Q), c, Hit);
+    return SearchParentPairs(S, Out, PctIdQT, QLabel, (const byte *)Q.c_str(), SIZE(Q), c, Hit);
   }
 };
 
@@ -86,7 +89,7 @@ const char *const SmallReportX =
     "SNPs    Left A=3(100%)/b=0/N=0/?=0, Right B=4(100%)/a=0/N=0/?=0\n";
 
 TEST_F(ParentPairsTest, SmallChimeraInEitherCandidateOrder) {
-  opt_minsnps = 3;
+  S.MinSNPs = 3;
   const std::vector<std::vector<Candidate>> Orders = {{SmallA, SmallB}, {SmallB, SmallA}};
   for (const auto &Cands : Orders) {
     ChimeraHit Hit;
@@ -97,21 +100,21 @@ TEST_F(ParentPairsTest, SmallChimeraInEitherCandidateOrder) {
     EXPECT_EQ(Hit.CrossHi, 5u);
     EXPECT_EQ(Hit.PctIdQT, 70);
     EXPECT_NEAR(Hit.H, 31 * (1 - std::pow(16.0 / 17.0, 4)), 1e-12);
-    EXPECT_EQ(ReadAll(g_fThreeWay), SmallThreeWay) << "first candidate " << Cands[0].Label;
-    EXPECT_EQ(ReadAll(g_fReportX), SmallReportX) << "first candidate " << Cands[0].Label;
+    EXPECT_EQ(ReadAll(Out.ThreeWay), SmallThreeWay) << "first candidate " << Cands[0].Label;
+    EXPECT_EQ(ReadAll(Out.ReportX), SmallReportX) << "first candidate " << Cands[0].Label;
     EmptyFiles();
-    opt_minsnps = 3;
+    S.MinSNPs = 3;
   }
 }
 
 TEST_F(ParentPairsTest, ReportXOnlyWhenHReachesMinH) {
-  opt_minsnps = 3;
-  opt_mint = 1000;  // weak support: H = 31 * (1 - (1000/1001)^4), about 0.12
+  S.MinSNPs = 3;
+  S.MinT = 1000;  // weak support: H = 31 * (1 - (1000/1001)^4), about 0.12
   ChimeraHit Hit;
   ASSERT_TRUE(Search("q1", SmallQ, 70, {SmallA, SmallB}, Hit));
-  EXPECT_LT(Hit.H, opt_minh);
-  EXPECT_EQ(ReadAll(g_fThreeWay), SmallThreeWay);
-  EXPECT_EQ(ReadAll(g_fReportX), "");
+  EXPECT_LT(Hit.H, S.MinH);
+  EXPECT_EQ(ReadAll(Out.ThreeWay), SmallThreeWay);
+  EXPECT_EQ(ReadAll(Out.ReportX), "");
 }
 
 TEST_F(ParentPairsTest, TooFewVotesOnASideDropsThePair) {
@@ -123,11 +126,11 @@ TEST_F(ParentPairsTest, TooFewVotesOnASideDropsThePair) {
   EXPECT_EQ(Hit.H, -1.0);
   EXPECT_EQ(Hit.ALabel, "");
   EXPECT_EQ(Hit.CrossLo, UINT_MAX);
-  EXPECT_EQ(ReadAll(g_fThreeWay), "");
-  EXPECT_EQ(ReadAll(g_fReportX), "");
-  opt_minsnps = 4;
+  EXPECT_EQ(ReadAll(Out.ThreeWay), "");
+  EXPECT_EQ(ReadAll(Out.ReportX), "");
+  S.MinSNPs = 4;
   EXPECT_FALSE(Search("q1", SmallQ, 70, {SmallA, SmallB}, Hit));
-  opt_minsnps = 3;
+  S.MinSNPs = 3;
   EXPECT_TRUE(Search("q1", SmallQ, 70, {SmallA, SmallB}, Hit));
 }
 
@@ -186,7 +189,7 @@ TEST_F(ParentPairsTest, IdenticalCandidatesAreNeverChosen) {
   ChimeraHit Hit;
   EXPECT_FALSE(Search("q", h.Q, 50, {{"A1", h.A, All}, {"A2", h.A, All}}, Hit));
   EXPECT_EQ(Hit.H, -1.0);
-  EXPECT_EQ(ReadAll(g_fThreeWay), "");
+  EXPECT_EQ(ReadAll(Out.ThreeWay), "");
 }
 
 TEST_F(ParentPairsTest, EqualScoresKeepTheEarlierPair) {
@@ -210,7 +213,7 @@ TEST_F(ParentPairsTest, FewerThanTwoCandidates) {
 
 // Rows of the detailed report: one of 80 columns, or 80 and then 1.
 TEST_F(ParentPairsTest, ReportXRowsOfEightyColumns) {
-  opt_minh = 0;
+  S.MinH = 0;
   for (unsigned Length : {80u, 81u}) {
     std::string A, B;
     for (unsigned i = 0; i < Length; ++i) {
@@ -221,7 +224,7 @@ TEST_F(ParentPairsTest, ReportXRowsOfEightyColumns) {
     const std::string All(Length, 'M');
     ChimeraHit Hit;
     ASSERT_TRUE(Search("q", Q, 50, {{"A", A, All}, {"B", B, All}}, Hit)) << Length;
-    std::string Text = ReadAll(g_fReportX);
+    std::string Text = ReadAll(Out.ReportX);
     std::vector<std::string> QLines;
     for (size_t Pos = 0; (Pos = Text.find("\nQ ", Pos)) != std::string::npos; ++Pos)
       QLines.push_back(Text.substr(Pos + 1, Text.find('\n', Pos + 1) - Pos - 1));
@@ -236,7 +239,7 @@ TEST_F(ParentPairsTest, ReportXRowsOfEightyColumns) {
       EXPECT_EQ(QLines[1], "Q    81 " + Lower.substr(80) + " 81");
     }
     EmptyFiles();
-    opt_minh = 0;
+    S.MinH = 0;
   }
 }
 

@@ -11,6 +11,7 @@ namespace {
 class ScoreTrioTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetOptionsForTest(); }
+  ChimeSettings S;
 };
 
 struct TrioRow {
@@ -45,7 +46,7 @@ TEST_F(ScoreTrioTest, HandWorkedTrios) {
   };
   for (const TrioRow &r : Rows) {
     ChimeraHit Hit;
-    ScoreTrio("q", r.Q3, "a", r.A3, "b", r.B3, r.PctIdQT, Hit);
+    ScoreTrio("q", r.Q3, "a", r.A3, "b", r.B3, r.PctIdQT, S, Hit);
     const std::string Left = r.ALabel, Right = (Left == "a") ? "b" : "a";
     EXPECT_EQ(Hit.QLabel, "q") << r.Name;
     EXPECT_EQ(Hit.ALabel, Left) << r.Name;
@@ -71,9 +72,9 @@ TEST_F(ScoreTrioTest, HandWorkedTrios) {
     double Expected = 0.0;
     if (r.PctIdQM / r.PctIdQT >= 1.005) {
       double SupportL =
-          VoteSupport(r.LeftYes, r.LeftNo + r.LeftAgainst + r.LeftAbstain, opt_mint);
+          VoteSupport(r.LeftYes, r.LeftNo + r.LeftAgainst + r.LeftAbstain, S.MinT);
       double SupportR =
-          VoteSupport(r.RightYes, r.RightNo + r.RightAgainst + r.RightAbstain, opt_mint);
+          VoteSupport(r.RightYes, r.RightNo + r.RightAgainst + r.RightAbstain, S.MinT);
       Expected = (101 - std::max(r.PctIdQA, r.PctIdQB)) / (101 - r.PctIdQM) *
                  std::min(SupportL, SupportR);
     }
@@ -85,10 +86,10 @@ TEST_F(ScoreTrioTest, HalvesScoreWithTheVoteStatistic) {
   // 51 = 101 - 50; the model of 100% divides by 1; six votes a side with
   // none against give 1 - (16/17)^7.
   ChimeraHit Hit;
-  ScoreTrio("q", "ACGTACCATGCA", "a", "ACGTACGTACGT", "b", "TGCATGCATGCA", 60, Hit);
+  ScoreTrio("q", "ACGTACCATGCA", "a", "ACGTACGTACGT", "b", "TGCATGCATGCA", 60, S, Hit);
   EXPECT_NEAR(Hit.H, 51 * (1 - std::pow(16.0 / 17.0, 7)), 1e-12);
-  opt_mint = 4;
-  ScoreTrio("q", "ACGTACCATGCA", "a", "ACGTACGTACGT", "b", "TGCATGCATGCA", 60, Hit);
+  S.MinT = 4;
+  ScoreTrio("q", "ACGTACCATGCA", "a", "ACGTACGTACGT", "b", "TGCATGCATGCA", 60, S, Hit);
   EXPECT_NEAR(Hit.H, 51 * (1 - std::pow(4.0 / 5.0, 7)), 1e-12);
 }
 
@@ -101,7 +102,7 @@ TEST_F(ScoreTrioTest, ModelMustBeatTopCandidateByHalfAPercent) {
   const Row Rows[] = {{99.6, false}, {99.5, true}, {100, false}, {60, true}, {0, true}};
   for (const Row &r : Rows) {
     ChimeraHit Hit;
-    ScoreTrio("q", "ACGTACCATGCA", "a", "ACGTACGTACGT", "b", "TGCATGCATGCA", r.PctIdQT, Hit);
+    ScoreTrio("q", "ACGTACCATGCA", "a", "ACGTACGTACGT", "b", "TGCATGCATGCA", r.PctIdQT, S, Hit);
     if (r.Scored)
       EXPECT_GT(Hit.H, 1.0) << "top candidate " << r.PctIdQT;
     else
@@ -123,7 +124,7 @@ TEST_F(ScoreTrioTest, NoDefinedCrossOverIsNeverChosen) {
   };
   for (const Row &r : Rows) {
     ChimeraHit Hit;
-    ScoreTrio("q", r.Q3, "a", r.A3, "b", r.B3, 50, Hit);
+    ScoreTrio("q", r.Q3, "a", r.A3, "b", r.B3, 50, S, Hit);
     EXPECT_EQ(Hit.CrossLo, UINT_MAX) << r.Name;
     EXPECT_EQ(Hit.CrossHi, UINT_MAX) << r.Name;
     EXPECT_EQ(Hit.H, 0.0) << r.Name;
@@ -141,16 +142,17 @@ TEST_F(ScoreTrioTest, ClearsWhatAnEarlierTrioLeft) {
   ChimeraHit Hit;
   Hit.TopLabel = "old";
   Hit.LeftYes = 99;
-  ScoreTrio("q", "AC", "a", "AC", "b", "AG", 50, Hit);
+  ScoreTrio("q", "AC", "a", "AC", "b", "AG", 50, S, Hit);
   EXPECT_EQ(Hit.TopLabel, "");
   EXPECT_EQ(Hit.LeftYes, 0u);
 }
 
 TEST(ScoreTrioDeathTest, RowsOfUnequalLength) {
+  const ChimeSettings S;
   ChimeraHit Hit;
-  EXPECT_EXIT(ScoreTrio("q", "ACGT", "a", "ACG", "b", "ACGT", 50, Hit),
+  EXPECT_EXIT(ScoreTrio("q", "ACGT", "a", "ACG", "b", "ACGT", 50, S, Hit),
               ::testing::ExitedWithCode(1), "tandor2\\([0-9]+\\) assert failed: SIZE\\(A3\\) == SIZE\\(Q3\\)");
-  EXPECT_EXIT(ScoreTrio("q", "ACGT", "a", "ACGT", "b", "ACGTT", 50, Hit),
+  EXPECT_EXIT(ScoreTrio("q", "ACGT", "a", "ACGT", "b", "ACGTT", 50, S, Hit),
               ::testing::ExitedWithCode(1), "tandor2\\([0-9]+\\) assert failed: SIZE\\(B3\\) == SIZE\\(Q3\\)");
 }
 

@@ -32,7 +32,7 @@ protected:
     SeqDB DB;
     DB.FromFasta(m_In);
     FILE *f = CreateStdioFile(m_Out);
-    StarAlignCluster(f, DB, 7, 0, DB.GetSeqCount() - 1);
+    StarAlignCluster(f, DB, 7, 0, DB.GetSeqCount() - 1, opt_maxinsert);
     CloseStdioFile(f);
     return ReadFile(m_Out);
   }
