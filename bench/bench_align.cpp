@@ -66,8 +66,8 @@ const AlnParams &Params(bool Nucleo) {
   static AlnParams Nuc, Amino;
   static bool Done = false;
   if (!Done) {
-    Amino.Init(false);
-    Nuc.Init(true);
+    Amino.Init(false, AlnScoring());
+    Nuc.Init(true, AlnScoring());
     Done = true;
   }
   return Nucleo ? Nuc : Amino;
@@ -102,7 +102,7 @@ void Run(benchmark::State &State, const PairSet &P, bool Nucleo, unsigned Radius
     const char *Path = Radius == 0 ? ViterbiFast(SP, AP) : ViterbiFastBand(SP, AP, Radius);
     benchmark::DoNotOptimize(Path);
     Cells += Radius == 0 ? double(SP.SA) * SP.SB : BandCells(SP, Radius);
-    Ids += GetFractIdGivenPath(SP.SeqA, SP.SeqB, Path);
+    Ids += GetFractIdGivenPath(SP.SeqA, SP.SeqB, Path, 0);
     k = (k + 1) % P.A.size();
   }
   State.counters["cells/s"] = benchmark::Counter(Cells, benchmark::Counter::kIsRate);

@@ -84,8 +84,11 @@ Fixture *GetFixture(unsigned N) {
   if (All.size() < 2 * size_t(N)) return nullptr;
   Fixture *F = new Fixture;
   Fixtures[N].reset(F);
-  F->AP.Init(true);
-  F->U.Init(8, 4, F->AP, DefaultHeuristics(), opt_id);
+  F->AP.Init(true, AlnScoring());
+  SearchSettings Settings;
+  Settings.AH = DefaultHeuristics();
+  Settings.FractId = opt_id;
+  F->U.Init(Settings, F->AP);
   const size_t Stride = All.size() / N;
   for (unsigned i = 0; i < N; ++i) {
     const Record &R = All[i * Stride];
@@ -215,6 +218,7 @@ void BM_GetHSPs(benchmark::State &State) {
   HSPFinder HF;
   HF.Init(4);
   HSPList HSPs;
+  const AlnHeuristics AH = DefaultHeuristics();
   size_t p = 0;
   double Count = 0;
   for (auto _ : State) {
@@ -222,7 +226,7 @@ void BM_GetHSPs(benchmark::State &State) {
     const Record &Q = *P.Query;
     HF.SetA(Q.Label.c_str(), (const byte *)Q.Seq.data(), unsigned(Q.Seq.size()));
     HF.SetB(F->U.GetSeedLabel(P.Seed), F->U.GetSeedSeq(P.Seed), F->U.GetSeedLength(P.Seed));
-    benchmark::DoNotOptimize(HF.GetHSPs(F->AP, HSPs));
+    benchmark::DoNotOptimize(HF.GetHSPs(F->AP, AH, HSPs));
     Count += double(HSPs.size());
   }
   State.counters["HSPs/pair"] = Count / double(State.iterations());

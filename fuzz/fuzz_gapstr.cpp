@@ -24,10 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   }
 
   const size_t NewLine = Text.find('\n');
-  opt_gapopen = Text.substr(0, NewLine);
-  opt_gapext = (NewLine == std::string::npos) ? std::string() : Text.substr(NewLine + 1);
+  AlnScoring Scoring;
+  Scoring.GapOpen = Text.substr(0, NewLine);
+  Scoring.GapExt = (NewLine == std::string::npos) ? std::string() : Text.substr(NewLine + 1);
   AlnParams AP;
-  if (RunFatalAware([&] { AP.Init(Nucleo); })) {
+  if (RunFatalAware([&] { AP.Init(Nucleo, Scoring); })) {
     AP.Is2();
     AP.Is4();
     AP.LogMe();

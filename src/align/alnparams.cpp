@@ -115,7 +115,7 @@ void RevComp(const byte *Src, unsigned L, byte *Dst) {
   for (unsigned k = 0; k < L; ++k) Dst[L - 1 - k] = g_CharToCompChar[Src[k]];
 }
 
-void AlnParams::Init(bool Nucleo) {
+void AlnParams::Init(bool Nucleo, const AlnScoring &Scoring) {
   float InternalOpen;
   SetCompTable();
   if (Nucleo) {
@@ -123,7 +123,7 @@ void AlnParams::Init(bool Nucleo) {
     // U reads as T.
     g_CharToLetter[byte('U')] = 3;
     g_CharToLetter[byte('u')] = 3;
-    if (!s_NucMxBuilt) BuildNucMx(float(opt_match), float(opt_mismatch));
+    if (!s_NucMxBuilt) BuildNucMx(float(Scoring.Match), float(Scoring.Mismatch));
     SubstMx = s_NucMx.m_Data;
     InternalOpen = -10;
   } else {
@@ -140,8 +140,8 @@ void AlnParams::Init(bool Nucleo) {
 
   asserta(SubstMx != 0, "alnparams", __LINE__);
 
-  ParseGapStr(opt_gapopen, gA, gAL, gAR, gB, gBL, gBR);
-  ParseGapStr(opt_gapext, eA, eAL, eAR, eB, eBL, eBR);
+  ParseGapStr(Scoring.GapOpen, gA, gAL, gAR, gB, gBL, gBR);
+  ParseGapStr(Scoring.GapExt, eA, eAL, eAR, eB, eBL, eBR);
 }
 
 void AlnParams::InitFromSegPair(AlnParams &Out, const AlnParams &Params,

@@ -32,6 +32,16 @@ extern byte g_CharToCompChar[256];
 void RevComp(const byte *Src, unsigned L, byte *Dst);
 
 // ------------------------------------------------------------ AlnParams
+// The scores a user may set, as values: the nucleotide match and mismatch
+// scores (--match, --mismatch) and the gap-penalty texts (--gapopen,
+// --gapext, grammar at ParseGapStr).
+struct AlnScoring {
+  double Match = 2.0;
+  double Mismatch = -1.0;
+  std::string GapOpen;
+  std::string GapExt;
+};
+
 // All twelve gap values are scores to add, so penalties are negative. A run
 // of n gap columns of one kind scores open + (n - 1) * extension. A gap in A
 // is an I column (letter of B against a gap), a gap in B a D column. L is the
@@ -49,8 +59,9 @@ struct AlnParams {
   // Builds the matrix and the alphabet tables for the alphabet, sets the
   // default gap scores (open 10 for nucleotides, 17 for amino acids,
   // extension 1, terminal open and extension 0.5) and then applies the
-  // --gapopen and --gapext texts.
-  void Init(bool Nucleo);
+  // gap-penalty texts of Scoring. The nucleotide matrix takes the match and
+  // mismatch scores of the first nucleotide Init of the process.
+  void Init(bool Nucleo, const AlnScoring &Scoring);
 
   // Parameters for aligning the sub-rectangle SP of a larger problem: a
   // terminal side keeps its terminal values only when the segment touches
@@ -76,7 +87,7 @@ struct AlnParams {
 void ParseGapStr(const std::string &Str, float &QI, float &QL, float &QR,
                  float &TI, float &TL, float &TR);
 
-// The nucleotide matrix is built once per process, from --match and
-// --mismatch as they are at the first nucleotide AlnParams::Init. This
+// The nucleotide matrix is built once per process, from the scores given to
+// the first nucleotide AlnParams::Init. This
 // rebuilds it from the given scores (diagnostics and tests).
 void BuildNucMx(float Match, float Mismatch);

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <new>
 
+bool g_LogMemGrows = false;
+
 std::vector<MxBase *> *MxBase::m_Matrices = nullptr;
 thread_local unsigned MxBase::m_AllocCount = 0;
 thread_local unsigned MxBase::m_ZeroAllocCount = 0;
@@ -77,7 +79,7 @@ void MxBase::Alloc(const char *Name, unsigned RowCount, unsigned ColCount,
     const unsigned OldRowCount = m_AllocatedRowCount;
     const unsigned OldColCount = m_AllocatedColCount;
     if (OldRowCount != 0) {
-      if (opt_logmemgrows)
+      if (g_LogMemGrows)
         Log("MxBase::Alloc grow %s %u x %u -> %u x %u, %s bytes\n",
             m_Name.c_str(), OldRowCount, OldColCount, RowCount, ColCount,
             MemBytesToStr(GetBytes()));

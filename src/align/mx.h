@@ -12,6 +12,10 @@
 
 class SeqDB;
 
+// Log every growth of the aligners' matrices and buffers (--logmemgrows).
+// Set once by the command layer before any aligner runs, then only read.
+extern bool g_LogMemGrows;
+
 class MxBase {
 public:
   std::string m_Name;  // set by every Alloc ("TBBit", "BLOSUM62", ...)
@@ -128,7 +132,7 @@ void MxLogAllocData(unsigned RowCount, unsigned ColCount, double Bytes,
                     const std::string &Name);
 
 template <class T> void Mx<T>::AllocData(unsigned RowCount, unsigned ColCount) {
-  if (opt_logmemgrows)
+  if (g_LogMemGrows)
     MxLogAllocData(RowCount, ColCount,
                    double(RowCount) * double(ColCount) * sizeof(T) +
                        8.0 * double(RowCount),

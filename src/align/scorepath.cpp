@@ -50,10 +50,10 @@ float ScorePath(const byte *A, unsigned SA, const byte *B, unsigned SB,
   return Score;
 }
 
-double GetFractIdGivenPath(const byte *A, const byte *B, const char *Path) {
+double GetFractIdGivenPath(const byte *A, const byte *B, const char *Path, unsigned IdPrefix) {
   if (Path == nullptr) return 0;
   StartTimer(TIMER_GetFractIdGivenPath);
-  const unsigned Prefix = opt_idprefix;
+  const unsigned Prefix = IdPrefix;
   unsigned i = 0;
   unsigned j = 0;
   unsigned Ids = 0;

@@ -17,6 +17,6 @@ float ScorePath(const byte *A, unsigned SA, const byte *B, unsigned SB,
 
 // Identical aligned letters (case ignored) over the length of the shorter
 // aligned sequence; A and B point at the first aligned letters. 0 for a null
-// or empty path, and 0 when --idprefix N is set and the first N columns are
-// not all identical M columns.
-double GetFractIdGivenPath(const byte *A, const byte *B, const char *Path);
+// or empty path, and 0 when IdPrefix is not 0 and the first IdPrefix columns
+// are not all identical M columns (--idprefix).
+double GetFractIdGivenPath(const byte *A, const byte *B, const char *Path, unsigned IdPrefix);

@@ -14,7 +14,7 @@ static void AllocPath(unsigned SA, unsigned SB) {
   free(g_PathBegin);
   g_PathBegin = (char *)MxMalloc(Capacity + 1);
   s_PathCapacity = unsigned(Capacity);
-  if (opt_logmemgrows)
+  if (g_LogMemGrows)
     Log("AllocPath(%u,%u) %s bytes\n", SA, SB, MemBytesToStr(double(Capacity)));
 }
 

@@ -1,4 +1,5 @@
 #include "chimera/searchchime.h"
+
 #include "frame/outfiles.h"
 
 #include <algorithm>
@@ -48,12 +49,18 @@ void GetChunkRanges(unsigned QL, const ChimeSettings &S, std::vector<ChunkRange>
   }
 }
 
-void ChimeSearch::Init(const ChimeSettings &S, const ChimeOutputs &Out) {
+void ChimeSearch::Init(const ChimeSettings &S, const ChimeOutputs &Out, const AlnScoring &Scoring,
+                       SearchSettings Search) {
   m_S = S;
   m_Out = Out;
-  m_AP.Init(true);
-  AlnHeuristics NoHeuristics;
-  m_Refs.Init(S.WordLength, S.HSPWordLength, m_AP, NoHeuristics, 0.7);
+  m_AP.Init(true, Scoring);
+  // The references are searched at identity 0.7, plus strand only, with
+  // full dynamic programming.
+  Search.FractId = 0.7;
+  Search.Rev = false;
+  Search.AH = AlnHeuristics();
+  Search.Check = AlnCheckSettings();
+  m_Refs.Init(Search, m_AP);
   m_PWA.Init(S.HSPWordLength);
   m_AH = AlnHeuristics();
 }
@@ -91,7 +98,7 @@ void ChimeSearch::SearchQuery(const char *QLabel, const byte *Q, unsigned QL,
     m_PWA.SetTarget(Label, Seq, L);
     const char *Path = m_PWA.Align(m_AP, m_AH);
     if (Path == nullptr) continue;
-    const double Id = GetFractIdGivenPath(Q, Seq, Path);
+    const double Id = GetFractIdGivenPath(Q, Seq, Path, m_Refs.m_Settings.IdPrefix);
     if (Id > BestId) {
       BestId = Id;
       TopLabel = Label;

@@ -48,8 +48,11 @@ class ChimeSearch {
   ChimeSearch(const ChimeSearch &) = delete;
   ChimeSearch &operator=(const ChimeSearch &) = delete;
 
-  // The nucleotide alphabet must be set.
-  void Init(const ChimeSettings &S, const ChimeOutputs &Out);
+  // The nucleotide alphabet must be set. Scoring and Search as the command
+  // gives them; the references are searched at identity 0.7, plus strand
+  // only, with full dynamic programming, whatever Search says of those.
+  void Init(const ChimeSettings &S, const ChimeOutputs &Out, const AlnScoring &Scoring,
+            SearchSettings Search);
 
   // Seed indexes of the references hit by the query's chunks, into m_CandSet.
   // Each chunk is searched under the query's own label (so --self skips the

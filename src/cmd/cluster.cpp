@@ -8,6 +8,7 @@
 
 #include "cmd/commands.h"
 #include "cmd/readprogress.h"
+#include "cmd/settings.h"
 #include "search/clusterer.h"
 #include "seqs/sfasta.h"
 #include "seqs/sortedinput.h"
@@ -74,7 +75,7 @@ void CmdCluster() {
   SetAlphabet(SF);
   const unsigned Total = ProgressTotal(SF);
 
-  C.Init();
+  C.Init(AlnScoringFromOptions(), SearchSettingsFromOptions());
   if (!opt_lib.empty()) LoadLibrary(C, Total);
   C.StartQueries();
 

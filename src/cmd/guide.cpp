@@ -6,6 +6,7 @@
 
 #include "align/alnparams.h"
 #include "cmd/commands.h"
+#include "cmd/settings.h"
 #include "frame/myutils.h"
 #include "frame/threads.h"
 #include "search/pwa.h"
@@ -27,7 +28,7 @@ void CmdGuide() {
     IsNucleoAlphabet = DB.IsNucleo();
   SetDerivedOptions();
   AlnParams AP;
-  AP.Init(IsNucleoAlphabet);
+  AP.Init(IsNucleoAlphabet, AlnScoringFromOptions());
 
   const AlnHeuristics AH = AlnHeuristicsFromOptions();
   const unsigned ThreadCount = GetThreadCount();
@@ -44,7 +45,7 @@ void CmdGuide() {
   for (unsigned i = 0; i < SeqCount; ++i) Labels[i] = DB.GetLabel(i);
   float *Dist = AllocTriangle(SeqCount);
 
-  AlignAllPairs(DB, AP, AH, Aligners.data(), ThreadCount, Labels.data(), Dist);
+  AlignAllPairs(DB, AP, AH, opt_idprefix, Aligners.data(), ThreadCount, Labels.data(), Dist);
 
   UPGMA Tree;
   Tree.m_BiasWeight = 0.1f;

@@ -3,6 +3,7 @@
 // is given.
 #include <new>
 
+#include "align/mx.h"
 #include "cmd/commands.h"
 #include "frame/myutils.h"
 #include "frame/outfiles.h"
@@ -35,6 +36,7 @@ int main(int argc, char **argv) {
   HoldOutputsUntilCommit();
   SetCommandTable(g_Commands, g_CommandCount);
   MyCmdLine(argc, argv);
+  g_LogMemGrows = opt_logmemgrows;
   if (opt_version) {
     printf("%s\n", GetVersionLine());
     return 0;

@@ -22,6 +22,7 @@
 #include "frame/myutils.h"
 #include "frame/outfiles.h"
 #include "search/pwa.h"
+#include "cmd/settings.h"
 #include "seqs/seqdb.h"
 #include "seqs/sfasta.h"
 
@@ -258,7 +259,7 @@ bool CheckPWAWithHeuristics(CheckContext &Ctx) {
     if (FastScore > BestScore && !SameScore(FastScore, BestScore))
       return Ctx.Fail("PWA scores " + std::to_string(FastScore) + " above the optimum " +
                       std::to_string(BestScore) + ", " + Describe(A, B));
-    if (A == B && GetFractIdGivenPath(SP.SeqA, SP.SeqB, Path.c_str()) != 1.0)
+    if (A == B && GetFractIdGivenPath(SP.SeqA, SP.SeqB, Path.c_str(), 0) != 1.0)
       return Ctx.Fail("PWA identity of identical sequences is not 1, " + Describe(A, B));
   }
   return true;
@@ -481,7 +482,7 @@ void CmdTest() {
   IsNucleoAlphabet = !opt_amino;
   SetDerivedOptions();
   CheckContext Ctx;
-  Ctx.AP.Init(IsNucleoAlphabet);
+  Ctx.AP.Init(IsNucleoAlphabet, AlnScoringFromOptions());
   g_Rng.seed(1);
 
   unsigned RunCount = 0, FailCount = 0;

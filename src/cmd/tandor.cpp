@@ -8,6 +8,7 @@
 #include "chimera/tandor2.h"
 #include "cmd/commands.h"
 #include "cmd/readprogress.h"
+#include "cmd/settings.h"
 #include "frame/outfiles.h"
 #include "seqs/sfasta.h"
 
@@ -56,7 +57,7 @@ void CmdTandor() {
   const ChimeSettings S = ReadSettings();
 
   static ChimeSearch CS;
-  CS.Init(S, Out);
+  CS.Init(S, Out, AlnScoringFromOptions(), SearchSettingsFromOptions());
 
   // The references: --lib, or the query file itself (de novo).
   {

@@ -18,36 +18,37 @@ void LogGapPenalty(float Score, const char *Caption) {
     Log("%10.2f  %s", -Score, Caption);
 }
 
-void LogParameters(const AlnParams &AP, const AlnHeuristics &AH) {
+void LogParameters(const AlnParams &AP, const AlnScoring &Scoring, const SearchSettings &S) {
+  const AlnHeuristics &AH = S.AH;
   Log("\n");
   Log("Database search:\n");
   Log("%10.10s  Alphabet\n", IsNucleoAlphabet ? "Nucleo" : "Amino");
-  if (IsNucleoAlphabet) Log("%10.10s  Strand(s)\n", opt_rev ? "Both" : "Plus only");
-  Log("%10u  Max accepts\n", opt_maxaccepts);
-  Log("%10u  Max rejects\n", opt_maxrejects);
-  Log("%10u  Word length for unique word matching\n", opt_w);
-  Log("%10.10s  Word count rejection\n", opt_wordcountreject ? "On" : "Off");
-  if (opt_stepwords != 0)
-    Log("%10u  Step words\n", opt_stepwords);
+  if (IsNucleoAlphabet) Log("%10.10s  Strand(s)\n", S.Rev ? "Both" : "Plus only");
+  Log("%10u  Max accepts\n", S.MaxAccepts);
+  Log("%10u  Max rejects\n", S.MaxRejects);
+  Log("%10u  Word length for unique word matching\n", S.WordLength);
+  Log("%10.10s  Word count rejection\n", S.WordCountReject ? "On" : "Off");
+  if (S.StepWords != 0)
+    Log("%10u  Step words\n", S.StepWords);
   else
     Log("%10.10s  Step words\n", "Off");
-  if (opt_bump != 0)
-    Log("%10u  Bump percent\n", opt_bump);
+  if (S.Bump != 0)
+    Log("%10u  Bump percent\n", S.Bump);
   else
     Log("%10.10s  Bumping\n", "Off");
 
   Log("\n");
   Log("Alignment:\n");
   if (IsNucleoAlphabet) {
-    Log("%10.2f  Match score\n", opt_match);
-    Log("%10.2f  Mis-match score\n", opt_mismatch);
+    Log("%10.2f  Match score\n", Scoring.Match);
+    Log("%10.2f  Mis-match score\n", Scoring.Mismatch);
   } else
     Log("%10.10s  Substitution matrix\n", "BLOSUM62");
   bool Fast = (AH.MinHSPLength != 0 || AH.BandRadius != 0);
   Log("%10.10s  Fast heuristics\n", Fast ? "On" : "Off");
   if (Fast) {
     Log("%10u  HSP length\n", AH.MinHSPLength);
-    Log("%10u  Word length for HSP finding\n", opt_k);
+    Log("%10u  Word length for HSP finding\n", S.HSPWordLength);
     Log("%10.2f  Minimum score/col of HSP\n", AH.MinHSPScore);
     Log("%10u  Band radius\n", AH.BandRadius);
   }
@@ -102,13 +103,10 @@ void Clusterer::Open() {
   m_Out.Open();
 }
 
-void Clusterer::Init() {
-  m_AP.Init(IsNucleoAlphabet);
-  const AlnHeuristics AH = AlnHeuristicsFromOptions();
-  m_U.Init(opt_w, opt_k, m_AP, AH, opt_id);
-  m_U.m_PWA.m_CheckFast = opt_check_fast;
-  m_U.m_Rev = IsNucleoAlphabet && opt_rev;
-  LogParameters(m_AP, AH);
+void Clusterer::Init(const AlnScoring &Scoring, const SearchSettings &Settings) {
+  m_AP.Init(IsNucleoAlphabet, Scoring);
+  m_U.Init(Settings, m_AP);
+  LogParameters(m_AP, Scoring, Settings);
 }
 
 void Clusterer::AddLibSeed(const char *Label, const byte *Seq, unsigned L) {
@@ -223,7 +221,7 @@ void Clusterer::Finish() {
   m_U.m_Windex.LogWordStats(10);
   WriteClusterRecords();
   m_VX.Close();
-  if (opt_check_fast) m_U.m_PWA.LogStats();
+  if (m_U.m_Settings.Check.CheckFast) m_U.m_PWA.LogStats();
   m_Out.Close(m_U, m_ClusterSize, GetCounts());
   m_U.Clear();
   LogSummary();

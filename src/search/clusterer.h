@@ -33,7 +33,7 @@ class Clusterer {
 
   // Scoring tables and seed store for the alphabet set in IsNucleoAlphabet,
   // and the search and alignment parameters in the log.
-  void Init();
+  void Init(const AlnScoring &Scoring, const SearchSettings &Settings);
 
   // One library sequence, stored as the next seed.
   void AddLibSeed(const char *Label, const byte *Seq, unsigned L);

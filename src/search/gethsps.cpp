@@ -44,16 +44,16 @@ void ResolveHSPs(HSPList &HSPs) {
   EndTimer(TIMER_WF_ResolveHSPs);
 }
 
-double HSPFinder::GetHSPs(const AlnParams &AP, HSPList &HSPs) {
+double HSPFinder::GetHSPs(const AlnParams &AP, const AlnHeuristics &AH, HSPList &HSPs) {
   StartTimer(TIMER_WF_GetHSPs);
   HSPs.clear();
   const unsigned k = m_WordLength;
-  const unsigned H = opt_hsp;
+  const unsigned H = AH.MinHSPLength;
   if (2 * uint64(k) >= H) Die("Min HSP <= 2*word length");
   const unsigned PairOffset = H - k;
   asserta(PairOffset > m_WordLength, "gethsps", __LINE__);
   const unsigned Between = H - 2 * k;  // columns scored between the two words
-  const float MinScore = float(Between * opt_hspscore);
+  const float MinScore = float(Between * AH.MinHSPScore);
   const unsigned NB = WordCountB;
 
   const int64_t MinL = (LA < LB ? LA : LB);

@@ -13,7 +13,8 @@ HSPFinder::~HSPFinder() {
   free(WordsB);
 }
 
-void HSPFinder::Init(unsigned k) {
+void HSPFinder::Init(unsigned k, bool LogMemGrows) {
+  m_LogMemGrows = LogMemGrows;
   // The position table is the widest per-word table.
   WordCount = GetWordCountChecked(k, MaxReps * unsigned(sizeof(unsigned)), "--k");
   m_WordLength = k;
@@ -30,7 +31,7 @@ void HSPFinder::Init(unsigned k) {
 void HSPFinder::AllocLA(unsigned L) {
   if (L <= MaxLA) return;
   MaxLA = L + 32;
-  if (opt_logmemgrows) Log("HSPFinder::AllocLA(%u)\n", MaxLA);
+  if (m_LogMemGrows) Log("HSPFinder::AllocLA(%u)\n", MaxLA);
   free(WordsA);
   WordsA = (unsigned *)mymalloc(MaxLA * unsigned(sizeof(unsigned)));
 }
@@ -38,7 +39,7 @@ void HSPFinder::AllocLA(unsigned L) {
 void HSPFinder::AllocLB(unsigned L) {
   if (L <= MaxLB) return;
   MaxLB = L + 32;
-  if (opt_logmemgrows) Log("HSPFinder::AllocLB(%u)\n", MaxLB);
+  if (m_LogMemGrows) Log("HSPFinder::AllocLB(%u)\n", MaxLB);
   free(WordsB);
   WordsB = (unsigned *)mymalloc(MaxLB * unsigned(sizeof(unsigned)));
 }

@@ -19,6 +19,15 @@ struct HSP {
 
 typedef std::vector<HSP> HSPList;
 
+// Fast-alignment settings, copied by value. The HSP finder reads the first
+// and third; the pairwise aligner all four.
+struct AlnHeuristics {
+  unsigned MinHSPLength = 0;  // HSP length (--hsp); 0 switches every heuristic off
+  unsigned BandRadius = 0;    // 0: no band
+  double MinHSPScore = 0.0;   // minimum score per column between an HSP's two words
+  double FractId = 0.0;       // reject a pair whose HSP identity is below this; 0: never
+};
+
 class HSPFinder {
  public:
   static const unsigned MaxReps = 8;  // positions of A indexed per word
@@ -40,6 +49,7 @@ class HSPFinder {
   unsigned WordCountB = 0;
   unsigned MaxLA = 0;  // allocated lengths of WordsA and WordsB
   unsigned MaxLB = 0;
+  bool m_LogMemGrows = false;
 
  public:
   HSPFinder() = default;
@@ -48,8 +58,8 @@ class HSPFinder {
   HSPFinder &operator=(const HSPFinder &) = delete;
 
   // Word length k (the alphabet tables must be set); allocates the position
-  // index.
-  void Init(unsigned k);
+  // index. LogMemGrows: log each growth of the word arrays.
+  void Init(unsigned k, bool LogMemGrows = false);
 
   // Takes the words of A and indexes the first MaxReps positions of each.
   // The sequence is borrowed until the next SetA.
@@ -58,12 +68,13 @@ class HSPFinder {
   // Takes the words of B (borrowed until the next SetB).
   void SetB(const char *Label, const byte *Seq, unsigned L);
 
-  // Finds the HSPs of the current A and B (HSP length --hsp, minimum score
-  // per column --hspscore, column scores from AP.SubstMx) into HSPs, strictly
+  // Finds the HSPs of the current A and B (HSP length AH.MinHSPLength,
+  // minimum score per column AH.MinHSPScore, column scores from AP.SubstMx)
+  // into HSPs, strictly
   // increasing in both sequences. Returns the HSP identity: identical columns
   // over the columns of every HSP found before overlaps were resolved, 0 when
   // there is none. Letters are compared ignoring case.
-  double GetHSPs(const AlnParams &AP, HSPList &HSPs);
+  double GetHSPs(const AlnParams &AP, const AlnHeuristics &AH, HSPList &HSPs);
 
   // Dump of both sequences' words and A positions, to the log.
   void LogMe() const;

@@ -9,18 +9,46 @@
 
 PWA::~PWA() { free(m_Path); }
 
-AlnHeuristics AlnHeuristicsFromOptions() {
-  AlnHeuristics AH;
-  if (opt_fastalign) {
-    AH.MinHSPLength = opt_hsp;
-    AH.BandRadius = opt_band;
-    AH.MinHSPScore = opt_hspscore;
-    AH.FractId = opt_id;
-  }
-  return AH;
+void PWA::Init(unsigned k, const AlnCheckSettings &Check, bool LogMemGrows) {
+  m_HF.Init(k, LogMemGrows);
+  m_Check = Check;
 }
 
-void PWA::Init(unsigned k) { m_HF.Init(k); }
+void AlnCheckStats::Add(const AlnCheckStats &s) {
+  AlnCount += s.AlnCount;
+  SameHitCount += s.SameHitCount;
+  NoHSPCount += s.NoHSPCount;
+  SameCount += s.SameCount;
+  HSPIdRejectCount += s.HSPIdRejectCount;
+  HSPIdRejectFPCount += s.HSPIdRejectFPCount;
+  IdErrorCount += s.IdErrorCount;
+  HitCount += s.HitCount;
+  FPCount += s.FPCount;
+  FNCount += s.FNCount;
+  BadHSPCount += s.BadHSPCount;
+  HSPIdRejectFNCount += s.HSPIdRejectFNCount;
+  SlowTicks += s.SlowTicks;
+  FastTicks += s.FastTicks;
+}
+
+AlnCheckStats AlnCheckStats::Minus(const AlnCheckStats &b) const {
+  AlnCheckStats d;
+  d.AlnCount = AlnCount - b.AlnCount;
+  d.SameHitCount = SameHitCount - b.SameHitCount;
+  d.NoHSPCount = NoHSPCount - b.NoHSPCount;
+  d.SameCount = SameCount - b.SameCount;
+  d.HSPIdRejectCount = HSPIdRejectCount - b.HSPIdRejectCount;
+  d.HSPIdRejectFPCount = HSPIdRejectFPCount - b.HSPIdRejectFPCount;
+  d.IdErrorCount = IdErrorCount - b.IdErrorCount;
+  d.HitCount = HitCount - b.HitCount;
+  d.FPCount = FPCount - b.FPCount;
+  d.FNCount = FNCount - b.FNCount;
+  d.BadHSPCount = BadHSPCount - b.BadHSPCount;
+  d.HSPIdRejectFNCount = HSPIdRejectFNCount - b.HSPIdRejectFNCount;
+  d.SlowTicks = SlowTicks - b.SlowTicks;
+  d.FastTicks = FastTicks - b.FastTicks;
+  return d;
+}
 
 void PWA::SetQuery(const char *Label, const byte *Seq, unsigned L) {
   m_LabelA = Label;
@@ -46,7 +74,7 @@ void PWA::AllocPath(unsigned Length) {
 
 const char *PWA::Align(const AlnParams &AP, const AlnHeuristics &AH) {
   IncCounter(COUNTER_PWA_Align);
-  if (!m_CheckFast) return AlignNCF(AP, AH);
+  if (!m_Check.CheckFast) return AlignNCF(AP, AH);
   return AlignCheck(AP, AH);
 }
 
@@ -80,7 +108,7 @@ const char *PWA::AlignNCF(const AlnParams &AP, const AlnHeuristics &AH) {
 }
 
 const char *PWA::AlignAtLeast(const AlnParams &AP, const AlnHeuristics &AH, double MinFractId) {
-  if (m_CheckFast || MinFractId <= 0.0) return Align(AP, AH);
+  if (m_Check.CheckFast || MinFractId <= 0.0) return Align(AP, AH);
   IncCounter(COUNTER_PWA_Align);
   return AlignFast(AP, AH, MinFractId);
 }
@@ -170,7 +198,7 @@ const char *PWA::AlignFast(const AlnParams &AP, const AlnHeuristics &AH, double 
       m_QueryIndexed = true;
     }
     m_HF.SetB(m_LabelB, m_SeqB, m_LB);
-    m_HSPId = m_HF.GetHSPs(AP, m_HSPs);
+    m_HSPId = m_HF.GetHSPs(AP, AH, m_HSPs);
     if (m_HSPs.empty()) {
       if (!(Bounded && WholePairBelow(AP, AH, MinFractId))) Path = AlignWholePair(AP, AH);
     } else if (AH.FractId > 0 && m_HSPId < AH.FractId)
@@ -274,31 +302,32 @@ const char *PWA::AlignCheck(const AlnParams &AP, const AlnHeuristics &AH) {
   const AlnHeuristics NoHeuristics;
   uint64 t0 = GetClockTicks();
   const char *SlowPath = AlignNCF(AP, NoHeuristics);
-  m_SlowTicks += GetClockTicks() - t0;
+  m_Stats.SlowTicks += GetClockTicks() - t0;
   m_SlowPath = SlowPath;
 
   m_HSPs.clear();
   t0 = GetClockTicks();
   const char *FastPath = AlignNCF(AP, AH);
-  m_FastTicks += GetClockTicks() - t0;
+  m_Stats.FastTicks += GetClockTicks() - t0;
 
   CountCheck(m_SlowPath.c_str(), FastPath);
   return FastPath;
 }
 
 void PWA::CountCheck(const char *SlowPath, const char *FastPath) {
-  const double MinId = opt_id;
-  const double SlowId = GetFractIdGivenPath(m_SeqA, m_SeqB, SlowPath);
+  const double MinId = m_Check.FractId;
+  const unsigned Prefix = m_Check.IdPrefix;
+  const double SlowId = GetFractIdGivenPath(m_SeqA, m_SeqB, SlowPath, Prefix);
   const bool SlowHit = (SlowId >= MinId);
-  ++m_AlnCount;
-  if (SlowHit) ++m_HitCount;
-  if (m_HSPs.empty()) ++m_NoHSPCount;
+  ++m_Stats.AlnCount;
+  if (SlowHit) ++m_Stats.HitCount;
+  if (m_HSPs.empty()) ++m_Stats.NoHSPCount;
   if (FastPath == nullptr) {
-    ++m_HSPIdRejectCount;
-    if (SlowHit) ++m_HSPIdRejectFNCount;
+    ++m_Stats.HSPIdRejectCount;
+    if (SlowHit) ++m_Stats.HSPIdRejectFNCount;
     return;
   }
-  const double FastId = GetFractIdGivenPath(m_SeqA, m_SeqB, FastPath);
+  const double FastId = GetFractIdGivenPath(m_SeqA, m_SeqB, FastPath, Prefix);
 
   if (!m_HSPs.empty()) {
     // B position of every A position in an M column of the slow path.
@@ -314,21 +343,21 @@ void PWA::CountCheck(const char *SlowPath, const char *FastPath) {
       const unsigned MidA = h.LoA + h.Length / 2;
       const unsigned MidB = h.LoB + h.Length / 2;
       if (m_SlowBOfA[MidA] != int(MidB)) {
-        ++m_BadHSPCount;
-        if (opt_logbadhsps) LogBadHSP(h, SlowPath);
+        ++m_Stats.BadHSPCount;
+        if (m_Check.LogBadHSPs) LogBadHSP(h, SlowPath);
         break;
       }
     }
   }
 
   if (strcmp(SlowPath, FastPath) == 0) {
-    ++m_SameCount;
-    if (SlowHit) ++m_SameHitCount;
+    ++m_Stats.SameCount;
+    if (SlowHit) ++m_Stats.SameHitCount;
   }
   const double IdErrorPct = (SlowId == 0.0 ? 0.0 : 100.0 * fabs(FastId - SlowId) / SlowId);
-  if (IdErrorPct > 1.0) ++m_IdErrorCount;
-  if (FastId >= MinId && SlowId < MinId) ++m_FPCount;
-  if (FastId < MinId && SlowId >= MinId) ++m_FNCount;
+  if (IdErrorPct > 1.0) ++m_Stats.IdErrorCount;
+  if (FastId >= MinId && SlowId < MinId) ++m_Stats.FPCount;
+  if (FastId < MinId && SlowId >= MinId) ++m_Stats.FNCount;
 }
 
 // One row of the bad-HSP picture, in pieces that stay below the message limit.
@@ -382,27 +411,27 @@ void PWA::LogBadHSP(const HSP &h, const char *SlowPath) const {
   LogRow(TargetRow);
 }
 
-void PWA::LogStats() const {
-  const double N = m_AlnCount;
+void PWA::LogStats(const AlnCheckStats &S) {
+  const double N = S.AlnCount;
   Log("\n");
   Log("Pair-wise alignment statistics\n");
-  Log("%10u  Alignments\n", m_AlnCount);
-  Log("%10u  Hits (%.1f%%)\n", m_HitCount, GetPct(m_HitCount, N));
-  Log("%10u  Fast alignments same as slow (hits) (%.1f%%)\n", m_SameHitCount,
-      GetPct(m_SameHitCount, m_HitCount));
-  Log("%10u  Fast alignments same as slow (all) (%.1f%%)\n", m_SameCount, GetPct(m_SameCount, N));
-  Log("%10u  No HSPs found (%.1f%%)\n", m_NoHSPCount, GetPct(m_NoHSPCount, N));
-  Log("%10u  Alignments with HSPs not in slow (%.1f%%)\n", m_BadHSPCount,
-      GetPct(m_BadHSPCount, N));
+  Log("%10u  Alignments\n", S.AlnCount);
+  Log("%10u  Hits (%.1f%%)\n", S.HitCount, GetPct(S.HitCount, N));
+  Log("%10u  Fast alignments same as slow (hits) (%.1f%%)\n", S.SameHitCount,
+      GetPct(S.SameHitCount, S.HitCount));
+  Log("%10u  Fast alignments same as slow (all) (%.1f%%)\n", S.SameCount, GetPct(S.SameCount, N));
+  Log("%10u  No HSPs found (%.1f%%)\n", S.NoHSPCount, GetPct(S.NoHSPCount, N));
+  Log("%10u  Alignments with HSPs not in slow (%.1f%%)\n", S.BadHSPCount,
+      GetPct(S.BadHSPCount, N));
   Log("%10u  Rejected by low HSP id (%.1f%%), %u are FPs (%.1f%%), %u are FNs (%.1f%%)\n",
-      m_HSPIdRejectCount, GetPct(m_HSPIdRejectCount, N), m_HSPIdRejectFPCount,
-      GetPct(m_HSPIdRejectFPCount, N), m_HSPIdRejectFNCount, GetPct(m_HSPIdRejectFNCount, N));
-  Log("%10u  Heuristic %%id > 1%% error vs. slow (%.1f%%)\n", m_IdErrorCount,
-      GetPct(m_IdErrorCount, N));
-  Log("%10u  Heuristic false-positive hits (%.1f%%)\n", m_FPCount, GetPct(m_FPCount, N));
-  Log("%10u  Heuristic false-negative hits (%.1f%%)\n", m_FNCount, GetPct(m_FNCount, N));
-  Log("%10.3g  CPU time for slow alignments\n", double(m_SlowTicks));
-  Log("%10.3g  CPU time for fast alignments\n", double(m_FastTicks));
-  const double Speedup = (m_FastTicks == 0 ? 0.0 : double(m_SlowTicks) / double(m_FastTicks));
+      S.HSPIdRejectCount, GetPct(S.HSPIdRejectCount, N), S.HSPIdRejectFPCount,
+      GetPct(S.HSPIdRejectFPCount, N), S.HSPIdRejectFNCount, GetPct(S.HSPIdRejectFNCount, N));
+  Log("%10u  Heuristic %%id > 1%% error vs. slow (%.1f%%)\n", S.IdErrorCount,
+      GetPct(S.IdErrorCount, N));
+  Log("%10u  Heuristic false-positive hits (%.1f%%)\n", S.FPCount, GetPct(S.FPCount, N));
+  Log("%10u  Heuristic false-negative hits (%.1f%%)\n", S.FNCount, GetPct(S.FNCount, N));
+  Log("%10.3g  CPU time for slow alignments\n", double(S.SlowTicks));
+  Log("%10.3g  CPU time for fast alignments\n", double(S.FastTicks));
+  const double Speedup = (S.FastTicks == 0 ? 0.0 : double(S.SlowTicks) / double(S.FastTicks));
   Log("%10.1f  Alignment time speedup by using heuristics\n", Speedup);
 }

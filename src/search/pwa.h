@@ -13,17 +13,36 @@
 #include "align/dp.h"
 #include "search/hspfinder.h"
 
-// Fast-alignment settings, copied by value.
-struct AlnHeuristics {
-  unsigned MinHSPLength = 0;  // 0 switches every heuristic off
-  unsigned BandRadius = 0;    // 0: no band
-  double MinHSPScore = 0.0;   // score per column (for the log; the finder reads --hspscore)
-  double FractId = 0.0;       // reject a pair whose HSP identity is below this; 0: never
+// The --check_fast diagnostics of one aligner, as values.
+struct AlnCheckSettings {
+  bool CheckFast = false;   // also align every pair without heuristics and count the differences
+  double FractId = 0.0;     // the threshold the statistics count hits at (--id)
+  unsigned IdPrefix = 0;    // --idprefix, for the identities of both paths
+  bool LogBadHSPs = false;  // log every pair whose HSPs leave the slow path
 };
 
-// The settings the options ask for: --hsp, --band, --hspscore and --id under
-// --fastalign (the default); all off, for full dynamic programming, without.
-AlnHeuristics AlnHeuristicsFromOptions();
+// The statistics of --check_fast: sums over the pairs aligned, so the
+// statistics of several aligners add up to those of one.
+struct AlnCheckStats {
+  unsigned AlnCount = 0;
+  unsigned SameHitCount = 0;
+  unsigned NoHSPCount = 0;
+  unsigned SameCount = 0;
+  unsigned HSPIdRejectCount = 0;
+  unsigned HSPIdRejectFPCount = 0;  // nothing increments it: a rejection is never a hit
+  unsigned IdErrorCount = 0;
+  unsigned HitCount = 0;
+  unsigned FPCount = 0;
+  unsigned FNCount = 0;
+  unsigned BadHSPCount = 0;
+  unsigned HSPIdRejectFNCount = 0;  // rejected pairs that the slow alignment accepts
+  uint64 SlowTicks = 0;
+  uint64 FastTicks = 0;
+
+  void Add(const AlnCheckStats &s);
+  // The change from Before to this.
+  AlnCheckStats Minus(const AlnCheckStats &Before) const;
+};
 
 class PWA {
  public:
@@ -43,22 +62,8 @@ class PWA {
   char *m_Path = nullptr;  // grow-only path buffer
   unsigned m_MaxPathLength = 0;
 
-  // --check_fast: every pair is also aligned without heuristics.
-  bool m_CheckFast = false;
-  unsigned m_AlnCount = 0;
-  unsigned m_SameHitCount = 0;
-  unsigned m_NoHSPCount = 0;
-  unsigned m_SameCount = 0;
-  unsigned m_HSPIdRejectCount = 0;
-  unsigned m_HSPIdRejectFPCount = 0;  // nothing increments it: a rejection is never a hit
-  unsigned m_IdErrorCount = 0;
-  unsigned m_HitCount = 0;
-  unsigned m_FPCount = 0;
-  unsigned m_FNCount = 0;
-  unsigned m_BadHSPCount = 0;
-  unsigned m_HSPIdRejectFNCount = 0;  // rejected pairs that the slow alignment accepts
-  uint64 m_SlowTicks = 0;
-  uint64 m_FastTicks = 0;
+  AlnCheckSettings m_Check;  // with m_Check.CheckFast every pair is also aligned without heuristics
+  AlnCheckStats m_Stats;     // of m_Check
 
  public:
   PWA() = default;
@@ -66,15 +71,17 @@ class PWA {
   PWA(const PWA &) = delete;
   PWA &operator=(const PWA &) = delete;
 
-  // HSP word length k (--k); the alphabet tables must be set.
-  void Init(unsigned k);
+  // HSP word length k (--k); the alphabet tables must be set. LogMemGrows:
+  // log each growth of the HSP finder's word arrays.
+  void Init(unsigned k, const AlnCheckSettings &Check = AlnCheckSettings(),
+            bool LogMemGrows = false);
 
   void SetQuery(const char *Label, const byte *Seq, unsigned L);
   void SetTarget(const char *Label, const byte *Seq, unsigned L);
 
   // Global path (letters M, D, I over both whole sequences) of the current
   // pair, valid until the next alignment; null when the HSP identity rejects
-  // the pair. With m_CheckFast, also aligns without heuristics and counts the
+  // the pair. With m_Check.CheckFast, also aligns without heuristics and counts the
   // differences. Counter PWA_Align.
   const char *Align(const AlnParams &AP, const AlnHeuristics &AH);
 
@@ -95,8 +102,9 @@ class PWA {
   unsigned AlignSP(const SegPair &SP, const AlnParams &AP, const AlnHeuristics &AH,
                    unsigned Pos);
 
-  // The --check_fast statistics block, to the log.
-  void LogStats() const;
+  // The --check_fast statistics block of Stats, to the log.
+  static void LogStats(const AlnCheckStats &Stats);
+  void LogStats() const { LogStats(m_Stats); }
 
  private:
   void AllocPath(unsigned Length);

@@ -11,18 +11,39 @@
 #include "search/wordparams.h"
 #include "seqs/sortbylength.h"
 
-Ultra::~Ultra() { Clear(); }
+SeedStore::~SeedStore() { ClearStore(); }
 
-void Ultra::Init(unsigned w, unsigned k, const AlnParams &AP, const AlnHeuristics &AH,
-                 double FractId) {
-  m_FractId = FractId;
-  m_Windex.Init(w);
-  m_PWA.Init(k);
-  m_AP = AP;
-  m_AH = AH;
+Searcher::~Searcher() {
+  ClearScratch();
+  free(m_Marks);
 }
 
-void Ultra::Clear() {
+Ultra::~Ultra() { Clear(); }
+
+void SeedStore::InitStore(const SearchSettings &Settings, const AlnParams &AP) {
+  m_Settings = Settings;
+  m_FractId = Settings.FractId;
+  m_Rev = Settings.Rev;
+  m_Windex.Init(Settings.WordLength);
+  m_AP = AP;
+}
+
+void Searcher::Attach(const SeedStore &Store) {
+  m_Store = &Store;
+  const SearchSettings &S = Store.m_Settings;
+  m_PWA.Init(S.HSPWordLength, S.Check, S.LogMemGrows);
+  free(m_Marks);
+  m_Marks = (byte *)mymalloc(Store.m_Windex.WordCount);
+  memset(m_Marks, 0, Store.m_Windex.WordCount);
+  ReserveEntries();
+}
+
+void Ultra::Init(const SearchSettings &Settings, const AlnParams &AP) {
+  InitStore(Settings, AP);
+  Attach(*this);
+}
+
+void SeedStore::ClearStore() {
   for (unsigned Entry = 0; Entry < m_SeedCount; ++Entry) {
     // The reverse-strand entry shares the label of the entry before it.
     const bool Shared = (Entry > 0 && m_SeedLabels[Entry] == m_SeedLabels[Entry - 1]);
@@ -32,6 +53,14 @@ void Ultra::Clear() {
   free(m_SeedLabels);
   free(m_SeedSeqs);
   free(m_SeedLengths);
+  m_SeedLabels = nullptr;
+  m_SeedSeqs = nullptr;
+  m_SeedLengths = nullptr;
+  m_SeedCount = 0;
+  m_MaxSeedCount = 0;
+}
+
+void Searcher::ClearScratch() {
   free(m_WordCounts);
   free(m_Touched);
   free(m_HotSeeds);
@@ -40,9 +69,6 @@ void Ultra::Clear() {
   free(m_SortKeys);
   free(m_QueryWords);
   free(m_UniqueWords);
-  m_SeedLabels = nullptr;
-  m_SeedSeqs = nullptr;
-  m_SeedLengths = nullptr;
   m_WordCounts = nullptr;
   m_Touched = nullptr;
   m_TouchedCount = 0;
@@ -53,8 +79,7 @@ void Ultra::Clear() {
   m_SortKeys = nullptr;
   m_QueryWords = nullptr;
   m_UniqueWords = nullptr;
-  m_SeedCount = 0;
-  m_MaxSeedCount = 0;
+  m_EntryCapacity = 0;
   m_HotCount = 0;
   m_OrderReady = 0;
   m_MaxSeqLength = 0;
@@ -66,6 +91,11 @@ void Ultra::Clear() {
   m_QueryLength = 0;
 }
 
+void Ultra::Clear() {
+  ClearStore();
+  ClearScratch();
+}
+
 // Bytes for n elements of ElemBytes each, checked against the allocator's
 // 32-bit count.
 static unsigned ArrayBytes(uint64 n, unsigned ElemBytes) {
@@ -74,11 +104,11 @@ static unsigned ArrayBytes(uint64 n, unsigned ElemBytes) {
   return unsigned(Bytes);
 }
 
-void Ultra::AllocSeqLength(unsigned L) {
+void Searcher::AllocSeqLength(unsigned L) {
   if (L <= m_MaxSeqLength) return;
   StartTimer(TIMER_U_AllocSeqLength);
   m_MaxSeqLength = (L > 0xffffffffu - 1024 ? 0xffffffffu : L + 1024);
-  if (opt_logmemgrows) Log("Ultra::AllocSeqLength(%u)\n", m_MaxSeqLength);
+  if (m_Store->m_Settings.LogMemGrows) Log("Ultra::AllocSeqLength(%u)\n", m_MaxSeqLength);
   free(m_QueryWords);
   free(m_UniqueWords);
   m_QueryWords = (unsigned *)mymalloc(ArrayBytes(m_MaxSeqLength, sizeof(unsigned)));
@@ -98,38 +128,53 @@ static T *Regrow(T *Old, unsigned Keep, unsigned n) {
   return New;
 }
 
-void Ultra::AllocSeedCount(unsigned n) {
+void SeedStore::AllocSeedCount(unsigned n) {
   if (n <= m_MaxSeedCount) return;
   StartTimer(TIMER_U_AllocSeedCount);
   uint64 NewMax = (n <= 99999 ? 100000 : (uint64(n) * 3) / 2);
   if (NewMax > 0xffffffffu) NewMax = 0xffffffffu;
   m_MaxSeedCount = unsigned(NewMax);
-  if (opt_logmemgrows) Log("Ultra::AllocSeedCount(%u)\n", m_MaxSeedCount);
+  if (m_Settings.LogMemGrows) Log("Ultra::AllocSeedCount(%u)\n", m_MaxSeedCount);
   m_SeedLabels = Regrow(m_SeedLabels, m_SeedCount, m_MaxSeedCount);
   m_SeedSeqs = Regrow(m_SeedSeqs, m_SeedCount, m_MaxSeedCount);
   m_SeedLengths = Regrow(m_SeedLengths, m_SeedCount, m_MaxSeedCount);
-  m_WordCounts = Regrow(m_WordCounts, m_SeedCount, m_MaxSeedCount);
-  // The counters of entries still to come start at 0, as a search leaves them.
-  memset(m_WordCounts + m_SeedCount, 0, size_t(m_MaxSeedCount - m_SeedCount) * sizeof(uint16_t));
-  m_Touched = Regrow(m_Touched, m_TouchedCount, m_MaxSeedCount);
-  m_HotSeeds = Regrow(m_HotSeeds, 0, m_MaxSeedCount);
-  m_HotCounts = Regrow(m_HotCounts, 0, m_MaxSeedCount);
-  m_HotOrder = Regrow(m_HotOrder, 0, m_MaxSeedCount);
-  m_SortKeys = Regrow(m_SortKeys, 0, m_MaxSeedCount);
-  m_HotCount = 0;
-  m_OrderReady = 0;
   EndTimer(TIMER_U_AllocSeedCount);
 }
 
-void Ultra::SetQuery(const char *Label, const byte *Seq, unsigned L) {
+void Searcher::ReserveEntries() {
+  const unsigned n = m_Store->m_MaxSeedCount;
+  if (n <= m_EntryCapacity) return;
+  StartTimer(TIMER_U_AllocSeedCount);
+  const unsigned Old = m_EntryCapacity;
+  m_WordCounts = Regrow(m_WordCounts, Old, n);
+  // The counters of entries still to come start at 0, as a search leaves them.
+  memset(m_WordCounts + Old, 0, size_t(n - Old) * sizeof(uint16_t));
+  m_Touched = Regrow(m_Touched, m_TouchedCount, n);
+  m_HotSeeds = Regrow(m_HotSeeds, 0, n);
+  m_HotCounts = Regrow(m_HotCounts, 0, n);
+  m_HotOrder = Regrow(m_HotOrder, 0, n);
+  m_SortKeys = Regrow(m_SortKeys, 0, n);
+  m_HotCount = 0;
+  m_OrderReady = 0;
+  m_EntryCapacity = n;
+  EndTimer(TIMER_U_AllocSeedCount);
+}
+
+void Ultra::AllocSeedCount(unsigned n) {
+  SeedStore::AllocSeedCount(n);
+  ReserveEntries();
+}
+
+void Searcher::SetQuery(const char *Label, const byte *Seq, unsigned L) {
   m_QueryLabel = Label;
   m_QuerySeq = Seq;
   m_QueryLength = L;
 }
 
-void Ultra::SetQueryWords(unsigned Step) {
-  m_QueryWordCount = m_Windex.SeqToWords(m_QuerySeq, m_QueryLength, Step, m_QueryWords);
-  m_UniqueWordCount = m_Windex.GetUniqueWords(m_QueryWords, m_QueryWordCount, m_UniqueWords);
+void Searcher::SetQueryWords(unsigned Step) {
+  const Windex &WX = m_Store->m_Windex;
+  m_QueryWordCount = WX.SeqToWords(m_QuerySeq, m_QueryLength, Step, m_QueryWords);
+  m_UniqueWordCount = WX.GetUniqueWords(m_QueryWords, m_QueryWordCount, m_UniqueWords, m_Marks);
   m_Step = Step;
   IncCounter(COUNTER_Step, Step);
 }
@@ -143,7 +188,7 @@ unsigned Ultra::AddSeed(const char *Label, const byte *Seq, unsigned L) {
 
 // Stores one entry: a copy of the letters (room only when Seq is null), and a
 // copy of the label unless SharedLabel (the plus-strand entry's copy) is given.
-unsigned Ultra::AddEntry(const char *Label, char *SharedLabel, const byte *Seq, unsigned L) {
+unsigned SeedStore::AddEntry(const char *Label, char *SharedLabel, const byte *Seq, unsigned L) {
   StartTimer(TIMER_U_AddSeed);
   const unsigned SeedIndex = m_SeedCount;
   if (SharedLabel != nullptr)
@@ -161,25 +206,29 @@ unsigned Ultra::AddEntry(const char *Label, char *SharedLabel, const byte *Seq, 
   return SeedIndex;
 }
 
-unsigned Ultra::AddSeed() {
+unsigned Searcher::AddQueryAsSeed(SeedStore &Store) {
+  asserta(&Store == m_Store, "ultra", __LINE__);
   if (m_Step != 1) SetQueryWords(1);
-  AllocSeedCount(m_SeedCount + (m_Rev ? 2 : 1));
+  const bool Rev = Store.m_Rev;
+  Store.AllocSeedCount(Store.m_SeedCount + (Rev ? 2 : 1));
+  ReserveEntries();
 
-  const unsigned Entry = AddEntry(m_QueryLabel, nullptr, m_QuerySeq, m_QueryLength);
-  m_Windex.AddWords(Entry, m_UniqueWords, m_UniqueWordCount);
-  if (!m_Rev) return Entry;
+  const unsigned Entry = Store.AddEntry(m_QueryLabel, nullptr, m_QuerySeq, m_QueryLength);
+  Store.m_Windex.AddWords(Entry, m_UniqueWords, m_UniqueWordCount);
+  if (!Rev) return Entry;
 
   const unsigned L = m_QueryLength;
-  const unsigned RevEntry = AddEntry(nullptr, m_SeedLabels[Entry], nullptr, L);
-  byte *RevSeq = m_SeedSeqs[RevEntry];
+  const unsigned RevEntry = Store.AddEntry(nullptr, Store.m_SeedLabels[Entry], nullptr, L);
+  byte *RevSeq = Store.m_SeedSeqs[RevEntry];
   RevComp(m_QuerySeq, L, RevSeq);
 
   // The word arrays now hold the reverse strand's words, not the query's.
-  m_QueryWordCount = m_Windex.SeqToWords(RevSeq, L, 1, m_QueryWords);
-  m_UniqueWordCount = m_Windex.GetUniqueWords(m_QueryWords, m_QueryWordCount, m_UniqueWords);
+  m_QueryWordCount = Store.m_Windex.SeqToWords(RevSeq, L, 1, m_QueryWords);
+  m_UniqueWordCount =
+      Store.m_Windex.GetUniqueWords(m_QueryWords, m_QueryWordCount, m_UniqueWords, m_Marks);
   IncCounter(COUNTER_Step, 1);
   m_Step = 0;
-  m_Windex.AddWords(RevEntry, m_UniqueWords, m_UniqueWordCount);
+  Store.m_Windex.AddWords(RevEntry, m_UniqueWords, m_UniqueWordCount);
   return Entry / 2;
 }
 
@@ -212,18 +261,19 @@ static unsigned ScanCounts(const uint16_t *Counts, unsigned n, unsigned MinCount
   return k;
 }
 
-void Ultra::SetWordCounts() {
+void Searcher::SetWordCounts() {
   StartTimer(TIMER_U_SetWordCounts);
+  const unsigned SeedCount = m_Store->m_SeedCount;
   uint16_t *Counts = m_WordCounts;
-  const unsigned *const *Lists = m_Windex.Lists;
-  const unsigned *Sizes = m_Windex.Sizes;
+  const unsigned *const *Lists = m_Store->m_Windex.Lists;
+  const unsigned *Sizes = m_Store->m_Windex.Sizes;
 
   // Clear what the last search set: only the touched counters when they are
   // known, else all of them.
   if (m_TouchedKnown) {
     for (unsigned i = 0; i < m_TouchedCount; ++i) Counts[m_Touched[i]] = 0;
-  } else if (m_SeedCount > 0)
-    memset(Counts, 0, size_t(m_SeedCount) * sizeof(uint16_t));
+  } else if (SeedCount > 0)
+    memset(Counts, 0, size_t(SeedCount) * sizeof(uint16_t));
 
   // When the query's words reach only a small part of the store, the
   // entries they touch are listed, so that this search's candidates and the
@@ -232,7 +282,7 @@ void Ultra::SetWordCounts() {
   // instead, which then costs less than the list.
   uint64 Total = 0;
   for (unsigned i = 0; i < m_UniqueWordCount; ++i) Total += Sizes[m_UniqueWords[i]];
-  const bool Track = (Total < m_SeedCount / 8);
+  const bool Track = (Total < SeedCount / 8);
 
   unsigned *Touched = m_Touched;
   unsigned n = 0;
@@ -267,17 +317,18 @@ void Ultra::SetWordCounts() {
   EndTimer(TIMER_U_SetWordCounts);
 }
 
-void Ultra::SetHotHits(unsigned MinCount) {
+void Searcher::SetHotHits(unsigned MinCount) {
   StartTimer(TIMER_U_SetHotHits);
+  const unsigned SeedCount = m_Store->m_SeedCount;
   const uint16_t *Counts = m_WordCounts;
-  const unsigned Bump = opt_bump;
+  const unsigned Bump = m_Store->m_Settings.Bump;
   unsigned n = 0;
   // Entries that reach MinCount, in entry order: from the touched entries
   // when they are known (an entry not listed has a count of 0), else from a
   // scan of every counter.
   unsigned *Hot = m_HotSeeds;
   if (MinCount == 0) {
-    for (unsigned Entry = 0; Entry < m_SeedCount; ++Entry) Hot[n++] = Entry;
+    for (unsigned Entry = 0; Entry < SeedCount; ++Entry) Hot[n++] = Entry;
   } else if (m_TouchedKnown) {
     for (unsigned i = 0; i < m_TouchedCount; ++i) {
       const unsigned Entry = m_Touched[i];
@@ -286,7 +337,7 @@ void Ultra::SetHotHits(unsigned MinCount) {
     }
     std::sort(Hot, Hot + n);
   } else
-    n = ScanCounts(Counts, m_SeedCount, MinCount, Hot, 0);
+    n = ScanCounts(Counts, SeedCount, MinCount, Hot, 0);
   if (Bump != 0 && MinCount != 0) {
     // The threshold rises only when a new maximum arrives, to Bump% of it,
     // and never above the previous maximum; entries already taken stay.
@@ -307,6 +358,8 @@ void Ultra::SetHotHits(unsigned MinCount) {
       Hot[Kept++] = Entry;
     }
     n = Kept;
+    m_BumpMin = t;
+    m_BumpMax = Max;
   }
   for (unsigned i = 0; i < n; ++i) m_HotCounts[i] = Counts[Hot[i]];
   m_HotCount = n;
@@ -320,7 +373,7 @@ void Ultra::SetHotHits(unsigned MinCount) {
 // The sort sees the same keys in the same places as SortDescending's index
 // sort, so it moves them alike; the key travels with its position instead of
 // being looked up at every comparison.
-void Ultra::StartCandidateOrder() {
+void Searcher::StartCandidateOrder() {
   StartTimer(TIMER_Sort);
   const unsigned n = m_HotCount;
   uint64 *Keys = m_SortKeys;
@@ -330,7 +383,7 @@ void Ultra::StartCandidateOrder() {
   EndTimer(TIMER_Sort);
 }
 
-void Ultra::ExtendOrder(unsigned n) {
+void Searcher::ExtendOrder(unsigned n) {
   StartTimer(TIMER_Sort);
   asserta(n <= m_HotCount, "ultra", __LINE__);
   const unsigned Ready = m_PrefixSort.Ready(n);
@@ -339,97 +392,85 @@ void Ultra::ExtendOrder(unsigned n) {
   EndTimer(TIMER_Sort);
 }
 
-void Ultra::SortCandidates() {
+void Searcher::SortCandidates() {
   StartCandidateOrder();
   OrderCandidates(m_HotCount);
 }
 
-const char *Ultra::AlignCurrToSeed(unsigned Entry) {
+const char *Searcher::AlignCurrToSeed(unsigned Entry) {
   IncCounter(COUNTER_AlignCurrToSeed);
-  m_PWA.SetTarget(m_SeedLabels[Entry], m_SeedSeqs[Entry], m_SeedLengths[Entry]);
+  const SeedStore &St = *m_Store;
+  m_PWA.SetTarget(St.m_SeedLabels[Entry], St.m_SeedSeqs[Entry], St.m_SeedLengths[Entry]);
   // Only an alignment that reaches the threshold is kept.
-  return m_PWA.AlignAtLeast(m_AP, m_AH, m_FractId);
+  return m_PWA.AlignAtLeast(St.m_AP, St.m_Settings.AH, St.m_FractId);
 }
 
-void Ultra::FillHit(unsigned Entry, double FractId, const char *Path) {
+Searcher::PairOutcome Searcher::AlignAndJudge(unsigned Entry) {
+  PairOutcome o;
+  const char *Path = AlignCurrToSeed(Entry);
+  if (Path == nullptr) return o;
+  const double Id =
+      GetFractIdGivenPath(m_QuerySeq, m_Store->m_SeedSeqs[Entry], Path, m_Store->m_Settings.IdPrefix);
+  if (Id >= m_Store->m_FractId) {
+    o.Path = Path;
+    o.FractId = Id;
+  }
+  return o;
+}
+
+void Searcher::FillHit(unsigned Entry, double FractId, const char *Path) {
   SearchHit &h = m_Hit;
+  const SeedStore &St = *m_Store;
   h.QueryLabel = m_QueryLabel;
   h.QuerySeq = m_QuerySeq;
   h.QueryStart = 0;
   h.QueryLength = m_QueryLength;
-  h.TargetLabel = m_SeedLabels[Entry];
-  h.TargetSeq = m_SeedSeqs[Entry];
+  h.TargetLabel = St.m_SeedLabels[Entry];
+  h.TargetSeq = St.m_SeedSeqs[Entry];
   h.SeedStart = 0;
-  h.TargetLength = m_SeedLengths[Entry];
+  h.TargetLength = St.m_SeedLengths[Entry];
   if (IsNucleoAlphabet)
-    h.Strand = (m_Rev && Entry % 2 == 1 ? '-' : '+');
+    h.Strand = (St.m_Rev && Entry % 2 == 1 ? '-' : '+');
   else
     h.Strand = '.';
-  h.SeedIndex = EntryToSeedIndex(Entry);
+  h.SeedIndex = St.EntryToSeedIndex(Entry);
   h.FractId = FractId;
   h.Path = Path;
 }
 
-bool Ultra::Search(const char *Label, const byte *Seq, unsigned L, SearchHitCallback Callback,
-                   SearchHit &Best) {
-  IncCounter(COUNTER_Search);
-  AllocSeqLength(L);
-  SetQuery(Label, Seq, L);
-
-  unsigned Step = 1;
-  unsigned MinCount = 0;
-  if (opt_wordcountreject) {
-    const unsigned MW = MinWords(L, m_Windex.m_WordLength, m_FractId);
-    const unsigned S = opt_stepwords;
-    if (S != 0) {
-      Step = (MW / S > 1 ? MW / S : 1);
-      MinCount = (MW < S / 2 ? MW : S / 2);
+void Searcher::GetStepAndMinCount(unsigned L, unsigned &Step, unsigned &MinCount) const {
+  const SearchSettings &S = m_Store->m_Settings;
+  Step = 1;
+  MinCount = 0;
+  if (S.WordCountReject) {
+    const unsigned MW = MinWords(L, m_Store->m_Windex.m_WordLength, m_Store->m_FractId);
+    const unsigned SW = S.StepWords;
+    if (SW != 0) {
+      Step = (MW / SW > 1 ? MW / SW : 1);
+      MinCount = (MW < SW / 2 ? MW : SW / 2);
     } else
       MinCount = MW;
   }
+}
+
+bool Searcher::Search(const char *Label, const byte *Seq, unsigned L, SearchHitCallback Callback,
+                      SearchHit &Best) {
+  IncCounter(COUNTER_Search);
+  ReserveEntries();
+  AllocSeqLength(L);
+  SetQuery(Label, Seq, L);
+
+  unsigned Step, MinCount;
+  GetStepAndMinCount(L, Step, MinCount);
   SetQueryWords(Step);
   SetWordCounts();
   SetHotHits(MinCount);
   m_PWA.SetQuery(Label, Seq, L);
-
-  const unsigned MaxAccepts = opt_maxaccepts;
-  const unsigned MaxRejects = opt_maxrejects;
-  unsigned Accepts = 0;
-  unsigned Rejects = 0;
-  double BestId = 0.0;
-  for (unsigned i = 0; i < m_HotCount; ++i) {
-    OrderCandidates(i + 1);
-    const unsigned Entry = m_HotSeeds[m_HotOrder[i]];
-    if (opt_self && strcmp(m_SeedLabels[Entry], Label) == 0) continue;
-
-    const char *Path = AlignCurrToSeed(Entry);
-    const double Id = (Path == nullptr ? 0.0 : GetFractIdGivenPath(Seq, m_SeedSeqs[Entry], Path));
-    if (Path != nullptr && Id >= m_FractId) {
-      FillHit(Entry, Id, Path);
-      // A refused hit is neither counted nor kept.
-      if (opt_allhits && Callback != nullptr && !Callback(m_Hit)) break;
-      if (Id >= BestId) {
-        Best = m_Hit;
-        BestId = Id;
-      }
-      ++Accepts;
-      if (MaxAccepts != 0 && Accepts >= MaxAccepts) break;
-    } else {
-      if (opt_output_rejects && Callback != nullptr) {
-        FillHit(Entry, 0.0, "?");
-        Callback(m_Hit);
-      }
-      ++Rejects;
-      if (MaxRejects != 0 && Rejects >= MaxRejects) break;
-    }
-  }
-  if (Accepts == 0) return false;
-  if (!opt_allhits && Callback != nullptr) Callback(Best);
-  return true;
+  return TryCandidates([this](unsigned Entry) { return AlignAndJudge(Entry); }, Callback, Best);
 }
 
 // Entry of a seed's plus strand, with the range check in the store's terms.
-unsigned Ultra::PlusEntry(unsigned SeedIndex) const {
+unsigned SeedStore::PlusEntry(unsigned SeedIndex) const {
   if (m_Rev) {
     if (SeedIndex >= 0x80000000u) AssertFailed("SeedIndex*2 < m_SeedCount", "ultra", __LINE__);
     asserta(SeedIndex*2 < m_SeedCount, "ultra", __LINE__);
@@ -439,12 +480,12 @@ unsigned Ultra::PlusEntry(unsigned SeedIndex) const {
   return SeedIndex;
 }
 
-const char *Ultra::GetSeedLabel(unsigned SeedIndex) const {
+const char *SeedStore::GetSeedLabel(unsigned SeedIndex) const {
   return m_SeedLabels[PlusEntry(SeedIndex)];
 }
 
-unsigned Ultra::GetSeedLength(unsigned SeedIndex) const {
+unsigned SeedStore::GetSeedLength(unsigned SeedIndex) const {
   return m_SeedLengths[PlusEntry(SeedIndex)];
 }
 
-const byte *Ultra::GetSeedSeq(unsigned SeedIndex) const { return m_SeedSeqs[PlusEntry(SeedIndex)]; }
+const byte *SeedStore::GetSeedSeq(unsigned SeedIndex) const { return m_SeedSeqs[PlusEntry(SeedIndex)]; }

@@ -13,40 +13,85 @@
 // seed is stored as two entries: 2i (the sequence) and 2i+1 (its reverse
 // complement), and hits on entry 2i+1 are reported as seed i, strand "-".
 //
-// Options read at each search: --wordcountreject, --stepwords, --bump,
-// --maxaccepts, --maxrejects, --allhits, --output_rejects, --self and,
-// through the identity, --idprefix. No timer may be running when AddSeed or
-// Search is called.
+// The settings are values (SearchSettings), copied at Init. The state is in
+// two parts: SeedStore, what every search reads and only AddSeed changes
+// (the settings, scoring, word index and seeds), and Searcher, the scratch
+// of one search at a time (query words, counters, candidates, the pairwise
+// aligner with its buffers, the hit record). Searches over one store may run
+// at once in as many threads as there are Searchers, while nothing adds
+// seeds. Ultra is a store with one Searcher of its own. No timer may be
+// running when AddSeed or Search is called.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "align/alnparams.h"
 #include "search/prefixsort.h"
 #include "search/pwa.h"
 #include "search/searchhit.h"
+#include "search/searchsettings.h"
 #include "search/windex.h"
 
 // Receives one hit; answers true to go on, false to stop the search (heeded
-// only with --allhits).
+// only with AllHits).
 typedef bool (*SearchHitCallback)(const SearchHit &Hit);
 
-class Ultra {
+// Shared, read-only while searches run: settings, scoring, the word index
+// and the seeds.
+class SeedStore {
  public:
-  double m_FractId = 0.0;  // identity threshold for an accept
-  Windex m_Windex;         // word length --w
-  PWA m_PWA;               // HSP word length --k
+  SearchSettings m_Settings;
+  double m_FractId = 0.0;  // identity threshold for an accept (m_Settings.FractId)
+  Windex m_Windex;         // word length m_Settings.WordLength
   AlnParams m_AP;
-  AlnHeuristics m_AH;
 
-  // The seed store (read by every search, changed only by AddSeed): the
-  // index above, the labels, letters and lengths below, m_SeedCount.
   unsigned m_SeedCount = 0;     // stored entries
   unsigned m_MaxSeedCount = 0;  // allocated length of the per-entry arrays
+  bool m_Rev = false;           // store the reverse complement of every seed too
+  char **m_SeedLabels = nullptr;  // owned; both entries of a seed share one copy
+  byte **m_SeedSeqs = nullptr;    // owned
+  unsigned *m_SeedLengths = nullptr;
 
-  // Per-search scratch, from here to m_QueryLength: one search's counters,
-  // candidates and query words.
-  //
+ public:
+  SeedStore() = default;
+  virtual ~SeedStore();
+  SeedStore(const SeedStore &) = delete;
+  SeedStore &operator=(const SeedStore &) = delete;
+
+  // Copies the settings and the alignment parameters (the alphabet tables
+  // must be set); m_Rev from Settings.Rev.
+  void InitStore(const SearchSettings &Settings, const AlnParams &AP);
+
+  // Room for n entries (per-entry arrays of the store only).
+  void AllocSeedCount(unsigned n);
+
+  // Stores one entry: a copy of the letters (room only when Seq is null), and
+  // a copy of the label unless SharedLabel (the plus entry's copy) is given.
+  unsigned AddEntry(const char *Label, char *SharedLabel, const byte *Seq, unsigned L);
+
+  // The plus-strand entry of a seed.
+  const char *GetSeedLabel(unsigned SeedIndex) const;
+  unsigned GetSeedLength(unsigned SeedIndex) const;
+  const byte *GetSeedSeq(unsigned SeedIndex) const;
+
+  // Number of seeds (entries halved with m_Rev).
+  unsigned GetSeedIndexCount() const { return m_Rev ? m_SeedCount / 2 : m_SeedCount; }
+
+  unsigned EntryToSeedIndex(unsigned Entry) const { return m_Rev ? Entry / 2 : Entry; }
+
+  // Frees the seeds; the store is empty afterwards.
+  void ClearStore();
+
+ private:
+  unsigned PlusEntry(unsigned SeedIndex) const;
+};
+
+// The scratch of one search over a SeedStore.
+class Searcher {
+ public:
+  const SeedStore *m_Store = nullptr;
+
   // Every counter is 0 between searches except those of the entries listed
   // in m_Touched (when m_TouchedKnown), so a search clears and scans only
   // the entries that share a word with the query.
@@ -60,7 +105,13 @@ class Ultra {
   unsigned *m_HotOrder = nullptr;  // candidate positions by decreasing count (see OrderCandidates)
   uint64 *m_SortKeys = nullptr;    // count and position of each candidate (sort scratch)
   unsigned m_OrderReady = 0;       // m_HotOrder[0..m_OrderReady-1] are final
+  unsigned m_EntryCapacity = 0;    // allocated length of the per-entry arrays above
   PrefixSort m_PrefixSort;
+
+  // The bump rule's running threshold and maximum after the last SetHotHits
+  // (a later entry continues the same scan from them).
+  unsigned m_BumpMin = 0;
+  unsigned m_BumpMax = 0;
 
   unsigned m_MaxSeqLength = 0;  // allocated length of the query word arrays
   unsigned m_Step = 0;          // step of the current word arrays (0: not the query's)
@@ -68,33 +119,21 @@ class Ultra {
   unsigned m_QueryWordCount = 0;
   unsigned *m_UniqueWords = nullptr;
   unsigned m_UniqueWordCount = 0;
+  byte *m_Marks = nullptr;  // scratch of the unique-word pass, all clear between calls
   const char *m_QueryLabel = nullptr;  // current query, not owned
   const byte *m_QuerySeq = nullptr;
   unsigned m_QueryLength = 0;
 
-  // The seed store again.
-  bool m_Rev = false;  // store the reverse complement of every seed too
-  char **m_SeedLabels = nullptr;  // owned; both entries of a seed share one copy
-  byte **m_SeedSeqs = nullptr;    // owned
-  unsigned *m_SeedLengths = nullptr;
+  PWA m_PWA;  // HSP word length m_Settings.HSPWordLength
 
  public:
-  Ultra() = default;
-  virtual ~Ultra();
-  Ultra(const Ultra &) = delete;
-  Ultra &operator=(const Ultra &) = delete;
+  Searcher() = default;
+  virtual ~Searcher();
+  Searcher(const Searcher &) = delete;
+  Searcher &operator=(const Searcher &) = delete;
 
-  // Word length w, HSP word length k, alignment parameters and heuristics
-  // (copied), accept threshold FractId. The alphabet tables must be set.
-  void Init(unsigned w, unsigned k, const AlnParams &AP, const AlnHeuristics &AH,
-            double FractId);
-
-  // Stores (Label, Seq, L) as a new seed; returns its seed index. The label
-  // and letters are copied.
-  unsigned AddSeed(const char *Label, const byte *Seq, unsigned L);
-
-  // Stores the query of the last Search as a new seed; returns its index.
-  unsigned AddSeed();
+  // Searches over Store from now on (after its InitStore).
+  void Attach(const SeedStore &Store);
 
   // Searches the seeds for (Label, Seq, L), which must stay valid until the
   // next Search or AddSeed. True when at least one seed was accepted; the
@@ -103,23 +142,24 @@ class Ultra {
   bool Search(const char *Label, const byte *Seq, unsigned L, SearchHitCallback Callback,
               SearchHit &Best);
 
-  // The plus-strand entry of a seed.
-  const char *GetSeedLabel(unsigned SeedIndex) const;
-  unsigned GetSeedLength(unsigned SeedIndex) const;
-  const byte *GetSeedSeq(unsigned SeedIndex) const;
+  // Stores the query of the last Search as a new seed of Store (the one this
+  // searcher reads); returns its seed index.
+  unsigned AddQueryAsSeed(SeedStore &Store);
 
-  // Number of seeds (entries halved with m_Rev).
-  unsigned GetSeedIndexCount() const { return m_Rev ? m_SeedCount / 2 : m_SeedCount; }
+  // Frees the scratch.
+  void ClearScratch();
 
-  // Frees the per-seed and per-query arrays; the store is empty afterwards.
-  void Clear();
-
-  // Internal steps, public for tests and benchmarks.
+  // Steps of a search, public for the batch search, tests and benchmarks.
   void SetQuery(const char *Label, const byte *Seq, unsigned L);
   void SetQueryWords(unsigned Step);
   void AllocSeqLength(unsigned L);
-  void AllocSeedCount(unsigned n);
+  // Room for every entry of the store in the per-entry scratch.
+  void ReserveEntries();
   void SetWordCounts();
+
+  // The word step and the candidates' word-count threshold of a query of
+  // length L.
+  void GetStepAndMinCount(unsigned L, unsigned &Step, unsigned &MinCount) const;
 
   // The candidates in entry order (m_HotSeeds, m_HotCounts) and the start of
   // their ordering; m_HotOrder is filled by OrderCandidates.
@@ -137,14 +177,94 @@ class Ultra {
 
   // StartCandidateOrder, then orders them all.
   void SortCandidates();
+
+  // Aligns the current query to one entry; null unless the path reaches the
+  // accept threshold (counter AlignCurrToSeed).
   const char *AlignCurrToSeed(unsigned Entry);
 
- private:
-  unsigned AddEntry(const char *Label, char *SharedLabel, const byte *Seq, unsigned L);
-  void ExtendOrder(unsigned n);
+  // The outcome of aligning the current query to one entry: the path and its
+  // identity when the pair is accepted, a null path when it is rejected.
+  struct PairOutcome {
+    const char *Path = nullptr;
+    double FractId = 0.0;
+  };
+
+  // Aligns the current query to Entry and judges the pair.
+  PairOutcome AlignAndJudge(unsigned Entry);
+
+  // Tries the candidates of the current query (m_HotSeeds in the order of
+  // OrderCandidates) under the settings' stops, reporting to Callback (may be
+  // null). Outcome(Entry) gives each pair's outcome: AlignAndJudge, or one
+  // recorded before. Returns whether any was accepted; the best in Best.
+  template <class OutcomeFn>
+  bool TryCandidates(OutcomeFn &&Outcome, SearchHitCallback Callback, SearchHit &Best);
+
+  // Fills the hit record for Entry.
   void FillHit(unsigned Entry, double FractId, const char *Path);
-  unsigned EntryToSeedIndex(unsigned Entry) const { return m_Rev ? Entry / 2 : Entry; }
-  unsigned PlusEntry(unsigned SeedIndex) const;
+
+ private:
+  void ExtendOrder(unsigned n);
 
   SearchHit m_Hit;  // scratch record reused by every search
 };
+
+// A store with one searcher of its own: what a one-thread user needs.
+class Ultra : public SeedStore, public Searcher {
+ public:
+  Ultra() = default;
+  ~Ultra() override;
+
+  // Settings (copied) and alignment parameters (copied).
+  void Init(const SearchSettings &Settings, const AlnParams &AP);
+
+  // Stores (Label, Seq, L) as a new seed; returns its seed index. The label
+  // and letters are copied.
+  unsigned AddSeed(const char *Label, const byte *Seq, unsigned L);
+
+  // Stores the query of the last Search as a new seed; returns its index.
+  unsigned AddSeed() { return AddQueryAsSeed(*this); }
+
+  // Room for n entries, in the store and in the scratch.
+  void AllocSeedCount(unsigned n);
+
+  // Frees the per-seed and per-query arrays; the store is empty afterwards.
+  void Clear();
+};
+
+template <class OutcomeFn>
+bool Searcher::TryCandidates(OutcomeFn &&Outcome, SearchHitCallback Callback, SearchHit &Best) {
+  const SearchSettings &S = m_Store->m_Settings;
+  const unsigned MaxAccepts = S.MaxAccepts;
+  const unsigned MaxRejects = S.MaxRejects;
+  unsigned Accepts = 0;
+  unsigned Rejects = 0;
+  double BestId = 0.0;
+  for (unsigned i = 0; i < m_HotCount; ++i) {
+    OrderCandidates(i + 1);
+    const unsigned Entry = m_HotSeeds[m_HotOrder[i]];
+    if (S.Self && strcmp(m_Store->m_SeedLabels[Entry], m_QueryLabel) == 0) continue;
+
+    const PairOutcome o = Outcome(Entry);
+    if (o.Path != nullptr) {
+      FillHit(Entry, o.FractId, o.Path);
+      // A refused hit is neither counted nor kept.
+      if (S.AllHits && Callback != nullptr && !Callback(m_Hit)) break;
+      if (o.FractId >= BestId) {
+        Best = m_Hit;
+        BestId = o.FractId;
+      }
+      ++Accepts;
+      if (MaxAccepts != 0 && Accepts >= MaxAccepts) break;
+    } else {
+      if (S.OutputRejects && Callback != nullptr) {
+        FillHit(Entry, 0.0, "?");
+        Callback(m_Hit);
+      }
+      ++Rejects;
+      if (MaxRejects != 0 && Rejects >= MaxRejects) break;
+    }
+  }
+  if (Accepts == 0) return false;
+  if (!S.AllHits && Callback != nullptr) Callback(Best);
+  return true;
+}

@@ -109,6 +109,11 @@ unsigned Windex::SeqToWords(const byte *Seq, unsigned L, unsigned Step, unsigned
 }
 
 unsigned Windex::GetUniqueWords(const unsigned *Words, unsigned N, unsigned *Unique) {
+  return GetUniqueWords(Words, N, Unique, Marks);
+}
+
+unsigned Windex::GetUniqueWords(const unsigned *Words, unsigned N, unsigned *Unique,
+                                byte *Marks) const {
   StartTimer(TIMER_WX_GetUniqueWords);
   unsigned U = 0;
   for (unsigned i = 0; i < N; ++i) {

@@ -56,6 +56,10 @@ class Windex {
   // into Unique (room for N); returns their number. Leaves Marks clear.
   unsigned GetUniqueWords(const unsigned *Words, unsigned N, unsigned *Unique);
 
+  // The same with the caller's marks (WordCount bytes, all clear), so that
+  // searches in several threads may share the index.
+  unsigned GetUniqueWords(const unsigned *Words, unsigned N, unsigned *Unique, byte *Marks) const;
+
   // Appends SeedIndex to the seed list of each of the U distinct words.
   void AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U);
 

@@ -21,12 +21,13 @@ LINKAGE LinkageFromStr(const std::string &s);
 float *AllocTriangle(unsigned SeqCount);
 
 // Aligns every pair i < j of DB under AP and AH and stores KimuraDist of the
-// pair's identity in Dist; a pair rejected by its HSP identity has identity
-// 0. The rows i are shared out over ThreadCount threads (ParallelFor), each
-// thread aligning with its own aligner; every pair's result is the same for
-// any thread count.
+// pair's identity (IdPrefix as --idprefix) in Dist; a pair rejected by its
+// HSP identity has identity 0. The rows i are shared out over ThreadCount
+// threads (ParallelFor), each thread aligning with its own aligner; every
+// pair's result is the same for any thread count.
 //   @param Aligners     ThreadCount initialised aligners, one per thread
 //   @param Labels       DB's labels by sequence index
 //   @param Dist         the triangle of DB's sequence count, written
-void AlignAllPairs(const SeqDB &DB, const AlnParams &AP, const AlnHeuristics &AH, PWA *Aligners,
-                   unsigned ThreadCount, const char *const *Labels, float *Dist);
+void AlignAllPairs(const SeqDB &DB, const AlnParams &AP, const AlnHeuristics &AH,
+                   unsigned IdPrefix, PWA *Aligners, unsigned ThreadCount,
+                   const char *const *Labels, float *Dist);

@@ -65,12 +65,11 @@ inline SegPair WholePair(const std::string &A, const std::string &B) {
 // AlnParams for an alphabet with the given gap texts.
 inline AlnParams MakeParams(bool Nucleo, const std::string &GapOpen = "",
                             const std::string &GapExt = "") {
-  opt_gapopen = GapOpen;
-  opt_gapext = GapExt;
+  AlnScoring Scoring;
+  Scoring.GapOpen = GapOpen;
+  Scoring.GapExt = GapExt;
   AlnParams AP;
-  AP.Init(Nucleo);
-  opt_gapopen.clear();
-  opt_gapext.clear();
+  AP.Init(Nucleo, Scoring);
   return AP;
 }
 

@@ -29,9 +29,9 @@ TEST_F(MxTest, SquareGrowthWithMargin) {
 
   {
     LogCapture Cap;
-    opt_logmemgrows = true;
+    g_LogMemGrows = true;
     m.Alloc("T1", 200, 10);
-    opt_logmemgrows = false;
+    g_LogMemGrows = false;
     EXPECT_EQ(Cap.Text(),
               "MxBase::Alloc grow T1 117 x 117 -> 200 x 10, 55.7kb bytes\n"
               "MxBase::AllocData(216,216) 188.4kb bytes, Name=T1\n");

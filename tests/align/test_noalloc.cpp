@@ -40,10 +40,10 @@ TEST_F(NoAllocTest, WarmAlignersAllocateNothing) {
   for (unsigned k = 0; k + 1 < Seqs.size(); ++k) {
     const SegPair SP = WholePair(Seqs[k], Seqs[k + 1]);
     const char *Path = ViterbiFastBand(SP, AP, 16u);
-    IdSum += GetFractIdGivenPath(SP.SeqA, SP.SeqB, Path);
+    IdSum += GetFractIdGivenPath(SP.SeqA, SP.SeqB, Path, 0);
     CompressPath(Path);
     Path = ViterbiFast(SP, AP);
-    IdSum += GetFractIdGivenPath(SP.SeqA, SP.SeqB, Path);
+    IdSum += GetFractIdGivenPath(SP.SeqA, SP.SeqB, Path, 0);
   }
   const unsigned long Calls = s_MallocCalls - Calls0;
   EXPECT_EQ(Calls, 0ul);

@@ -115,12 +115,10 @@ TEST_F(PathsTest, FractionalIdentity) {
       {"", "", "", 0, 0.0},
   };
   for (auto &r : Rows) {
-    opt_idprefix = r.Prefix;
-    EXPECT_DOUBLE_EQ(GetFractIdGivenPath(Bytes(r.A), Bytes(r.B), r.Path.c_str()), r.Want)
+    EXPECT_DOUBLE_EQ(GetFractIdGivenPath(Bytes(r.A), Bytes(r.B), r.Path.c_str(), r.Prefix), r.Want)
         << r.A << "/" << r.B << " " << r.Path << " idprefix " << r.Prefix;
   }
-  opt_idprefix = 0;
-  EXPECT_EQ(GetFractIdGivenPath(Bytes("A"), Bytes("A"), nullptr), 0.0);
+  EXPECT_EQ(GetFractIdGivenPath(Bytes("A"), Bytes("A"), nullptr, 0), 0.0);
 }
 
 TEST_F(PathsTest, PathScoreTerminalAndInternalGaps) {

@@ -12,11 +12,16 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// HSP length and minimum score per column of FindHSPs, and the score of
+// Heuristics.
+unsigned g_HSPLength = 32;
+double g_HSPScore = 1.0;
+
 AlnHeuristics Heuristics(unsigned MinHSP, unsigned Band, double FractId) {
   AlnHeuristics AH;
   AH.MinHSPLength = MinHSP;
   AH.BandRadius = Band;
-  AH.MinHSPScore = 1.0;
+  AH.MinHSPScore = g_HSPScore;
   AH.FractId = FractId;
   return AH;
 }
@@ -32,7 +37,10 @@ HSPRun FindHSPs(const AlnParams &AP, unsigned k, const std::string &A, const std
   HF.SetA("A", Bytes(A), unsigned(A.size()));
   HF.SetB("B", Bytes(B), unsigned(B.size()));
   HSPRun Run;
-  Run.Id = HF.GetHSPs(AP, Run.HSPs);
+  AlnHeuristics AH;
+  AH.MinHSPLength = g_HSPLength;
+  AH.MinHSPScore = g_HSPScore;
+  Run.Id = HF.GetHSPs(AP, AH, Run.HSPs);
   return Run;
 }
 
@@ -46,14 +54,14 @@ std::string AlignPair(PWA &Aligner, const AlnParams &AP, const AlnHeuristics &AH
 
 TEST(GetHSPsDeath, HSPLengthMustExceedTwoWords) {
   AlnParams AP = SetUpAlphabet(true);
-  opt_hsp = 8;
+  g_HSPLength = 8;
   EXPECT_EXIT(FindHSPs(AP, 4, "ACGTTCCGGA", "ACGTTCCGGA"), ::testing::ExitedWithCode(1),
               "Min HSP <= 2\\*word length");
 }
 
 TEST(GetHSPs, OneScoredColumnBetweenTheWordsWithHSPLengthNine) {
   AlnParams AP = SetUpAlphabet(true);
-  opt_hsp = 9;  // PairOffset 5: words at B positions 0 and 5, column 4 between
+  g_HSPLength = 9;  // PairOffset 5: words at B positions 0 and 5, column 4 between
   struct Row {
     const char *B;
     unsigned n;
@@ -174,8 +182,8 @@ TEST(PWA, OneSidedRegionBetweenHSPsIsARunOfDOrI) {
 
 TEST(PWA, PairsAreRejectedByHSPIdentityOnlyBelowAPositiveThreshold) {
   AlnParams AP = SetUpAlphabet(true);
-  opt_hsp = 10;       // two scored columns between the words
-  opt_hspscore = 0.5;  // so one match and one mismatch pass
+  g_HSPLength = 10;       // two scored columns between the words
+  g_HSPScore = 0.5;  // so one match and one mismatch pass
   const std::string A = "ACGTTTCCGG";
   const std::string B = "ACGTTACCGG";
   const HSPRun Run = FindHSPs(AP, 4, A, B);
@@ -284,8 +292,9 @@ TEST(PWA, CheckFastCountsAgreementsRejectionsAndBadHSPs) {
   AlnParams AP = SetUpAlphabet(true);
   PWA Aligner;
   Aligner.Init(4);
-  Aligner.m_CheckFast = true;
-  opt_logbadhsps = true;
+  Aligner.m_Check.CheckFast = true;
+  Aligner.m_Check.FractId = 0.9;
+  Aligner.m_Check.LogBadHSPs = true;
   LogCapture Cap;
 
   // Identical: the same path both ways.
@@ -303,8 +312,8 @@ TEST(PWA, CheckFastCountsAgreementsRejectionsAndBadHSPs) {
             std::string(10, 'I') + std::string(60, 'M') + std::string(100, 'D'));
 
   // Rejected by its HSP identity although the full alignment is a hit.
-  opt_hsp = 10;
-  opt_hspscore = 0.5;
+  g_HSPLength = 10;
+  g_HSPScore = 0.5;
   EXPECT_EQ(AlignPair(Aligner, AP, Heuristics(10, 16, 0.95), "ACGTTTCCGG", "ACGTTACCGG"),
             "(none)");
 
@@ -338,7 +347,7 @@ namespace {
 
 TEST(GetHSPs, IdentityCountsEveryHSPFoundBeforeOverlapsAreResolved) {
   AlnParams AP = SetUpAlphabet(true);
-  opt_hsp = 12;  // PairOffset 8, four scored columns between the words
+  g_HSPLength = 12;  // PairOffset 8, four scored columns between the words
   const std::string DB = DeBruijn4();
   const std::string A = DB.substr(0, 100);
   const std::string S = A.substr(0, 16);

@@ -21,7 +21,7 @@ inline AlnParams SetUpAlphabet(bool Nucleo) {
   ResetOptionsForTest();
   IsNucleoAlphabet = Nucleo;
   AlnParams AP;
-  AP.Init(Nucleo);
+  AP.Init(Nucleo, AlnScoring());
   return AP;
 }
 

@@ -8,6 +8,17 @@
 
 namespace {
 
+// Seed-search settings with the given word lengths, heuristics and accept
+// threshold; every other setting at its default.
+SearchSettings TestSettings(unsigned w, unsigned k, const AlnHeuristics &AH, double FractId) {
+  SearchSettings S;
+  S.WordLength = w;
+  S.HSPWordLength = k;
+  S.AH = AH;
+  S.FractId = FractId;
+  return S;
+}
+
 class UltraSelectTest : public ::testing::Test {
  protected:
   void SetUp() override { AP = SetUpAlphabet(true); }
@@ -19,7 +30,7 @@ TEST_F(UltraSelectTest, SortMatchesIndexSort) {
   TestRandom r(3);
   Ultra U;
   AlnHeuristics AH;
-  U.Init(8, 4, AP, AH, 0.9);
+  U.Init(TestSettings(8, 4, AH, 0.9), AP);
   U.AllocSeedCount(5000);
   for (unsigned n : {0u, 1u, 2u, 15u, 16u, 17u, 33u, 100u, 1000u, 4999u}) {
     for (unsigned Spread : {1u, 3u, 50u, 100000u}) {
@@ -56,7 +67,7 @@ TEST_F(UltraSelectTest, TouchedCountersGiveTheFullScansCandidates) {
   TestRandom r(11);
   Ultra U;
   AlnHeuristics AH;
-  U.Init(10, 4, AP, AH, 0.9);
+  U.Init(TestSettings(10, 4, AH, 0.9), AP);
   std::vector<std::string> Seqs;
   std::vector<std::string> Labels;
   for (unsigned i = 0; i < 400; ++i) {
@@ -73,7 +84,7 @@ TEST_F(UltraSelectTest, TouchedCountersGiveTheFullScansCandidates) {
     U.SetQueryWords(1 + q % 3);
     for (unsigned Bump : {0u, 50u, 90u}) {
       for (unsigned T : {1u, 3u, 10u}) {
-        opt_bump = Bump;
+        U.m_Settings.Bump = Bump;
         U.SetWordCounts();
         FromTouched += U.m_TouchedKnown;
         if (U.m_TouchedKnown && Bump == 0 && T == 1) {
@@ -109,9 +120,9 @@ TEST_F(UltraSelectTest, CounterScanTakesEveryEntryAtTheThreshold) {
   TestRandom r(5);
   Ultra U;
   AlnHeuristics AH;
-  U.Init(8, 4, AP, AH, 0.9);
+  U.Init(TestSettings(8, 4, AH, 0.9), AP);
   U.AllocSeedCount(1000);
-  opt_bump = 0;
+  U.m_Settings.Bump = 0;
   for (unsigned n : {0u, 7u, 8u, 9u, 999u}) {
     for (unsigned Spread : {3u, 70000u}) {
       for (unsigned i = 0; i < n; ++i) U.m_WordCounts[i] = uint16_t(r.Next(Spread));

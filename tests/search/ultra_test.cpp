@@ -6,6 +6,17 @@
 
 namespace {
 
+// Seed-search settings with the given word lengths, heuristics and accept
+// threshold; every other setting at its default.
+SearchSettings TestSettings(unsigned w, unsigned k, const AlnHeuristics &AH, double FractId) {
+  SearchSettings S;
+  S.WordLength = w;
+  S.HSPWordLength = k;
+  S.AH = AH;
+  S.FractId = FractId;
+  return S;
+}
+
 AlnHeuristics DefaultHeuristics() {
   AlnHeuristics AH;
   AH.MinHSPLength = 32;
@@ -69,11 +80,11 @@ TEST_F(UltraTest, BumpRuleExamples) {
   };
   for (const Row &r : Rows) {
     Ultra U;
-    U.Init(8, 4, AP, DefaultHeuristics(), 0.9);
+    U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
     U.AllocSeedCount(unsigned(r.Counts.size()));
     U.m_SeedCount = unsigned(r.Counts.size());
     std::copy(r.Counts.begin(), r.Counts.end(), U.m_WordCounts);
-    opt_bump = r.Bump;
+    U.m_Settings.Bump = r.Bump;
     U.SetHotHits(r.T);
     std::vector<unsigned> Hot(U.m_HotSeeds, U.m_HotSeeds + U.m_HotCount);
     EXPECT_EQ(Hot, r.Hot) << r.Name;
@@ -87,7 +98,7 @@ TEST_F(UltraTest, BumpRuleExamples) {
 
 TEST_F(UltraTest, NoSeedsNoAlignment) {
   Ultra U;
-  U.Init(8, 4, AP, DefaultHeuristics(), 0.9);
+  U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   SearchHit Best;
   const double Aligned = g_Counters[COUNTER_AlignCurrToSeed];
   EXPECT_FALSE(U.Search("q", Bytes("ACGTACGTACGTAAAC"), 16, Record, Best));
@@ -101,11 +112,11 @@ TEST_F(UltraTest, ZeroThresholdAlignsEveryEntryWithoutLimits) {
   for (unsigned i = 0; i < 7; ++i) S.Seqs.push_back(RandomSeq(r, 80));
   S.Seqs.push_back("CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC");  // shares no word
   Ultra U;
-  U.Init(8, 4, AP, DefaultHeuristics(), 0.9);
+  U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   AddAll(U, S);
-  opt_wordcountreject = false;
-  opt_maxaccepts = 0;
-  opt_maxrejects = 0;
+  U.m_Settings.WordCountReject = false;
+  U.m_Settings.MaxAccepts = 0;
+  U.m_Settings.MaxRejects = 0;
   SearchHit Best;
   const double Aligned = g_Counters[COUNTER_AlignCurrToSeed];
   const std::string Q = RandomSeq(r, 80);
@@ -120,16 +131,16 @@ TEST_F(UltraTest, AcceptAndRejectLimitsStopTheSearch) {
   for (unsigned i = 0; i < 6; ++i) S.Seqs.push_back(Mutate(r, Q, 3));  // far below 90%
   for (unsigned i = 0; i < 3; ++i) S.Seqs.push_back(Mutate(r, Q, 200));  // near copies
   Ultra U;
-  U.Init(8, 4, AP, DefaultHeuristics(), 0.9);
+  U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   AddAll(U, S);
-  opt_wordcountreject = false;  // every entry is a candidate
+  U.m_Settings.WordCountReject = false;  // every entry is a candidate
   // The near copies share the most words, so they are tried first.
   struct Row {
     unsigned MaxAccepts, MaxRejects, Aligned;
   } Rows[] = {{1, 1, 1}, {0, 0, 9}, {2, 0, 2}, {0, 2, 5}, {0, 1, 4}, {3, 8, 3}};
   for (const Row &Rw : Rows) {
-    opt_maxaccepts = Rw.MaxAccepts;
-    opt_maxrejects = Rw.MaxRejects;
+    U.m_Settings.MaxAccepts = Rw.MaxAccepts;
+    U.m_Settings.MaxRejects = Rw.MaxRejects;
     SearchHit Best;
     const double Before = g_Counters[COUNTER_AlignCurrToSeed];
     ASSERT_TRUE(U.Search("q", Bytes(Q), 300, nullptr, Best));
@@ -145,10 +156,10 @@ TEST_F(UltraTest, LaterEqualIdentityBecomesTheBestHit) {
   Store S;
   S.Seqs = {Q, Q, Q};
   Ultra U;
-  U.Init(8, 4, AP, DefaultHeuristics(), 0.9);
+  U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   AddAll(U, S);
-  opt_allhits = true;
-  opt_maxaccepts = 0;
+  U.m_Settings.AllHits = true;
+  U.m_Settings.MaxAccepts = 0;
   SearchHit Best;
   ASSERT_TRUE(U.Search("q", Bytes(Q), 200, Record, Best));
   ASSERT_EQ(g_Hits.size(), 3u);
@@ -164,11 +175,11 @@ TEST_F(UltraTest, CallbackSeesTheBestOnceOrEveryAcceptAndRejects) {
   Store S;
   S.Seqs = {Mutate(r, Q, 3), Q, Mutate(r, Q, 3)};
   Ultra U;
-  U.Init(8, 4, AP, DefaultHeuristics(), 0.9);
+  U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   AddAll(U, S);
-  opt_wordcountreject = false;
-  opt_maxaccepts = 0;
-  opt_maxrejects = 0;
+  U.m_Settings.WordCountReject = false;
+  U.m_Settings.MaxAccepts = 0;
+  U.m_Settings.MaxRejects = 0;
   SearchHit Best;
 
   ASSERT_TRUE(U.Search("q", Bytes(Q), 300, Record, Best));
@@ -180,7 +191,7 @@ TEST_F(UltraTest, CallbackSeesTheBestOnceOrEveryAcceptAndRejects) {
   EXPECT_EQ(g_Hits[0].Strand, '+');
 
   g_Hits.clear();
-  opt_output_rejects = true;
+  U.m_Settings.OutputRejects = true;
   ASSERT_TRUE(U.Search("q", Bytes(Q), 300, Record, Best));
   ASSERT_EQ(g_Hits.size(), 3u);  // two rejects as they come, then the best
   unsigned Rejects = 0;
@@ -196,8 +207,8 @@ TEST_F(UltraTest, CallbackSeesTheBestOnceOrEveryAcceptAndRejects) {
   // With --allhits a callback that answers false stops at once, and that
   // accept is neither counted nor kept.
   g_Hits.clear();
-  opt_output_rejects = false;
-  opt_allhits = true;
+  U.m_Settings.OutputRejects = false;
+  U.m_Settings.AllHits = true;
   g_Answer = false;
   SearchHit Untouched;
   EXPECT_FALSE(U.Search("q", Bytes(Q), 300, Record, Untouched));
@@ -212,13 +223,13 @@ TEST_F(UltraTest, SelfSkipsTheSeedWithTheQuerysLabelWithoutCountingIt) {
   S.Labels = {"q", "other"};
   S.Seqs = {Q, Mutate(r, Q, 100)};
   Ultra U;
-  U.Init(8, 4, AP, DefaultHeuristics(), 0.9);
+  U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   AddAll(U, S);
-  opt_maxrejects = 1;
+  U.m_Settings.MaxRejects = 1;
   SearchHit Best;
   ASSERT_TRUE(U.Search("q", Bytes(Q), 200, nullptr, Best));
   EXPECT_EQ(Best.SeedIndex, 0u);
-  opt_self = true;
+  U.m_Settings.Self = true;
   ASSERT_TRUE(U.Search("q", Bytes(Q), 200, nullptr, Best));
   EXPECT_EQ(Best.SeedIndex, 1u);
   EXPECT_STREQ(Best.TargetLabel, "other");
@@ -229,7 +240,7 @@ TEST_F(UltraTest, ReverseStrandHitsReportThePlusSeedIndex) {
   Store S;
   for (unsigned i = 0; i < 4; ++i) S.Seqs.push_back(RandomSeq(r, 250));
   Ultra U;
-  U.Init(8, 4, AP, DefaultHeuristics(), 0.9);
+  U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   U.m_Rev = true;
   AddAll(U, S);
   EXPECT_EQ(U.m_SeedCount, 8u);
@@ -264,7 +275,7 @@ TEST_F(UltraTest, SearchAfterSteppedWordsAddsTheQueryWithAllItsWords) {
   TestRandom r(27);
   const std::string Q = RandomSeq(r, 1200);
   Ultra U;
-  U.Init(8, 4, AP, DefaultHeuristics(), 0.97);
+  U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.97), AP);
   SearchHit Best;
   EXPECT_FALSE(U.Search("q", Bytes(Q), 1200, nullptr, Best));
   EXPECT_GT(U.m_Step, 1u);  // MinWords 912 / 8
@@ -285,7 +296,7 @@ TEST_F(UltraTest, WordCountsSaturateInsteadOfWrapping) {
   TestRandom r(28);
   const std::string Long = RandomSeq(r, 90000);
   Ultra U;
-  U.Init(10, 4, AP, DefaultHeuristics(), 0.9);
+  U.Init(TestSettings(10, 4, DefaultHeuristics(), 0.9), AP);
   U.AddSeed("short", Bytes(Long), 100);
   const unsigned ShortWords = U.m_UniqueWordCount;
   // The query words are now those of the long seed.
@@ -298,8 +309,8 @@ TEST_F(UltraTest, WordCountsSaturateInsteadOfWrapping) {
 
 TEST_F(UltraTest, StoreGrowthPolicies) {
   Ultra U;
-  U.Init(8, 4, AP, DefaultHeuristics(), 0.9);
-  opt_logmemgrows = true;
+  U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
+  U.m_Settings.LogMemGrows = true;
   LogCapture Cap;
   U.AllocSeedCount(1);
   EXPECT_EQ(U.m_MaxSeedCount, 100000u);
@@ -326,7 +337,7 @@ TEST_F(UltraTest, SoftMaskedCopyOfASeedIsAccepted) {
   std::string Masked = Seed;
   for (char &c : Masked) c = char(tolower(c));
   Ultra U;
-  U.Init(8, 4, AP, DefaultHeuristics(), 0.9);
+  U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   U.AddSeed("seed", Bytes(Seed), 400);
   SearchHit Best;
   ASSERT_TRUE(U.Search("masked", Bytes(Masked), 400, nullptr, Best));
@@ -335,12 +346,12 @@ TEST_F(UltraTest, SoftMaskedCopyOfASeedIsAccepted) {
 
 TEST_F(UltraTest, SeedIndexOutOfRangeIsAnAssertion) {
   Ultra U;
-  U.Init(8, 4, AP, DefaultHeuristics(), 0.9);
+  U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   U.AddSeed("a", Bytes("ACGTACGTAC"), 10);
   EXPECT_EXIT(U.GetSeedLabel(1), ::testing::ExitedWithCode(1),
               "ultra\\([0-9]+\\) assert failed: SeedIndex < m_SeedCount");
   Ultra R;
-  R.Init(8, 4, AP, DefaultHeuristics(), 0.9);
+  R.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   R.m_Rev = true;
   R.AddSeed("a", Bytes("ACGTACGTAC"), 10);
   EXPECT_EXIT(R.GetSeedLength(1), ::testing::ExitedWithCode(1),
@@ -365,7 +376,7 @@ TEST(UltraAmino, ProteinHitsCarryNoStrand) {
   const std::string P1 = RandomSeq(r, 200, Amino);
   const std::string P2 = RandomSeq(r, 220, Amino);
   Ultra U;
-  U.Init(5, 3, AP, AH, 0.9);
+  U.Init(TestSettings(5, 3, AH, 0.9), AP);
   U.AddSeed("p1", Bytes(P1), 200);
   U.AddSeed("p2", Bytes(P2), 220);
   SearchHit Best;

@@ -1,0 +1,45 @@
+#include "cmd/settings.h"
+
+AlnScoring AlnScoringFromOptions() {
+  AlnScoring S;
+  S.Match = opt_match;
+  S.Mismatch = opt_mismatch;
+  S.GapOpen = opt_gapopen;
+  S.GapExt = opt_gapext;
+  return S;
+}
+
+AlnHeuristics AlnHeuristicsFromOptions() {
+  AlnHeuristics AH;
+  if (opt_fastalign) {
+    AH.MinHSPLength = opt_hsp;
+    AH.BandRadius = opt_band;
+    AH.MinHSPScore = opt_hspscore;
+    AH.FractId = opt_id;
+  }
+  return AH;
+}
+
+SearchSettings SearchSettingsFromOptions() {
+  SearchSettings S;
+  S.FractId = opt_id;
+  S.WordLength = opt_w;
+  S.HSPWordLength = opt_k;
+  S.Rev = IsNucleoAlphabet && opt_rev;
+  S.WordCountReject = opt_wordcountreject;
+  S.StepWords = opt_stepwords;
+  S.Bump = opt_bump;
+  S.MaxAccepts = opt_maxaccepts;
+  S.MaxRejects = opt_maxrejects;
+  S.AllHits = opt_allhits;
+  S.OutputRejects = opt_output_rejects;
+  S.Self = opt_self;
+  S.IdPrefix = opt_idprefix;
+  S.AH = AlnHeuristicsFromOptions();
+  S.Check.CheckFast = opt_check_fast;
+  S.Check.FractId = opt_id;
+  S.Check.IdPrefix = opt_idprefix;
+  S.Check.LogBadHSPs = opt_logbadhsps;
+  S.LogMemGrows = opt_logmemgrows;
+  return S;
+}

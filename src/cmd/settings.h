@@ -1,0 +1,18 @@
+// The engines' settings as the options ask for them. Commands call these
+// once, before the engines start, and hand the values to the engines' Init:
+// no engine reads the option table.
+#pragma once
+
+#include "align/alnparams.h"
+#include "search/searchsettings.h"
+
+// --match, --mismatch, --gapopen, --gapext.
+AlnScoring AlnScoringFromOptions();
+
+// --hsp, --band, --hspscore and --id under --fastalign (the default); all
+// off, for full dynamic programming, without.
+AlnHeuristics AlnHeuristicsFromOptions();
+
+// Every setting of the seed search, for the alphabet in IsNucleoAlphabet
+// (the reverse strand only for nucleotides).
+SearchSettings SearchSettingsFromOptions();
