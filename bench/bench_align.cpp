@@ -2,17 +2,18 @@
 // nucleotide sequences about 90% identical and 400-letter proteins, whole
 // rectangle and band of radius 16. Reports DP cells per second (the band
 // counts only the cells it visits). With the 16S set of the benchmark data
-// (VEXLIN_BENCH_DATA, default /work/bench-data), also real 16S pairs.
+// (benchdata.h), also real 16S pairs.
 #include "align/dp.h"
 #include "frame/myutils.h"
+#include "seqs/randseqs.h"
 #include "seqs/seqdb.h"
+#include "benchdata.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -23,41 +24,15 @@ struct PairSet {
   std::vector<std::string> A, B;
 };
 
-std::string RandomSeq(std::mt19937 &Rng, unsigned L, const char *Alpha, unsigned n) {
-  std::string s(L, 'A');
-  for (auto &c : s) c = Alpha[Rng() % n];
-  return s;
-}
-
-// About Rate of the positions substituted (60%), deleted (20%) or followed
-// by an inserted letter (20%).
-std::string Mutate(std::mt19937 &Rng, const std::string &Seq, double Rate,
-                   const char *Alpha, unsigned n) {
-  std::uniform_real_distribution<double> U(0, 1);
-  std::string t;
-  for (char c : Seq) {
-    const double r = U(Rng);
-    if (r < Rate * 0.6)
-      t += Alpha[Rng() % n];
-    else if (r < Rate * 0.8)
-      continue;
-    else if (r < Rate) {
-      t += c;
-      t += Alpha[Rng() % n];
-    } else
-      t += c;
-  }
-  return t;
-}
-
-PairSet MakePairs(bool Nucleo, unsigned L, double Rate) {
-  const char *Alpha = Nucleo ? "ACGT" : "ACDEFGHIKLMNPQRSTVWY";
-  const unsigned n = Nucleo ? 4 : 20;
-  std::mt19937 Rng(Nucleo ? 1 : 2);
+// Eight random pairs, each B a relative of its A with about Pct% of the
+// letters changed.
+PairSet MakePairs(bool Nucleo, unsigned L, unsigned Pct) {
+  const char *Alpha = Nucleo ? NucleoLetters : AminoLetters;
+  SeqRandom Rng(Nucleo ? 1 : 2);
   PairSet P;
   for (unsigned k = 0; k < 8; ++k) {
-    P.A.push_back(RandomSeq(Rng, L, Alpha, n));
-    P.B.push_back(Mutate(Rng, P.A.back(), Rate, Alpha, n));
+    P.A.push_back(RandomSeq(Rng, L, Alpha));
+    P.B.push_back(Mutate(Rng, P.A.back(), Pct, Alpha));
   }
   return P;
 }
@@ -110,12 +85,12 @@ void Run(benchmark::State &State, const PairSet &P, bool Nucleo, unsigned Radius
 }
 
 const PairSet &Nuc1500() {
-  static PairSet P = MakePairs(true, 1500, 0.1);
+  static PairSet P = MakePairs(true, 1500, 10);
   return P;
 }
 
 const PairSet &Prot400() {
-  static PairSet P = MakePairs(false, 400, 0.3);
+  static PairSet P = MakePairs(false, 400, 30);
   return P;
 }
 
@@ -156,8 +131,7 @@ const PairSet &Real16S() {
   static bool Done = false;
   if (Done) return P;
   Done = true;
-  const char *Dir = getenv("VEXLIN_BENCH_DATA");
-  const std::string FileName = std::string(Dir ? Dir : "/work/bench-data") + "/16s_5k.fa";
+  const std::string FileName = BenchDataFile("16s_5k.fa");
   struct stat st;
   if (stat(FileName.c_str(), &st) != 0) return P;
   opt_quiet = true;

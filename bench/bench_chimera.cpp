@@ -2,19 +2,19 @@
 // and the all-pairs choice over a query's candidates, on 1,500-letter
 // sequences with about 10% differences between the parents.
 #include <benchmark/benchmark.h>
-#include <random>
 #include <string>
 #include <vector>
 #include "chimera/tandor2.h"
 #include "chimera/votesupport.h"
+#include "seqs/randseqs.h"
 
 namespace {
 
 struct TrioData {
   std::string Q, A, B, Path;
   TrioData(unsigned L, unsigned Seed) {
-    std::mt19937 Rng(Seed);
-    for (unsigned i = 0; i < L; ++i) A.push_back("ACGT"[Rng() % 4]);
+    SeqRandom Rng(Seed);
+    A = RandomSeq(Rng, L, NucleoLetters);
     B = A;
     for (unsigned i = 0; i < L; i += 10) B[i] = "ACGT"[(std::string("ACGT").find(A[i]) + 1) % 4];
     Q = A.substr(0, L / 2) + B.substr(L / 2);

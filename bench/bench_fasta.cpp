@@ -3,6 +3,7 @@
 // wrapped at 80 per line and CR-free, one with each sequence on one line;
 // and the index sort over the lengths of a large set.
 #include "frame/myutils.h"
+#include "seqs/randseqs.h"
 #include "seqs/seqdb.h"
 #include "seqs/sfasta.h"
 #include "seqs/sortbylength.h"
@@ -25,15 +26,12 @@ std::string MakeFile(unsigned LineLength) {
   const std::string FileName = (std::filesystem::temp_directory_path() /
                                 ("bench_fasta_" + std::to_string(LineLength) + "_" + std::to_string(std::random_device()()) + ".fa"))
                                    .string();
-  std::mt19937 Rng(1);
+  SeqRandom Rng(1);
   FILE *f = fopen(FileName.c_str(), "wb");
-  std::string Seq;
   for (unsigned i = 0; i < RECORD_COUNT; ++i) {
-    const unsigned L = 1200 + Rng() % 400;
-    Seq.resize(L);
-    for (unsigned j = 0; j < L; ++j)
-      Seq[j] = "ACGT"[Rng() % 4];
-    fprintf(f, ">NR_%06u.1 Bacterium sp. strain %u 16S ribosomal RNA, partial sequence\n", i, unsigned(Rng() % 100000));
+    const unsigned L = 1200 + Rng.Next(400);
+    const std::string Seq = RandomSeq(Rng, L, NucleoLetters);
+    fprintf(f, ">NR_%06u.1 Bacterium sp. strain %u 16S ribosomal RNA, partial sequence\n", i, Rng.Next(100000));
     for (unsigned Pos = 0; Pos < L; Pos += LineLength) {
       const unsigned n = (L - Pos < LineLength ? L - Pos : LineLength);
       fwrite(Seq.data() + Pos, 1, n, f);

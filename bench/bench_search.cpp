@@ -1,8 +1,7 @@
 // Seed search and fast pairwise alignment on real 16S sequences.
 //
 // Run: build with -DVEXLIN_BENCH=ON, then build/bench_search.
-// Reads bench-data/16s_all.fa (built by the shared make-datasets script);
-// another file can be named in VX_BENCH_16S. Seeds are taken at an even
+// Reads 16s_all.fa of the benchmark data (benchdata.h). Seeds are taken at an even
 // stride through the file (which is sorted by length), queries from the
 // records between them.
 #include <benchmark/benchmark.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "align/alnparams.h"
+#include "benchdata.h"
 #include "frame/myutils.h"
 #include "search/ultra.h"
 #include "search/wordparams.h"
@@ -31,22 +31,13 @@ const std::vector<Record> &AllRecords() {
   static bool Loaded = false;
   if (Loaded) return Records;
   Loaded = true;
-  const char *Env = getenv("VX_BENCH_16S");
-  std::vector<std::string> Names;
-  if (Env != nullptr) Names.push_back(Env);
-  Names.push_back("bench-data/16s_all.fa");
-  Names.push_back("/work/bench-data/16s_all.fa");
-  for (const std::string &Name : Names) {
-    std::ifstream f(Name);
-    if (!f) continue;
-    std::string Line;
-    while (std::getline(f, Line)) {
-      if (!Line.empty() && Line[0] == '>')
-        Records.push_back({Line.substr(1), ""});
-      else if (!Records.empty())
-        Records.back().Seq += Line;
-    }
-    break;
+  std::ifstream f(BenchDataFile("16s_all.fa"));
+  std::string Line;
+  while (std::getline(f, Line)) {
+    if (!Line.empty() && Line[0] == '>')
+      Records.push_back({Line.substr(1), ""});
+    else if (!Records.empty())
+      Records.back().Seq += Line;
   }
   return Records;
 }

@@ -12,58 +12,34 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "align/dp.h"
 #include "chimera/votesupport.h"
 #include "cmd/commands.h"
+#include "cmd/settings.h"
 #include "frame/myutils.h"
 #include "frame/outfiles.h"
 #include "search/pwa.h"
-#include "cmd/settings.h"
+#include "seqs/randseqs.h"
 #include "seqs/seqdb.h"
 #include "seqs/sfasta.h"
 
 namespace {
 
-// Fixed seed: the same pairs in every run. The generator is fully defined by
-// the language standard, so the same on every build.
-std::minstd_rand g_Rng;
+// Fixed seed: the same pairs in every run and on every build.
+SeqRandom g_Rng;
 
-unsigned Rand(unsigned n) { return unsigned(g_Rng() % n); }
+unsigned Rand(unsigned n) { return g_Rng.Next(n); }
 
-const char *Letters() { return IsNucleoAlphabet ? "ACGT" : "ACDEFGHIKLMNPQRSTVWY"; }
+const char *Letters() { return IsNucleoAlphabet ? NucleoLetters : AminoLetters; }
 
-std::string RandomSeq(unsigned L) {
-  const char *Alpha = Letters();
-  const unsigned Size = unsigned(strlen(Alpha));
-  std::string s(L, 'A');
-  for (char &c : s) c = Alpha[Rand(Size)];
-  return s;
-}
+std::string RandomSeq(unsigned L) { return ::RandomSeq(g_Rng, L, Letters()); }
 
 // A relative of A: about Pct% of its letters substituted, inserted or
 // deleted. At least one letter remains.
-std::string Mutate(const std::string &A, unsigned Pct) {
-  const char *Alpha = Letters();
-  const unsigned Size = unsigned(strlen(Alpha));
-  std::string B;
-  for (char c : A) {
-    if (Rand(100) >= Pct) {
-      B += c;
-      continue;
-    }
-    switch (Rand(3)) {
-      case 0: B += Alpha[Rand(Size)]; break;
-      case 1: B += c; B += Alpha[Rand(Size)]; break;
-      default: break;
-    }
-  }
-  if (B.empty()) B += Alpha[Rand(Size)];
-  return B;
-}
+std::string Mutate(const std::string &A, unsigned Pct) { return ::Mutate(g_Rng, A, Pct, Letters()); }
 
 // A random pair: half related (up to 30% changes), half unrelated.
 void RandomPair(unsigned MaxLength, std::string &A, std::string &B) {
@@ -483,7 +459,7 @@ void CmdTest() {
   SetDerivedOptions();
   CheckContext Ctx;
   Ctx.AP.Init(IsNucleoAlphabet, AlnScoringFromOptions());
-  g_Rng.seed(1);
+  g_Rng.Seed(1);
 
   unsigned RunCount = 0, FailCount = 0;
   for (const SelfCheck &c : Checks) {

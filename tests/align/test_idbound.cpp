@@ -56,23 +56,23 @@ TEST_F(IdBoundTest, WorkedExamples) {
 // Random pairs across word boundaries, bands of every width and lengths on
 // both sides of 64 and 128.
 TEST_F(IdBoundTest, MatchesPlainRecurrence) {
-  std::mt19937 Rng(7);
+  SeqRandom Rng(7);
   for (unsigned Trial = 0; Trial < 400; ++Trial) {
-    const unsigned LA = 1 + Rng() % 200;
+    const unsigned LA = 1 + Rng.Next(200);
     const std::string A = RandomSeq(Rng, LA, Trial % 3 == 0 ? "ACGTacgtN" : "ACGT");
-    std::string B = Mutate(Rng, A, 0.05 + 0.3 * (Trial % 4), "ACGT");
+    std::string B = Mutate(Rng, A, 5 + 30 * (Trial % 4), "ACGT");
     if (B.empty()) B = "A";
     const unsigned SA = unsigned(A.size()), SB = unsigned(B.size());
     const unsigned Last = SA + SB - 1;
-    unsigned Lo = 1 + Rng() % Last;
-    unsigned Hi = 1 + Rng() % Last;
+    unsigned Lo = 1 + Rng.Next(Last);
+    unsigned Hi = 1 + Rng.Next(Last);
     if (Lo > Hi) std::swap(Lo, Hi);
     EXPECT_EQ(BandLCS(A, B, Lo, Hi), PlainBandLCS(A, B, Lo, Hi)) << "trial " << Trial;
     EXPECT_EQ(BandLCS(A, B, 1, Last), PlainBandLCS(A, B, 1, Last)) << "trial " << Trial;
 
     // With a count needed: exact when reached, else a bound below it.
     const unsigned Exact = PlainBandLCS(A, B, Lo, Hi);
-    for (unsigned Need : {1u, Exact, Exact + 1, Exact + 1 + unsigned(Rng() % 50), SA}) {
+    for (unsigned Need : {1u, Exact, Exact + 1, Exact + 1 + unsigned(Rng.Next(50)), SA}) {
       const unsigned Got = MaxIdsInBand(Bytes(A), SA, Bytes(B), SB, Lo, Hi, Need);
       if (Exact >= Need)
         EXPECT_EQ(Got, Exact) << "trial " << Trial << " need " << Need;
@@ -86,11 +86,11 @@ TEST_F(IdBoundTest, MatchesPlainRecurrence) {
 
 // The bound holds for the path the banded aligner returns.
 TEST_F(IdBoundTest, BoundsTheBandedPath) {
-  std::mt19937 Rng(11);
+  SeqRandom Rng(11);
   const AlnParams AP = MakeParams(true);
   for (unsigned Trial = 0; Trial < 200; ++Trial) {
-    const std::string A = RandomSeq(Rng, 20 + Rng() % 300, "ACGT");
-    const std::string B = Mutate(Rng, A, 0.02 + 0.1 * (Trial % 5), "ACGT");
+    const std::string A = RandomSeq(Rng, 20 + Rng.Next(300), "ACGT");
+    const std::string B = Mutate(Rng, A, 2 + 10 * (Trial % 5), "ACGT");
     if (B.empty()) continue;
     const SegPair SP = WholePair(A, B);
     unsigned Lo, Hi;

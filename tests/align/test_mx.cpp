@@ -149,15 +149,9 @@ TEST_F(MxTest, LogMeSubstitutionMatrix) {
 
 TEST_F(MxTest, LogMeWithSequenceLabels) {
   // Two sequences label the rows (A) and columns (B).
-  char Templ[] = "/tmp/vxmxfaXXXXXX";
-  int fd = mkstemp(Templ);
-  ASSERT_GE(fd, 0);
-  const char Fasta[] = ">first\nAC\n>second\nG\n";
-  ASSERT_EQ(write(fd, Fasta, sizeof(Fasta) - 1), ssize_t(sizeof(Fasta) - 1));
-  close(fd);
+  WriteFile("two.fa", ">first\nAC\n>second\nG\n");
   SeqDB DB;
-  DB.FromFasta(Templ);
-  remove(Templ);
+  DB.FromFasta("two.fa");
 
   Mx<unsigned char> m;
   m.Alloc("Labelled", 3, 2, &DB, 0, 1);

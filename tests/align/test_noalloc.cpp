@@ -21,11 +21,11 @@ TEST_F(NoAllocTest, WarmAlignersAllocateNothing) {
   GTEST_SKIP() << "allocation count needs the plain allocator";
 #else
   AlnParams AP = MakeParams(true);
-  std::mt19937 Rng(3);
+  SeqRandom Rng(3);
   const std::string A = RandomSeq(Rng, 600, "ACGT");
-  const std::string B = Mutate(Rng, A, 0.1, "ACGT");
+  const std::string B = Mutate(Rng, A, 10, "ACGT");
   std::vector<std::string> Seqs;
-  for (unsigned k = 0; k < 20; ++k) Seqs.push_back(Mutate(Rng, A.substr(0, 100 + 20 * k), 0.1, "ACGT"));
+  for (unsigned k = 0; k < 20; ++k) Seqs.push_back(Mutate(Rng, A.substr(0, 100 + 20 * k), 10, "ACGT"));
 
   // Warm up on the largest problem, in both orders.
   ViterbiFast(WholePair(A, B), AP);

@@ -6,12 +6,6 @@
 
 class ViterbiTest : public AlignTest {};
 
-// Letters of A and B the path covers.
-static void PathCover(const std::string &Path, unsigned &NA, unsigned &NB) {
-  NA = CountOf(Path, 'M') + CountOf(Path, 'D');
-  NB = CountOf(Path, 'M') + CountOf(Path, 'I');
-}
-
 static float Score(const SegPair &SP, const AlnParams &AP, const std::string &Path) {
   return ScorePath(SP.SeqA + SP.LoA, SP.SA, SP.SeqB + SP.LoB, SP.SB, AP, Path.c_str());
 }
@@ -88,16 +82,16 @@ TEST_F(ViterbiTest, EmptySegmentGivesTheOnlyPath) {
 }
 
 TEST_F(ViterbiTest, SegmentsUseTheirOwnLetters) {
-  std::mt19937 Rng(7);
+  SeqRandom Rng(7);
   AlnParams AP = MakeParams(true);
   for (unsigned Iter = 0; Iter < 50; ++Iter) {
     const std::string A = RandomSeq(Rng, 40, "ACGT");
-    const std::string B = Mutate(Rng, A, 0.2, "ACGT");
+    const std::string B = Mutate(Rng, A, 20, "ACGT");
     SegPair SP = WholePair(A, B);
-    SP.LoA = Rng() % 10;
-    SP.LoB = Rng() % 10;
-    SP.SA = 1 + Rng() % (SP.LA - SP.LoA);
-    SP.SB = 1 + Rng() % (SP.LB - SP.LoB);
+    SP.LoA = Rng.Next(10);
+    SP.LoB = Rng.Next(10);
+    SP.SA = 1 + Rng.Next(SP.LA - SP.LoA);
+    SP.SB = 1 + Rng.Next(SP.LB - SP.LoB);
     const std::string SubA = A.substr(SP.LoA, SP.SA), SubB = B.substr(SP.LoB, SP.SB);
     const std::string Whole = ViterbiFast(WholePair(SubA, SubB), AP);
     EXPECT_EQ(std::string(ViterbiFast(SP, AP)), Whole) << "iter " << Iter;
@@ -136,16 +130,16 @@ static void CheckPath(const std::string &Path, const SegPair &SP, const std::str
 }
 
 TEST_F(ViterbiTest, FastMatchesTheReferenceAligners) {
-  std::mt19937 Rng(12345);
+  SeqRandom Rng(12345);
   for (bool Nucleo : {true, false}) {
     const char *Alpha = Nucleo ? "ACGT" : "ACDEFGHIKLMNPQRSTVWY";
     for (const GapSetting &g : Settings) {
       AlnParams AP = MakeParams(Nucleo, g.Open, g.Ext);
       for (unsigned Iter = 0; Iter < 150; ++Iter) {
-        const unsigned LA = 1 + Rng() % 40;
+        const unsigned LA = 1 + Rng.Next(40);
         const std::string A = RandomSeq(Rng, LA, Alpha);
-        const std::string B = (Iter % 2 == 0) ? Mutate(Rng, A, 0.3, Alpha)
-                                              : RandomSeq(Rng, 1 + Rng() % 40, Alpha);
+        const std::string B = (Iter % 2 == 0) ? Mutate(Rng, A, 30, Alpha)
+                                              : RandomSeq(Rng, 1 + Rng.Next(40), Alpha);
         const SegPair SP = WholePair(A, B);
         const std::string What = Describe(g, Nucleo, A, B);
 
@@ -189,14 +183,14 @@ TEST_F(ViterbiTest, FastMatchesTheReferenceAligners) {
 }
 
 TEST_F(ViterbiTest, ExhaustiveSearchAgrees) {
-  std::mt19937 Rng(99);
+  SeqRandom Rng(99);
   for (bool Nucleo : {true, false}) {
     const char *Alpha = Nucleo ? "ACGT" : "ACDEFGHIKLMNPQRSTVWY";
     for (const GapSetting &g : Settings) {
       AlnParams AP = MakeParams(Nucleo, g.Open, g.Ext);
       for (unsigned Iter = 0; Iter < 12; ++Iter) {
-        const std::string A = RandomSeq(Rng, 1 + Rng() % 6, Alpha);
-        const std::string B = RandomSeq(Rng, 1 + Rng() % 6, Alpha);
+        const std::string A = RandomSeq(Rng, 1 + Rng.Next(6), Alpha);
+        const std::string B = RandomSeq(Rng, 1 + Rng.Next(6), Alpha);
         const SegPair SP = WholePair(A, B);
         const std::string What = Describe(g, Nucleo, A, B);
         float BruteBest, Best;
@@ -212,11 +206,11 @@ TEST_F(ViterbiTest, ExhaustiveSearchAgrees) {
 TEST_F(ViterbiTest, BandedOptimumOverBands) {
   // Every band that holds both corners, on small pairs: the two banded
   // aligners agree, and wider bands are never worse.
-  std::mt19937 Rng(5);
+  SeqRandom Rng(5);
   AlnParams AP = MakeParams(true, "3I/1E", "1I/0.5E");
   for (unsigned Iter = 0; Iter < 40; ++Iter) {
-    const std::string A = RandomSeq(Rng, 1 + Rng() % 9, "ACGT");
-    const std::string B = RandomSeq(Rng, 1 + Rng() % 9, "ACGT");
+    const std::string A = RandomSeq(Rng, 1 + Rng.Next(9), "ACGT");
+    const std::string B = RandomSeq(Rng, 1 + Rng.Next(9), "ACGT");
     const SegPair SP = WholePair(A, B);
     const unsigned SA = SP.SA, SB = SP.SB;
     for (unsigned Lo = 1; Lo <= std::min(SA, SB); ++Lo)

@@ -37,21 +37,21 @@ TEST_F(ViterbiIntTest, SamePathsAsFloatFill) {
       {true, "*E", ""},
       {false, "*TE", ""},
   };
-  std::mt19937 Rng(5);
+  SeqRandom Rng(5);
   for (const ParamRow &r : Rows) {
     const AlnParams AP = MakeParams(r.Nucleo, r.GapOpen, r.GapExt);
     const char *Alpha = r.Nucleo ? "ACGTacgtN" : "ACDEFGHIKLMNPQRSTVWYX";
     for (unsigned Trial = 0; Trial < 150; ++Trial) {
-      const std::string A = RandomSeq(Rng, 1 + Rng() % 260, Alpha);
-      const std::string B = Mutate(Rng, A, 0.03 + 0.15 * (Trial % 4), Alpha) +
-                            (Trial % 3 == 0 ? RandomSeq(Rng, Rng() % 40, Alpha) : "");
+      const std::string A = RandomSeq(Rng, 1 + Rng.Next(260), Alpha);
+      const std::string B = Mutate(Rng, A, 3 + 15 * (Trial % 4), Alpha) +
+                            (Trial % 3 == 0 ? RandomSeq(Rng, Rng.Next(40), Alpha) : "");
       SegPair SP = WholePair(A, B);
       // Inner segments too, where the terminal values change.
       if (Trial % 2 == 1 && SP.LA > 4 && SP.LB > 4) {
-        SP.LoA = 1 + Rng() % 3;
-        SP.LoB = 1 + Rng() % 3;
-        SP.SA = SP.LA - SP.LoA - Rng() % 2;
-        SP.SB = SP.LB - SP.LoB - Rng() % 2;
+        SP.LoA = 1 + Rng.Next(3);
+        SP.LoB = 1 + Rng.Next(3);
+        SP.SA = SP.LA - SP.LoA - Rng.Next(2);
+        SP.SB = SP.LB - SP.LoB - Rng.Next(2);
       }
       AlnParams RegionAP;
       AlnParams::InitFromSegPair(RegionAP, AP, SP);
@@ -70,7 +70,7 @@ TEST_F(ViterbiIntTest, SamePathsAsFloatFill) {
 // Widths around the vector size and more letters of B than one table holds.
 TEST_F(ViterbiIntTest, EdgesOfTheVectorLoop) {
   const AlnParams AP = MakeParams(false);
-  std::mt19937 Rng(9);
+  SeqRandom Rng(9);
   for (unsigned LA = 1; LA <= 20; ++LA)
     for (unsigned LB = 1; LB <= 70; LB += (LB < 20 ? 1 : 7)) {
       const std::string A = RandomSeq(Rng, LA, "ACDEFGHIKLMNPQRSTVWY");

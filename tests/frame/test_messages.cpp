@@ -4,18 +4,11 @@
 #include <cstdio>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "frame/myutils.h"
+#include "kit/testkit.h"
 
 namespace {
-
-std::string ReadFile(const char *Path) {
-  std::ifstream f(Path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 // Progress lines begin with mm:ss, the process size in five places and a space.
 const std::string Prefix = "[0-9]{2}:[0-9]{2} .{5} ";

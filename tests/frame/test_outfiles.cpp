@@ -7,37 +7,21 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "frame/myutils.h"
 #include "frame/outfiles.h"
+#include "kit/testkit.h"
 #include "parse_args.h"
 
 namespace {
 
 class OutFilesTest : public ::testing::Test {
  protected:
-  std::string m_Dir;
+  const std::string m_Dir = ScratchDir();
 
-  void SetUp() override {
-    char Template[] = "/tmp/vexlin_outfiles_XXXXXX";
-    ASSERT_NE(mkdtemp(Template), nullptr);
-    m_Dir = Template;
-  }
-  void TearDown() override {
-    std::string Cmd = "rm -rf '" + m_Dir + "'";
-    ASSERT_EQ(system(Cmd.c_str()), 0);
-  }
-  std::string Path(const std::string &Name) const { return m_Dir + "/" + Name; }
-  void Write(const std::string &Name, const std::string &Text) const {
-    std::ofstream(Path(Name), std::ios::binary) << Text;
-  }
-  std::string Read(const std::string &Name) const {
-    std::ifstream f(Path(Name), std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
+  std::string Path(const std::string &Name) const { return ScratchPath(Name); }
+  void Write(const std::string &Name, const std::string &Text) const { WriteFile(Path(Name), Text); }
+  std::string Read(const std::string &Name) const { return ReadFile(Path(Name)); }
   std::set<std::string> Names() const {
     std::set<std::string> s;
     DIR *d = opendir(m_Dir.c_str());

@@ -14,6 +14,7 @@
 #include "frame/myutils.h"
 #include "frame/outfiles.h"
 #include "frame/threads.h"
+#include "kit/testkit.h"
 
 namespace {
 
@@ -151,14 +152,10 @@ TEST(ParallelFor, NestedLoopIsFatal) {
 // (The death tests start a fresh process: a forked copy has no workers.)
 TEST(ParallelFor, FatalErrorInWorkersEndsTheRunCleanly) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The re-started process writes into the folder the test made.
+  // The re-started process writes into the scratch folder of this one.
   const char *Made = getenv("VX_THREADS_TEST_DIR");
-  char Template[] = "/tmp/vexlin-threads-test-XXXXXX";
-  if (Made == nullptr) {
-    ASSERT_NE(mkdtemp(Template), nullptr);
-    setenv("VX_THREADS_TEST_DIR", Template, 1);
-  }
-  const std::string Dir = (Made != nullptr ? Made : Template);
+  if (Made == nullptr) setenv("VX_THREADS_TEST_DIR", ScratchDir().c_str(), 1);
+  const std::string Dir = (Made != nullptr ? Made : ScratchDir());
   const std::string Target = Dir + "/result.vx";
   auto Run = [&](bool EveryWorker) {
     HoldOutputsUntilCommit();
@@ -175,7 +172,6 @@ TEST(ParallelFor, FatalErrorInWorkersEndsTheRunCleanly) {
   EXPECT_EXIT(Run(false), ::testing::ExitedWithCode(1), OneMessage);
   EXPECT_EXIT(Run(true), ::testing::ExitedWithCode(1), OneMessage);
   EXPECT_TRUE(ListDir(Dir).empty());
-  rmdir(Dir.c_str());
   unsetenv("VX_THREADS_TEST_DIR");
 }
 

@@ -1,50 +1,24 @@
-// Helpers for the sequence-layer tests: a scratch folder per test and whole
-// file reads and writes.
+// Helpers for the sequence-layer tests: files in the test's scratch folder
+// and printable byte strings.
 #pragma once
 
-#include "frame/myutils.h"
+#include "kit/testkit.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <string>
 
-// Each test gets an empty scratch folder and quiet, default options.
-class SeqsTest : public ::testing::Test {
+// Each test runs in its empty scratch folder with quiet, default options.
+class SeqsTest : public VxTest {
 protected:
-  std::string m_Dir;
+  const std::string m_Dir = ScratchDir();
 
-  void SetUp() override {
-    ResetOptionsForTest();
-    opt_quiet = true;
-    std::string Templ = (std::filesystem::temp_directory_path() / "vxseqsXXXXXX").string();
-    ASSERT_NE(mkdtemp(Templ.data()), nullptr);
-    m_Dir = Templ;
-  }
+  std::string Path(const std::string &Name) const { return ScratchPath(Name); }
 
-  void TearDown() override {
-    CloseLogFile();
-    std::error_code ec;
-    std::filesystem::remove_all(m_Dir, ec);
-  }
-
-  std::string Path(const std::string &Name) const { return m_Dir + "/" + Name; }
-
+  // Writes Bytes to the file Name of the scratch folder; returns its path.
   std::string WriteFile(const std::string &Name, const std::string &Bytes) const {
     const std::string FileName = Path(Name);
-    std::ofstream f(FileName, std::ios::binary);
-    f.write(Bytes.data(), std::streamsize(Bytes.size()));
+    ::WriteFile(FileName, Bytes);
     return FileName;
-  }
-
-  static std::string ReadFile(const std::string &FileName) {
-    std::ifstream f(FileName, std::ios::binary);
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
   }
 };
 

@@ -202,10 +202,10 @@ TEST(PWA, PairsAreRejectedByHSPIdentityOnlyBelowAPositiveThreshold) {
 
 TEST(PWA, QueryIsIndexedOncePerQuery) {
   AlnParams AP = SetUpAlphabet(true);
-  TestRandom r(3);
-  const std::string Q = RandomSeq(r, 200);
+  SeqRandom r(3);
+  const std::string Q = RandomSeq(r, 200, NucleoLetters);
   std::vector<std::string> Targets;
-  for (unsigned i = 0; i < 3; ++i) Targets.push_back(Mutate(r, Q, 20));
+  for (unsigned i = 0; i < 3; ++i) Targets.push_back(Mutate(r, Q, 5, NucleoLetters));
   PWA Aligner;
   Aligner.Init(4);
   const double Before = g_TimerCounts[TIMER_WF_SetA];
@@ -223,15 +223,15 @@ TEST(PWA, QueryIsIndexedOncePerQuery) {
 
 TEST(PWA, EveryPathCoversBothSequencesCompletely) {
   AlnParams AP = SetUpAlphabet(true);
-  TestRandom r(11);
+  SeqRandom r(11);
   PWA Aligner;
   Aligner.Init(4);
   unsigned WithHSPs = 0;
   for (unsigned Case = 0; Case < 60; ++Case) {
     const unsigned L = 20 + r.Next(700);
-    const std::string A = RandomSeq(r, L);
-    const unsigned Every = 3 + r.Next(40);
-    std::string B = Mutate(r, A, Every);
+    const std::string A = RandomSeq(r, L, NucleoLetters);
+    const unsigned Pct = 100 / (3 + r.Next(40));
+    std::string B = Mutate(r, A, Pct, NucleoLetters);
     if (Case % 5 == 0) B = B.substr(r.Next(unsigned(B.size()) / 3));  // overhang
     if (B.empty()) B = "G";
     const unsigned Band = (Case % 3 == 0 ? 0 : 4 + r.Next(20));
@@ -248,12 +248,12 @@ TEST(PWA, EveryPathCoversBothSequencesCompletely) {
 
 TEST(PWA, WithoutHeuristicsThePathIsTheWholePairAlignersPath) {
   AlnParams AP = SetUpAlphabet(true);
-  TestRandom r(5);
+  SeqRandom r(5);
   PWA Aligner;
   Aligner.Init(4);
   for (unsigned Case = 0; Case < 20; ++Case) {
-    const std::string A = RandomSeq(r, 30 + r.Next(300));
-    const std::string B = Mutate(r, A, 4 + r.Next(10));
+    const std::string A = RandomSeq(r, 30 + r.Next(300), NucleoLetters);
+    const std::string B = Mutate(r, A, 100 / (4 + r.Next(10)), NucleoLetters);
     const SegPair SP =
         MakeWholeSegPair("A", Bytes(A), unsigned(A.size()), "B", Bytes(B), unsigned(B.size()));
     const std::string Banded = ViterbiFastBand(SP, AP, 8);

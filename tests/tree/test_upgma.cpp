@@ -1,5 +1,7 @@
 #include "tree/upgma.h"
 
+#include "kit/testkit.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -23,15 +25,8 @@ std::vector<float> Triangle(const std::vector<std::vector<float>> &Full) {
   return Tri;
 }
 
-std::string ReadFile(const std::string &Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::stringstream ss;
-  ss << In.rdbuf();
-  return ss.str();
-}
-
 std::string NewickOf(const UPGMA &Tree, const char *Name) {
-  const std::string Path = testing::TempDir() + Name;
+  const std::string Path = ScratchPath(Name);
   Tree.ToFile(Path);
   return ReadFile(Path);
 }

@@ -1,4 +1,3 @@
-#include "../testfiles.h"
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "kit/testkit.h"
 #include "search/conversions.h"
 
 namespace {

@@ -1,4 +1,3 @@
-#include "../testfiles.h"
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit/testkit.h"
 #include "search/vxfile.h"
 
 namespace {
@@ -40,14 +40,10 @@ protected:
   }
   void TearDown() override {
     CloseLogFile();
-    for (const std::string &Path : m_Paths) unlink(Path.c_str());
   }
-  std::string TempPath(const std::string &Name) {
-    std::string Path = "vxfile_test_" + Name;
-    m_Paths.push_back(Path);
-    return Path;
-  }
-  std::vector<std::string> m_Paths;
+  // A file of the test's scratch folder, which is the working folder: the
+  // messages show the name as given.
+  std::string TempPath(const std::string &Name) { return Name; }
 };
 
 SearchHit MakeHit(double FractId, const char *Path) {
@@ -195,21 +191,21 @@ TEST_F(VXFileTest, BadLinesAreFatalWithTheirLineNumber) {
     const char *Line;
     const char *Message;
   } Rows[] = {
-      {"empty line", "\n", "Error in 'vxfile_test_bad.vx', line 3: not enough fields"},
+      {"empty line", "\n", "Error in 'bad.vx', line 3: not enough fields"},
       {"nine fields", "H\t0\t9\t99.0\t+\t0\t0\t9M\tq\n",
-       "Error in 'vxfile_test_bad.vx', line 3: not enough fields"},
+       "Error in 'bad.vx', line 3: not enough fields"},
       {"two-letter type", "HH\t0\t9\t99.0\t+\t0\t0\t9M\tq\tt\n",
-       "Error in 'vxfile_test_bad.vx', line 3: type 'HH'"},
+       "Error in 'bad.vx', line 3: type 'HH'"},
       {"empty type", "\t0\t9\t99.0\t+\t0\t0\t9M\tq\tt\n",
-       "Error in 'vxfile_test_bad.vx', line 3: type ''"},
+       "Error in 'bad.vx', line 3: type ''"},
       {"empty strand", "H\t0\t9\t99.0\t\t0\t0\t9M\tq\tt\n",
-       "Error in 'vxfile_test_bad.vx', line 3: strand ''"},
+       "Error in 'bad.vx', line 3: strand ''"},
       {"two-letter strand", "H\t0\t9\t99.0\t+-\t0\t0\t9M\tq\tt\n",
-       "Error in 'vxfile_test_bad.vx', line 3: strand '\\+-'"},
+       "Error in 'bad.vx', line 3: strand '\\+-'"},
       {"unknown strand", "H\t0\t9\t99.0\tx\t0\t0\t9M\tq\tt\n",
-       "Error in 'vxfile_test_bad.vx', line 3: strand 'x'"},
+       "Error in 'bad.vx', line 3: strand 'x'"},
       {"unknown type", "X\t0\t9\t*\t*\t*\t*\t*\tq\t*\n",
-       "Error in 'vxfile_test_bad.vx', line 3: type 'X'"},
+       "Error in 'bad.vx', line 3: type 'X'"},
       {"cluster number not a number", "H\tabc\t9\t99.0\t+\t0\t0\t9M\tq\tt\n",
        "line 3: cluster number 'abc'"},
       {"cluster number beyond 32 bits", "S\t4294967296\t9\t*\t*\t*\t*\t*\tq\t*\n",

@@ -1,4 +1,3 @@
-#include "../testfiles.h"
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -6,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit/testkit.h"
 #include "search/clstr.h"
 
 namespace {
@@ -16,14 +16,7 @@ protected:
     ResetOptionsForTest();
     opt_quiet = true;
   }
-  void TearDown() override {
-    for (const std::string &Path : m_Paths) unlink(Path.c_str());
-  }
-  std::string TempPath(const std::string &Name) {
-    std::string Path = "clstr_test_" + Name;
-    m_Paths.push_back(Path);
-    return Path;
-  }
+  std::string TempPath(const std::string &Name) { return ScratchPath(Name); }
   // Writes Records (lines without header) to a .vx file and reads it back.
   void LoadVX(VXFile &VX, const std::string &Records) {
     std::string Path = TempPath("in.vx");
@@ -42,7 +35,6 @@ protected:
     WriteFile(Path, Listing);
     ReadClstr(Path, VX);
   }
-  std::vector<std::string> m_Paths;
 };
 
 // Type, cluster, length, identity, strand, label, target of each record in

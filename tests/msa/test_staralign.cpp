@@ -1,4 +1,3 @@
-#include "../testfiles.h"
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -6,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit/testkit.h"
 #include "msa/staralign.h"
 
 namespace {
@@ -20,12 +20,7 @@ protected:
     ResetOptionsForTest();
     opt_quiet = true;
   }
-  void TearDown() override {
-    CloseLogFile();
-    unlink(m_In.c_str());
-    unlink(m_Out.c_str());
-    unlink(m_Log.c_str());
-  }
+  void TearDown() override { CloseLogFile(); }
   // Aligns the records of Fasta as one cluster and returns what was written.
   std::string Align(const std::string &Fasta) {
     WriteFile(m_In, Fasta);

@@ -27,7 +27,7 @@ class UltraSelectTest : public ::testing::Test {
 };
 
 TEST_F(UltraSelectTest, SortMatchesIndexSort) {
-  TestRandom r(3);
+  SeqRandom r(3);
   Ultra U;
   AlnHeuristics AH;
   U.Init(TestSettings(8, 4, AH, 0.9), AP);
@@ -64,7 +64,7 @@ namespace {
 // The candidates found through the touched counters are those of a scan of
 // every counter, with the same counts, for every bump and threshold.
 TEST_F(UltraSelectTest, TouchedCountersGiveTheFullScansCandidates) {
-  TestRandom r(11);
+  SeqRandom r(11);
   Ultra U;
   AlnHeuristics AH;
   U.Init(TestSettings(10, 4, AH, 0.9), AP);
@@ -72,13 +72,13 @@ TEST_F(UltraSelectTest, TouchedCountersGiveTheFullScansCandidates) {
   std::vector<std::string> Labels;
   for (unsigned i = 0; i < 400; ++i) {
     // Families of related sequences, so that counts vary.
-    Seqs.push_back(i % 4 == 0 ? RandomSeq(r, 150) : Mutate(r, Seqs[i - i % 4], 12));
+    Seqs.push_back(i % 4 == 0 ? RandomSeq(r, 150, NucleoLetters) : Mutate(r, Seqs[i - i % 4], 8, NucleoLetters));
     Labels.push_back("s" + std::to_string(i));
     U.AddSeed(Labels.back().c_str(), Bytes(Seqs.back()), unsigned(Seqs.back().size()));
   }
   unsigned FromTouched = 0;
   for (unsigned q = 0; q < 40; ++q) {
-    const std::string Query = Mutate(r, Seqs[r.Next(400)], 10);
+    const std::string Query = Mutate(r, Seqs[r.Next(400)], 10, NucleoLetters);
     U.AllocSeqLength(unsigned(Query.size()));
     U.SetQuery("q", Bytes(Query), unsigned(Query.size()));
     U.SetQueryWords(1 + q % 3);
@@ -117,7 +117,7 @@ namespace {
 // The scan of every counter takes exactly the entries at or above the
 // threshold, over the whole 16-bit range and at any length.
 TEST_F(UltraSelectTest, CounterScanTakesEveryEntryAtTheThreshold) {
-  TestRandom r(5);
+  SeqRandom r(5);
   Ultra U;
   AlnHeuristics AH;
   U.Init(TestSettings(8, 4, AH, 0.9), AP);

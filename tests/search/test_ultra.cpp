@@ -107,9 +107,9 @@ TEST_F(UltraTest, NoSeedsNoAlignment) {
 }
 
 TEST_F(UltraTest, ZeroThresholdAlignsEveryEntryWithoutLimits) {
-  TestRandom r(21);
+  SeqRandom r(21);
   Store S;
-  for (unsigned i = 0; i < 7; ++i) S.Seqs.push_back(RandomSeq(r, 80));
+  for (unsigned i = 0; i < 7; ++i) S.Seqs.push_back(RandomSeq(r, 80, NucleoLetters));
   S.Seqs.push_back("CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC");  // shares no word
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
@@ -119,17 +119,17 @@ TEST_F(UltraTest, ZeroThresholdAlignsEveryEntryWithoutLimits) {
   U.m_Settings.MaxRejects = 0;
   SearchHit Best;
   const double Aligned = g_Counters[COUNTER_AlignCurrToSeed];
-  const std::string Q = RandomSeq(r, 80);
+  const std::string Q = RandomSeq(r, 80, NucleoLetters);
   U.Search("q", Bytes(Q), 80, nullptr, Best);
   EXPECT_EQ(g_Counters[COUNTER_AlignCurrToSeed] - Aligned, 8.0);
 }
 
 TEST_F(UltraTest, AcceptAndRejectLimitsStopTheSearch) {
-  TestRandom r(22);
+  SeqRandom r(22);
   Store S;
-  const std::string Q = RandomSeq(r, 300);
-  for (unsigned i = 0; i < 6; ++i) S.Seqs.push_back(Mutate(r, Q, 3));  // far below 90%
-  for (unsigned i = 0; i < 3; ++i) S.Seqs.push_back(Mutate(r, Q, 200));  // near copies
+  const std::string Q = RandomSeq(r, 300, NucleoLetters);
+  for (unsigned i = 0; i < 6; ++i) S.Seqs.push_back(Mutate(r, Q, 33, NucleoLetters));  // far below 90%
+  for (unsigned i = 0; i < 3; ++i) S.Seqs.push_back(Mutate(r, Q, 1, NucleoLetters));  // near copies
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   AddAll(U, S);
@@ -151,8 +151,8 @@ TEST_F(UltraTest, AcceptAndRejectLimitsStopTheSearch) {
 }
 
 TEST_F(UltraTest, LaterEqualIdentityBecomesTheBestHit) {
-  TestRandom r(23);
-  const std::string Q = RandomSeq(r, 200);
+  SeqRandom r(23);
+  const std::string Q = RandomSeq(r, 200, NucleoLetters);
   Store S;
   S.Seqs = {Q, Q, Q};
   Ultra U;
@@ -170,10 +170,10 @@ TEST_F(UltraTest, LaterEqualIdentityBecomesTheBestHit) {
 }
 
 TEST_F(UltraTest, CallbackSeesTheBestOnceOrEveryAcceptAndRejects) {
-  TestRandom r(24);
-  const std::string Q = RandomSeq(r, 300);
+  SeqRandom r(24);
+  const std::string Q = RandomSeq(r, 300, NucleoLetters);
   Store S;
-  S.Seqs = {Mutate(r, Q, 3), Q, Mutate(r, Q, 3)};
+  S.Seqs = {Mutate(r, Q, 33, NucleoLetters), Q, Mutate(r, Q, 33, NucleoLetters)};
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   AddAll(U, S);
@@ -217,11 +217,11 @@ TEST_F(UltraTest, CallbackSeesTheBestOnceOrEveryAcceptAndRejects) {
 }
 
 TEST_F(UltraTest, SelfSkipsTheSeedWithTheQuerysLabelWithoutCountingIt) {
-  TestRandom r(25);
-  const std::string Q = RandomSeq(r, 200);
+  SeqRandom r(25);
+  const std::string Q = RandomSeq(r, 200, NucleoLetters);
   Store S;
   S.Labels = {"q", "other"};
-  S.Seqs = {Q, Mutate(r, Q, 100)};
+  S.Seqs = {Q, Mutate(r, Q, 1, NucleoLetters)};
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   AddAll(U, S);
@@ -236,9 +236,9 @@ TEST_F(UltraTest, SelfSkipsTheSeedWithTheQuerysLabelWithoutCountingIt) {
 }
 
 TEST_F(UltraTest, ReverseStrandHitsReportThePlusSeedIndex) {
-  TestRandom r(26);
+  SeqRandom r(26);
   Store S;
-  for (unsigned i = 0; i < 4; ++i) S.Seqs.push_back(RandomSeq(r, 250));
+  for (unsigned i = 0; i < 4; ++i) S.Seqs.push_back(RandomSeq(r, 250, NucleoLetters));
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   U.m_Rev = true;
@@ -263,7 +263,7 @@ TEST_F(UltraTest, ReverseStrandHitsReportThePlusSeedIndex) {
   EXPECT_EQ(Best.Strand, '+');
 
   // A query that found nothing becomes seed 4, on both strands.
-  const std::string New = RandomSeq(r, 250);
+  const std::string New = RandomSeq(r, 250, NucleoLetters);
   EXPECT_FALSE(U.Search("new", Bytes(New), 250, nullptr, Best));
   EXPECT_EQ(U.AddSeed(), 4u);
   ASSERT_TRUE(U.Search("q", Bytes(RevComp(New)), 250, nullptr, Best));
@@ -272,8 +272,8 @@ TEST_F(UltraTest, ReverseStrandHitsReportThePlusSeedIndex) {
 }
 
 TEST_F(UltraTest, SearchAfterSteppedWordsAddsTheQueryWithAllItsWords) {
-  TestRandom r(27);
-  const std::string Q = RandomSeq(r, 1200);
+  SeqRandom r(27);
+  const std::string Q = RandomSeq(r, 1200, NucleoLetters);
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.97), AP);
   SearchHit Best;
@@ -293,8 +293,8 @@ TEST_F(UltraTest, SearchAfterSteppedWordsAddsTheQueryWithAllItsWords) {
 }
 
 TEST_F(UltraTest, WordCountsSaturateInsteadOfWrapping) {
-  TestRandom r(28);
-  const std::string Long = RandomSeq(r, 90000);
+  SeqRandom r(28);
+  const std::string Long = RandomSeq(r, 90000, NucleoLetters);
   Ultra U;
   U.Init(TestSettings(10, 4, DefaultHeuristics(), 0.9), AP);
   U.AddSeed("short", Bytes(Long), 100);
@@ -332,8 +332,8 @@ TEST_F(UltraTest, StoreGrowthPolicies) {
 }
 
 TEST_F(UltraTest, SoftMaskedCopyOfASeedIsAccepted) {
-  TestRandom r(29);
-  const std::string Seed = RandomSeq(r, 400);
+  SeqRandom r(29);
+  const std::string Seed = RandomSeq(r, 400, NucleoLetters);
   std::string Masked = Seed;
   for (char &c : Masked) c = char(tolower(c));
   Ultra U;
@@ -371,7 +371,7 @@ TEST(UltraAmino, ProteinHitsCarryNoStrand) {
   AH.BandRadius = 16;
   AH.MinHSPScore = 1.0;
   AH.FractId = 0.9;
-  TestRandom r(31);
+  SeqRandom r(31);
   const char *Amino = "ACDEFGHIKLMNPQRSTVWY";
   const std::string P1 = RandomSeq(r, 200, Amino);
   const std::string P2 = RandomSeq(r, 220, Amino);

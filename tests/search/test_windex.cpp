@@ -42,7 +42,7 @@ TEST(Windex, NucleotideWordValues) {
 
 TEST(Windex, RollingAndSteppedWordsMatchDirectValues) {
   SetUpAlphabet(true);
-  TestRandom r(1);
+  SeqRandom r(1);
   for (unsigned w : {1u, 3u, 8u, 11u}) {
     Windex WX;
     WX.Init(w);
@@ -180,9 +180,9 @@ TEST(Windex, WordToStrRoundTrip) {
   SetUpAlphabet(true);
   Windex WX;
   WX.Init(8);
-  TestRandom r(7);
+  SeqRandom r(7);
   for (unsigned i = 0; i < 50; ++i) {
-    const std::string s = RandomSeq(r, 8);
+    const std::string s = RandomSeq(r, 8, NucleoLetters);
     unsigned Word;
     WX.SeqToWords(Bytes(s), 8, 1, &Word);
     EXPECT_EQ(std::string(WX.WordToStr(Word)), s);

@@ -7,6 +7,7 @@
 #include <vector>
 #include "chimera/searchchime.h"
 #include "cmd/commands.h"
+#include "kit/testkit.h"
 
 namespace {
 
@@ -115,16 +116,11 @@ class ChimeReportTest : public ::testing::Test {
   std::string m_LogName;
   void SetUp() override {
     ResetOptionsForTest();
-    m_LogName = ::testing::TempDir() + "chime_report_test.log";
+    m_LogName = ScratchPath("chime_report.log");
     SetLogFile(m_LogName);
   }
   void TearDown() override { CloseLogFile(); }
-  std::string LogText() {
-    std::ifstream In(m_LogName);
-    std::stringstream ss;
-    ss << In.rdbuf();
-    return ss.str();
-  }
+  std::string LogText() { return ReadFile(m_LogName); }
 };
 
 std::vector<ChimeraHit> ReportHits() {
