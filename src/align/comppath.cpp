@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-// Per thread, grown only.
 static thread_local char *s_CompBuffer = nullptr;
 static thread_local size_t s_CompBufferSize = 0;
 

@@ -11,8 +11,9 @@
 // the last row where extending wins; at the end M wins over D over I.
 //
 // The result is a path (comppath.h): M, D and I letters covering both
-// segments completely, written into a process-wide buffer and valid until
-// the next aligner call; callers copy what they keep.
+// segments completely, written into a buffer of the calling thread and valid
+// until its next aligner call; callers copy what they keep. Every buffer of
+// the aligners is per thread, so threads may align at once.
 //
 // The aligners start their own timers (ViterbiFast, ViterbiFastBand,
 // TraceBackBit): call them while no other timer runs.
@@ -127,11 +128,10 @@ template <class T> class Mx;
 // Traceback byte of cell (i, j) for letters i of A and j of B (0-based):
 // bits 0-1 the predecessor state of M(i+1, j+1) (0 M, 1 D, 2 I); bit 4:
 // D(i+1, j) opened from M(i, j); bit 8: I(i, j+1) opened from M(i, j).
-// Column SB holds only bit 4, row SA only bit 8. One per thread, like the
-// path buffer and every other work buffer of the aligners.
+// Column SB holds only bit 4, row SA only bit 8. One per thread.
 extern thread_local Mx<byte> g_TBBit;
 
-// Start of the path buffer.
+// Start of the path buffer (one per thread).
 extern thread_local char *g_PathBegin;
 
 // The fill of ViterbiFast (Box null) and ViterbiFastBand (the band of Box)

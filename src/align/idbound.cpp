@@ -7,14 +7,14 @@
 
 namespace {
 
-// State of one B segment: a bit vector of the positions of each distinct
+// State of one B segment (per thread): a bit vector of the positions of each distinct
 // upper-case letter, and the running vector of the recurrence.
-uint64 *s_Masks = nullptr;  // one row of Words words per slot
-uint64 *s_V = nullptr;
-unsigned s_MaskCapacity = 0;  // words
-unsigned s_VCapacity = 0;
-int s_Slot[256];
-bool s_SlotInit = false;
+thread_local uint64 *s_Masks = nullptr;  // one row of Words words per slot
+thread_local uint64 *s_V = nullptr;
+thread_local unsigned s_MaskCapacity = 0;  // words
+thread_local unsigned s_VCapacity = 0;
+thread_local int s_Slot[256];
+thread_local bool s_SlotInit = false;
 
 void GrowWords(uint64 *&Buffer, unsigned &Capacity, unsigned Need) {
   if (Need <= Capacity) return;

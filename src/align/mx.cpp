@@ -10,28 +10,30 @@
 
 bool g_LogMemGrows = false;
 
-std::vector<MxBase *> *MxBase::m_Matrices = nullptr;
-thread_local unsigned MxBase::m_AllocCount = 0;
-thread_local unsigned MxBase::m_ZeroAllocCount = 0;
-thread_local unsigned MxBase::m_GrowAllocCount = 0;
-thread_local double MxBase::m_TotalBytes = 0;
-thread_local double MxBase::m_MaxTotalBytes = 0;
+// The registry and the accounting are shared by the matrices of every
+// thread.
+static std::mutex s_RegistryLock;
 
-static std::mutex s_MatricesMutex;
+std::vector<MxBase *> *MxBase::m_Matrices = nullptr;
+unsigned MxBase::m_AllocCount = 0;
+unsigned MxBase::m_ZeroAllocCount = 0;
+unsigned MxBase::m_GrowAllocCount = 0;
+double MxBase::m_TotalBytes = 0;
+double MxBase::m_MaxTotalBytes = 0;
 
 MxBase::MxBase() { OnCtor(this); }
 
 MxBase::~MxBase() { OnDtor(this); }
 
 void MxBase::OnCtor(MxBase *Mx) {
-  std::lock_guard<std::mutex> Lock(s_MatricesMutex);
+  std::lock_guard<std::mutex> Lock(s_RegistryLock);
   if (m_Matrices == nullptr) m_Matrices = new (std::nothrow) std::vector<MxBase *>;
   asserta(m_Matrices != 0, "mx", __LINE__);
   m_Matrices->push_back(Mx);
 }
 
 void MxBase::OnDtor(MxBase *Mx) {
-  std::lock_guard<std::mutex> Lock(s_MatricesMutex);
+  std::lock_guard<std::mutex> Lock(s_RegistryLock);
   if (m_Matrices == nullptr) {
     Warning("MxBase::OnDtor, m_Matrices = 0");
     return;
@@ -65,8 +67,11 @@ void MxLogAllocData(unsigned RowCount, unsigned ColCount, double Bytes,
 void MxBase::Alloc(const char *Name, unsigned RowCount, unsigned ColCount,
                    const SeqDB *DB, unsigned IdA, unsigned IdB) {
   StartTimer(TIMER_MxBase_Alloc);
-  ++m_AllocCount;
-  if (m_AllocatedRowCount == 0) ++m_ZeroAllocCount;
+  {
+    std::lock_guard<std::mutex> Lock(s_RegistryLock);
+    ++m_AllocCount;
+    if (m_AllocatedRowCount == 0) ++m_ZeroAllocCount;
+  }
 
   if (DB != nullptr) {
     asserta(IdA != UINT_MAX, "mx", __LINE__);
@@ -83,9 +88,13 @@ void MxBase::Alloc(const char *Name, unsigned RowCount, unsigned ColCount,
         Log("MxBase::Alloc grow %s %u x %u -> %u x %u, %s bytes\n",
             m_Name.c_str(), OldRowCount, OldColCount, RowCount, ColCount,
             MemBytesToStr(GetBytes()));
+      std::lock_guard<std::mutex> Lock(s_RegistryLock);
       ++m_GrowAllocCount;
     }
-    m_TotalBytes -= GetBytes();
+    {
+      std::lock_guard<std::mutex> Lock(s_RegistryLock);
+      m_TotalBytes -= GetBytes();
+    }
 
     PauseTimer(TIMER_MxBase_Alloc);
     StartTimer(TIMER_MxBase_FreeData);
@@ -104,6 +113,7 @@ void MxBase::Alloc(const char *Name, unsigned RowCount, unsigned ColCount,
     EndTimer(TIMER_MxBase_AllocData);
     StartTimer(TIMER_MxBase_Alloc);
 
+    std::lock_guard<std::mutex> Lock(s_RegistryLock);
     m_TotalBytes += GetBytes();
     m_MaxTotalBytes = std::max(m_MaxTotalBytes, m_TotalBytes);
   }
@@ -118,13 +128,9 @@ void MxBase::Alloc(const char *Name, unsigned RowCount, unsigned ColCount,
 }
 
 MxBase *MxBase::Get(const std::string &Name) {
-  {
-    std::lock_guard<std::mutex> Lock(s_MatricesMutex);
-    if (m_Matrices != nullptr)
-      for (MxBase *m : *m_Matrices)
-        if (m->m_Name == Name) return m;
-  }
   if (m_Matrices == nullptr) Die("MxBase::Get, m_Matrices=0");
+  for (MxBase *m : *m_Matrices)
+    if (m->m_Name == Name) return m;
   Die("MxBase::Get(%s), not found", Name.c_str());
 }
 
@@ -154,7 +160,7 @@ double **MxBase::GetDoubleRows(const std::string &Name) {
 }
 
 const char *MxFloatToStr(float Value) {
-  static thread_local char Str[64];
+  static char Str[64];
   if (Value == 8e8f)
     snprintf(Str, sizeof(Str), "%12.12s", "?");
   else if (Value < -4.5e9f)
@@ -181,14 +187,14 @@ template <> const char *Mx<bool>::GetAsStr(unsigned i, unsigned j) const {
 }
 
 template <> const char *Mx<unsigned char>::GetAsStr(unsigned i, unsigned j) const {
-  static thread_local char Str[2];
+  static char Str[2];
   Str[0] = char(m_Data[i][j]);
   Str[1] = 0;
   return Str;
 }
 
 template <> const char *Mx<char>::GetAsStr(unsigned i, unsigned j) const {
-  static thread_local char Str[2];
+  static char Str[2];
   Str[0] = m_Data[i][j];
   Str[1] = 0;
   return Str;

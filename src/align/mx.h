@@ -30,16 +30,15 @@ public:
   unsigned m_IdB = UINT_MAX;      // sequence along the columns
 
   // Registry of every live matrix; created on the first registration and
-  // released when the last matrix leaves it. Guarded by a mutex, since each
-  // thread makes its own work matrices.
+  // released when the last matrix leaves it.
   static std::vector<MxBase *> *m_Matrices;
 
-  // Accounting over the calling thread's matrices.
-  static thread_local unsigned m_AllocCount;     // calls of Alloc
-  static thread_local unsigned m_ZeroAllocCount; // calls while the matrix had no storage
-  static thread_local unsigned m_GrowAllocCount; // calls that replaced storage
-  static thread_local double m_TotalBytes;       // GetBytes of all matrices now
-  static thread_local double m_MaxTotalBytes;    // largest m_TotalBytes so far
+  // Accounting over all matrices.
+  static unsigned m_AllocCount;     // calls of Alloc
+  static unsigned m_ZeroAllocCount; // calls while the matrix had no storage
+  static unsigned m_GrowAllocCount; // calls that replaced storage
+  static double m_TotalBytes;       // GetBytes of all matrices now
+  static double m_MaxTotalBytes;    // largest m_TotalBytes so far
 
   MxBase();
   virtual ~MxBase();

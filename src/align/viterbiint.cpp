@@ -25,7 +25,7 @@ const int FiniteMin = -(1 << 28);
 // Largest |score| x Scale of one substitution.
 const int MaxSubst = 256;
 
-// Integer rows of the calling thread, grown only, with room for one vector past the last column.
+// Integer rows (per thread), grown only, with room for one vector past the last column.
 thread_local int *s_M = nullptr;   // M rows (two, the one read and the one written), each
 thread_local int *s_M2 = nullptr;  // with one slot before column 0
 thread_local int *s_D = nullptr;   // D row

@@ -9,6 +9,7 @@
 #include "cmd/commands.h"
 #include "cmd/readprogress.h"
 #include "cmd/settings.h"
+#include "frame/threads.h"
 #include "search/clusterer.h"
 #include "seqs/sfasta.h"
 #include "seqs/sortedinput.h"
@@ -77,22 +78,27 @@ void CmdCluster() {
 
   C.Init(AlnScoringFromOptions(), SearchSettingsFromOptions());
   if (!opt_lib.empty()) LoadLibrary(C, Total);
+  C.SetThreadCount(GetThreadCount());
+  C.SetProgress([Total](const ClusterRunCounts &Shown, unsigned Pos, const std::string &Read) {
+    ShowProgress(Shown, Pos, Total, Shown.NewSeeds, Read);
+  });
   C.StartQueries();
 
   unsigned PrevLength = UINT_MAX;
+  unsigned ReadCount = 0;
   while (const byte *Seq = SF.GetNextSeq()) {
     const char *Label = SF.GetLabel();
     unsigned L = SF.GetSeqLength();
-    // The query just read counts on the display before it is searched.
-    ClusterRunCounts Shown = C.GetCounts();
-    ++Shown.Seqs;
-    ShowProgress(Shown, ProgressPos(SF, Shown.Seqs, Total), Total, Shown.NewSeeds, BytesReadText(SF));
+    ++ReadCount;
     if (PrevLength < L && !opt_usersort && !opt_libonly)
       Die("Input not sorted by length; sort it first (--sort, or --mergesort for files larger than "
           "memory), sort it in this run with --sortinput, or keep its order with --usersort");
     PrevLength = L;
-    C.AddQuery(Label, Seq, L);
+    // The query counts on the display, shown when its turn comes, before it
+    // is searched.
+    C.AddQuery(Label, Seq, L, ProgressPos(SF, ReadCount, Total), BytesReadText(SF));
   }
+  C.EndQueries();
   const std::string ReadAtEnd = BytesReadText(SF);
   SF.Close();
 

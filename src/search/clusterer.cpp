@@ -3,6 +3,8 @@
 
 #include "search/clusterer.h"
 
+#include <chrono>
+
 #include "frame/outfiles.h"
 #include "search/blastout.h"
 
@@ -134,19 +136,85 @@ bool Clusterer::OnHit(const SearchHit &Hit) {
   return true;
 }
 
-void Clusterer::AddQuery(const char *Label, const byte *Seq, unsigned L) {
-  ++m_SeqCount;
-  if (L < opt_minlen)
-    ++m_TooShortCount;
-  else if (opt_maxlen != 0 && L > opt_maxlen)
-    ++m_TooLongCount;
-  else
-    ClusterQuery(Label, Seq, L);
+void Clusterer::SetThreadCount(unsigned ThreadCount) {
+  m_ThreadCount = (ThreadCount == 0 ? 1 : ThreadCount);
+  if (m_ThreadCount > 1) m_Batcher.Init(m_U, m_ThreadCount);
 }
 
-void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L) {
+namespace {
+
+// Queries per batch and thread: enough that the threads stay busy to the
+// end of a batch, few enough that most seeds a query needs existed when its
+// batch began.
+const unsigned QueriesPerThread = 32;
+
+double WallSecs() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void Clusterer::AddQuery(const char *Label, const byte *Seq, unsigned L, unsigned Pos,
+                         const std::string &Read) {
+  const bool Searched = !(L < opt_minlen || (opt_maxlen != 0 && L > opt_maxlen));
+  if (m_ThreadCount <= 1) {
+    ++m_SeqCount;
+    if (m_Progress) m_Progress(GetCounts(), Pos, Read);
+    if (L < opt_minlen)
+      ++m_TooShortCount;
+    else if (!Searched)
+      ++m_TooLongCount;
+    else
+      ClusterQuery(Label, Seq, L, nullptr);
+    return;
+  }
+  const unsigned BatchSize = QueriesPerThread * m_ThreadCount;
+  if (m_Batch.size() < BatchSize) {
+    m_Batch.resize(BatchSize);
+    m_BatchPos.resize(BatchSize);
+    m_BatchRead.resize(BatchSize);
+  }
+  BatchQuery &Q = m_Batch[m_BatchFill];
+  Q.Set(Label, Seq, L);
+  Q.Search = Searched;
+  m_BatchPos[m_BatchFill] = Pos;
+  m_BatchRead[m_BatchFill] = Read;
+  if (++m_BatchFill == BatchSize) RunBatch();
+}
+
+void Clusterer::EndQueries() {
+  if (m_BatchFill > 0) RunBatch();
+}
+
+void Clusterer::RunBatch() {
+  const double t0 = WallSecs();
+  m_Batcher.SearchAll(m_Batch, m_BatchFill);
+  const double t1 = WallSecs();
+  for (unsigned i = 0; i < m_BatchFill; ++i) {
+    BatchQuery &Q = m_Batch[i];
+    ++m_SeqCount;
+    if (m_Progress) m_Progress(GetCounts(), m_BatchPos[i], m_BatchRead[i]);
+    if (Q.L < opt_minlen)
+      ++m_TooShortCount;
+    else if (!Q.Search)
+      ++m_TooLongCount;
+    else
+      ClusterQuery(Q.Label.c_str(), Q.Seq.data(), Q.L, &Q);
+  }
+  m_BatchFill = 0;
+  ++m_BatchCount;
+  m_ParallelSecs += t1 - t0;
+  m_CommitSecs += WallSecs() - t1;
+}
+
+// Q: the query's batch record when it was searched in parallel (its search
+// is replayed), else null (it is searched now).
+void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L, BatchQuery *Q) {
   SearchHit Best;
-  if (m_U.Search(Label, Seq, L, OnHit, Best)) {
+  const bool Found =
+      (Q != nullptr ? m_Batcher.Replay(*Q, OnHit, Best) : m_U.Search(Label, Seq, L, OnHit, Best));
+  if (Found) {
     if (!(Best.FractId >= 0.0 && Best.FractId <= 1.0))
       AssertFailed("FractId >= 0.0 && FractId <= 1.0", "vxcluster", 283);
     ++m_MatchedCount;
@@ -161,7 +229,7 @@ void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L) {
   } else {
     ++m_NewClusterCount;
     ++m_TotalClusterCount;
-    unsigned SeedIndex = m_U.AddSeed();
+    unsigned SeedIndex = (Q != nullptr ? m_Batcher.AddAsSeed(*Q) : m_U.AddSeed());
     m_VX.WriteNewSeed(SeedIndex, L, Label);
     m_Out.OnNewSeed(SeedIndex, Label, L);
     if (SeedIndex != SIZE(m_ClusterSize))
@@ -217,11 +285,21 @@ ClusterRunCounts Clusterer::GetCounts() const {
 
 void Clusterer::Finish() {
   LogTimersAndCounters();
+  if (m_ThreadCount > 1) {
+    const double Total = m_ParallelSecs + m_CommitSecs;
+    Log("Threads %u, batches %u: %.2f s parallel, %.2f s in order (%.1f%% of %.2f s)\n",
+        m_ThreadCount, m_BatchCount, m_ParallelSecs, m_CommitSecs,
+        Total > 0 ? 100.0 * m_CommitSecs / Total : 0.0, Total);
+  }
   m_U.m_Windex.GetMemBytes();
   m_U.m_Windex.LogWordStats(10);
   WriteClusterRecords();
   m_VX.Close();
-  if (m_U.m_Settings.Check.CheckFast) m_U.m_PWA.LogStats();
+  if (m_U.m_Settings.Check.CheckFast) {
+    AlnCheckStats Stats = m_U.m_PWA.m_Stats;
+    Stats.Add(m_Batcher.m_TakenCheck);
+    PWA::LogStats(Stats);
+  }
   m_Out.Close(m_U, m_ClusterSize, GetCounts());
   m_U.Clear();
   LogSummary();

@@ -8,13 +8,20 @@
 //
 // The calls come in this order: Open, Init (once the alphabet is known),
 // AddLibSeed for each library sequence, StartQueries, AddQuery for each
-// query, Finish.
+// query, EndQueries, Finish.
+//
+// With more than one thread the queries are taken in batches: searched in
+// parallel against the seeds of the batch's start, then replayed and
+// clustered one by one in input order (BatchSearcher), with the results of
+// one thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "align/alnparams.h"
+#include "search/batchsearch.h"
 #include "search/clusterout.h"
 #include "search/ultra.h"
 #include "search/vxfile.h"
@@ -41,9 +48,24 @@ class Clusterer {
   // Ends the library: every seed so far is a library cluster.
   void StartQueries();
 
+  // Threads that search the queries (1 by default); before StartQueries.
+  void SetThreadCount(unsigned ThreadCount);
+
+  // Called as each query's turn comes, in input order, before it is
+  // clustered: the counts with the query included, and the progress
+  // position and text given with the query.
+  typedef std::function<void(const ClusterRunCounts &Shown, unsigned Pos, const std::string &Read)>
+      ProgressFn;
+  void SetProgress(ProgressFn Fn) { m_Progress = Fn; }
+
   // One query: counted, filtered by --minlen and --maxlen, then searched and
-  // clustered.
-  void AddQuery(const char *Label, const byte *Seq, unsigned L);
+  // clustered (with several threads, when its batch is full or at
+  // EndQueries). Pos and Read go to the progress function.
+  void AddQuery(const char *Label, const byte *Seq, unsigned L, unsigned Pos = 0,
+                const std::string &Read = std::string());
+
+  // Clusters the queries still waiting.
+  void EndQueries();
 
   // Timer and counter reports, the cluster records, the cluster outputs and
   // the summary lines; closes every result file.
@@ -55,7 +77,8 @@ class Clusterer {
 
  private:
   static bool OnHit(const SearchHit &Hit);
-  void ClusterQuery(const char *Label, const byte *Seq, unsigned L);
+  void ClusterQuery(const char *Label, const byte *Seq, unsigned L, BatchQuery *Q);
+  void RunBatch();
   void WriteClusterRecords();
   void LogSummary() const;
 
@@ -78,6 +101,17 @@ class Clusterer {
   unsigned m_TooLongCount = 0;
   unsigned m_NotMatchedCount = 0;
   double m_SumFractId = 0.0;
+
+  ProgressFn m_Progress;
+  unsigned m_ThreadCount = 1;
+  BatchSearcher m_Batcher;
+  std::vector<BatchQuery> m_Batch;  // queries waiting, in input order
+  std::vector<unsigned> m_BatchPos;
+  std::vector<std::string> m_BatchRead;
+  unsigned m_BatchFill = 0;
+  unsigned m_BatchCount = 0;
+  double m_ParallelSecs = 0.0;  // wall time of the parallel phases
+  double m_CommitSecs = 0.0;    // wall time of the in-order phases
 };
 
 // Average identity of the matched queries in percent (0 when none).

@@ -171,12 +171,12 @@ void Searcher::SetQuery(const char *Label, const byte *Seq, unsigned L) {
   m_QueryLength = L;
 }
 
-void Searcher::SetQueryWords(unsigned Step) {
+void Searcher::SetQueryWords(unsigned Step, bool Count) {
   const Windex &WX = m_Store->m_Windex;
   m_QueryWordCount = WX.SeqToWords(m_QuerySeq, m_QueryLength, Step, m_QueryWords);
   m_UniqueWordCount = WX.GetUniqueWords(m_QueryWords, m_QueryWordCount, m_UniqueWords, m_Marks);
   m_Step = Step;
-  IncCounter(COUNTER_Step, Step);
+  if (Count) IncCounter(COUNTER_Step, Step);
 }
 
 unsigned Ultra::AddSeed(const char *Label, const byte *Seq, unsigned L) {

@@ -151,7 +151,9 @@ class Searcher {
 
   // Steps of a search, public for the batch search, tests and benchmarks.
   void SetQuery(const char *Label, const byte *Seq, unsigned L);
-  void SetQueryWords(unsigned Step);
+  // The current query's words and unique words with Step (counter Step,
+  // unless Count is false).
+  void SetQueryWords(unsigned Step, bool Count = true);
   void AllocSeqLength(unsigned L);
   // Room for every entry of the store in the per-entry scratch.
   void ReserveEntries();
@@ -196,8 +198,10 @@ class Searcher {
   // OrderCandidates) under the settings' stops, reporting to Callback (may be
   // null). Outcome(Entry) gives each pair's outcome: AlignAndJudge, or one
   // recorded before. Returns whether any was accepted; the best in Best.
+  // Visited, when given, receives the number of candidates reached.
   template <class OutcomeFn>
-  bool TryCandidates(OutcomeFn &&Outcome, SearchHitCallback Callback, SearchHit &Best);
+  bool TryCandidates(OutcomeFn &&Outcome, SearchHitCallback Callback, SearchHit &Best,
+                     unsigned *Visited = nullptr);
 
   // Fills the hit record for Entry.
   void FillHit(unsigned Entry, double FractId, const char *Path);
@@ -232,14 +236,16 @@ class Ultra : public SeedStore, public Searcher {
 };
 
 template <class OutcomeFn>
-bool Searcher::TryCandidates(OutcomeFn &&Outcome, SearchHitCallback Callback, SearchHit &Best) {
+bool Searcher::TryCandidates(OutcomeFn &&Outcome, SearchHitCallback Callback, SearchHit &Best,
+                             unsigned *Visited) {
   const SearchSettings &S = m_Store->m_Settings;
   const unsigned MaxAccepts = S.MaxAccepts;
   const unsigned MaxRejects = S.MaxRejects;
   unsigned Accepts = 0;
   unsigned Rejects = 0;
   double BestId = 0.0;
-  for (unsigned i = 0; i < m_HotCount; ++i) {
+  unsigned i = 0;
+  for (; i < m_HotCount; ++i) {
     OrderCandidates(i + 1);
     const unsigned Entry = m_HotSeeds[m_HotOrder[i]];
     if (S.Self && strcmp(m_Store->m_SeedLabels[Entry], m_QueryLabel) == 0) continue;
@@ -248,22 +254,32 @@ bool Searcher::TryCandidates(OutcomeFn &&Outcome, SearchHitCallback Callback, Se
     if (o.Path != nullptr) {
       FillHit(Entry, o.FractId, o.Path);
       // A refused hit is neither counted nor kept.
-      if (S.AllHits && Callback != nullptr && !Callback(m_Hit)) break;
+      if (S.AllHits && Callback != nullptr && !Callback(m_Hit)) {
+        ++i;
+        break;
+      }
       if (o.FractId >= BestId) {
         Best = m_Hit;
         BestId = o.FractId;
       }
       ++Accepts;
-      if (MaxAccepts != 0 && Accepts >= MaxAccepts) break;
+      if (MaxAccepts != 0 && Accepts >= MaxAccepts) {
+        ++i;
+        break;
+      }
     } else {
       if (S.OutputRejects && Callback != nullptr) {
         FillHit(Entry, 0.0, "?");
         Callback(m_Hit);
       }
       ++Rejects;
-      if (MaxRejects != 0 && Rejects >= MaxRejects) break;
+      if (MaxRejects != 0 && Rejects >= MaxRejects) {
+        ++i;
+        break;
+      }
     }
   }
+  if (Visited != nullptr) *Visited = i;
   if (Accepts == 0) return false;
   if (!S.AllHits && Callback != nullptr) Callback(Best);
   return true;

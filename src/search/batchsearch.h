@@ -1,0 +1,89 @@
+// Searches of many queries at once over one seed store, with the result of
+// searching them one after the other.
+//
+// A batch of queries, in input order, is searched in parallel against the
+// store as it stands when the batch begins (nothing changes it meanwhile):
+// each query's candidates, the bump rule's state and every alignment the
+// search made are recorded. Then, in input order, each query's search is
+// replayed under the rules of the one-query search against the store as it
+// has grown since (seeds added by earlier queries of the same batch): the
+// shared words of the new entries are counted from the tails of the word
+// lists (entries are listed in the order they were added), the candidates
+// are the recorded ones followed by the new ones that pass the threshold and
+// the bump rule where its scan left off, they are ordered by the same sort
+// over the whole array, and the walk takes recorded alignments where it can
+// and aligns only the pairs the parallel search did not. Counters and
+// --check_fast statistics of a recorded alignment count only when the replay
+// uses it, so that the totals are those of one thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "search/ultra.h"
+
+// One query of a batch and what its parallel search found.
+struct BatchQuery {
+  std::string Label;  // the query, owned
+  std::vector<byte> Seq;
+  unsigned L = 0;
+  bool Search = false;  // false: filtered out, not searched
+
+  unsigned EntryCount = 0;  // store entries when searched
+  unsigned Step = 0;
+  unsigned MinCount = 0;
+  unsigned HotCount = 0;  // candidates
+  unsigned BumpMin = 0;
+  unsigned BumpMax = 0;
+  std::vector<unsigned> UniqueWords;
+  std::vector<unsigned> HotSeeds;   // candidates in entry order (only when Full)
+  std::vector<unsigned> HotCounts;  // their counts
+  std::vector<unsigned> Visited;    // candidates the walk reached, in walk order
+
+  // Every alignment the parallel walk made, in its order.
+  struct Aln {
+    unsigned Entry = 0;
+    bool Accepted = false;
+    double FractId = 0.0;
+    size_t PathPos = 0;  // in Paths
+    AlnCheckStats Check;
+  };
+  std::vector<Aln> Alns;
+  std::string Paths;              // accepted paths, each with its terminator
+  std::vector<double> AlnCounters;  // COUNTER_Count per alignment
+
+  void Set(const char *QLabel, const byte *QSeq, unsigned QL);
+};
+
+class BatchSearcher {
+ public:
+  // Searches over U's store with ThreadCount threads; thread 0 uses U's own
+  // searcher.
+  void Init(Ultra &U, unsigned ThreadCount);
+
+  // The parallel phase: searches Queries[0..n-1] (those with Search set).
+  void SearchAll(std::vector<BatchQuery> &Queries, unsigned n);
+
+  // Replays Q's search against the store as it is now, reporting to Callback
+  // as the one-query search would; true when a seed was accepted (the best
+  // in Best).
+  bool Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit &Best);
+
+  // Stores the query of the last Replay as a new seed; returns its index.
+  unsigned AddAsSeed(const BatchQuery &Q);
+
+  // --check_fast statistics of the alignments the replays took from the
+  // parallel phase (U's aligner holds those it made itself).
+  AlnCheckStats m_TakenCheck;
+
+ private:
+  void SearchOne(Searcher &S, BatchQuery &Q);
+  unsigned AddNewCandidates(const BatchQuery &Q);
+
+  Ultra *m_U = nullptr;
+  unsigned m_ThreadCount = 1;
+  std::vector<std::unique_ptr<Searcher>> m_Workers;  // threads 1 .. ThreadCount-1
+  std::vector<unsigned> m_NewCounts;      // shared words of each entry added since a batch began
+  std::vector<unsigned> m_AlnOfEntry;     // recorded alignment of an entry + 1, or 0
+};
