@@ -4,8 +4,9 @@
 # --threads 1, 2, 3 and 8, and every output file must equal the one-thread
 # run's byte for byte. Logs are compared with the lines of times left out
 # (the timer table, dates, elapsed time, peak memory, the aligners' tick
-# sums); a first line that shows the command line (the log, the .vx file,
-# the BLAST-like report) is compared without its "--threads N".
+# sums, the clustering's line of thread count and phase times); a first
+# line that shows the command line (the log, the .vx file, the BLAST-like
+# report) is compared without its "--threads N".
 #
 # Inputs: random sets made here to stress the clustering's batches (runs of
 # near-identical queries, so that a seed made early in a batch must catch the
@@ -112,6 +113,7 @@ clean_log() {
     skip && /^ +Total / { skip = 0; next }
     skip { next }
     /^(Started|Finished) / || /^Elapsed time/ || /^Max memory/ { next }
+    /^Threads [0-9]+, / { next }
     /CPU time for (slow|fast) alignments$/ || /Alignment time speedup/ { next }
     { print }' "$1"
 }
