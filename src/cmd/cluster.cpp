@@ -46,6 +46,26 @@ void LoadLibrary(Clusterer &C, unsigned InputTotal) {
             [&C](const char *Label, const byte *Seq, unsigned L) { C.AddLibSeed(Label, Seq, L); });
 }
 
+ClusterResultSettings ReadResultSettings() {
+  ClusterResultSettings S;
+  S.VX = opt_vx;
+  S.HitFractId = opt_id;
+  S.BlastOut = opt_blastout;
+  S.Blast.RowLength = opt_rowlen;
+  // An emptied character option keeps the default character.
+  if (!opt_idchar.empty()) S.Blast.IdChar = opt_idchar[0];
+  if (!opt_diffchar.empty()) S.Blast.DiffChar = opt_diffchar[0];
+  S.Blast.TermGaps = opt_blast_termgaps;
+  S.FastaPairs = opt_fastapairs;
+  S.Outputs.Reps = opt_reps;
+  S.Outputs.Clusters = opt_clusters;
+  S.Outputs.ClustersHeader = opt_clusters_header;
+  S.Outputs.Clstr = opt_clstr;
+  S.Outputs.Summary = opt_summary;
+  S.Outputs.InputName = opt_input;
+  return S;
+}
+
 // The alphabet, then the alphabet-dependent word lengths and the shortcut
 // flags.
 void SetAlphabet(SeqSource &SF) {
@@ -59,18 +79,18 @@ void SetAlphabet(SeqSource &SF) {
 }  // namespace
 
 void CmdCluster() {
-  if (!Clusterer::AnyOutputRequested())
-    Die("No output file, use --vx, --blastout and/or --fastapairs");
+  const ClusterResultSettings Results = ReadResultSettings();
+  if (!Results.AnyRequested()) Die("No output file, use --vx, --blastout and/or --fastapairs");
 
   Clusterer C;
-  C.Open();
+  C.Open(Results);
 
   // The input in file order, or sorted by length inside the run.
   SFasta InFile;
   SortedInput InSorted;
   SeqSource &SF = opt_sortinput ? static_cast<SeqSource &>(InSorted) : InFile;
   if (opt_sortinput)
-    InSorted.Open(opt_input);
+    InSorted.Open(opt_input, opt_split, ScratchParentFromOptions());
   else
     InFile.Open(opt_input);
   SetAlphabet(SF);

@@ -43,5 +43,5 @@ void CmdVX2Fasta() {
   DB.FromFasta(opt_input);
   VXFile VX;
   VX.FromFile(opt_vx2fasta);
-  ToFASTA(VX, opt_output, DB);
+  ToFASTA(VX, opt_output, DB, opt_types);
 }

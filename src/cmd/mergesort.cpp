@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cmd/commands.h"
+#include "cmd/settings.h"
 #include "frame/outfiles.h"
 #include "seqs/inputcheck.h"
 #include "seqs/inputstream.h"
@@ -38,7 +39,7 @@ void CmdMergeSort() {
   FILE *fOut = CreateOutputFile(opt_output);
 
   ExternalSort XS;
-  XS.Split(In, Buffer, PartBytes, Filled);
+  XS.Split(In, Buffer, PartBytes, Filled, ScratchParentFromOptions());
   In.Close();
   free(Buffer);
   XS.SortPartitions();

@@ -1,5 +1,7 @@
 #include "cmd/settings.h"
 
+#include <cstdlib>
+
 AlnScoring AlnScoringFromOptions() {
   AlnScoring S;
   S.Match = opt_match;
@@ -42,4 +44,10 @@ SearchSettings SearchSettingsFromOptions() {
   S.Check.LogBadHSPs = opt_logbadhsps;
   S.LogMemGrows = opt_logmemgrows;
   return S;
+}
+
+std::string ScratchParentFromOptions() {
+  if (optset_tmpdir) return opt_tmpdir;
+  const char *Env = getenv("TMPDIR");
+  return (Env != nullptr && Env[0] != 0) ? std::string(Env) : std::string(".");
 }

@@ -3,6 +3,8 @@
 // no engine reads the option table.
 #pragma once
 
+#include <string>
+
 #include "align/alnparams.h"
 #include "search/searchsettings.h"
 
@@ -12,6 +14,10 @@ AlnScoring AlnScoringFromOptions();
 // --hsp, --band, --hspscore and --id under --fastalign (the default); all
 // off, for full dynamic programming, without.
 AlnHeuristics AlnHeuristicsFromOptions();
+
+// The folder under which a run makes its private folder of sort partitions:
+// --tmpdir when given, else $TMPDIR, else the current folder.
+std::string ScratchParentFromOptions();
 
 // Every setting of the seed search, for the alphabet in IsNucleoAlphabet
 // (the reverse strand only for nucleotides).

@@ -106,10 +106,6 @@ void SearchQueriesInParallel(const ChimeSearch &CS, const ChimeSettings &S, SFas
 }  // namespace
 
 void CmdTandor() {
-  // De novo the references are the queries themselves: a query must not be
-  // its own parent.
-  if (opt_lib.empty()) opt_self = true;
-
   if (opt_tandor.empty()) Die("Missing --tandor");
   // The chunk length is the query length over --chunks.
   if (opt_chunks == 0) Die("--chunks must be at least 1");
@@ -127,7 +123,11 @@ void CmdTandor() {
   const ChimeSettings S = ReadSettings();
 
   static ChimeSearch CS;
-  CS.Init(S, Out, AlnScoringFromOptions(), SearchSettingsFromOptions());
+  SearchSettings Search = SearchSettingsFromOptions();
+  // De novo the references are the queries themselves: a query must not be
+  // its own parent.
+  if (opt_lib.empty()) Search.Self = true;
+  CS.Init(S, Out, AlnScoringFromOptions(), Search);
 
   // The references: --lib, or the query file itself (de novo).
   {

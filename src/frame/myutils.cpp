@@ -284,12 +284,6 @@ void DeleteStdioFile(const std::string &FileName) {
   }
 }
 
-uint64 GetStdioFilePos(FILE *f) {
-  off_t Pos = ftello(f);
-  if (Pos < 0) Die("ftello=%d", (int)Pos);
-  return uint64(Pos);
-}
-
 void SetStdioFilePos(FILE *f, uint64 Pos) {
   if (f == nullptr) Die("SetStdioFilePos failed, f=NULL");
   int Ok = fseeko(f, off_t(Pos), SEEK_SET);
@@ -411,14 +405,6 @@ void *mymalloc(unsigned Bytes) {
     Die("Out of memory, mymalloc(%u), curr %.3g bytes\n", Bytes, Curr);
   }
   return p;
-}
-
-char *StrSave(const char *s) {
-  size_t n = strlen(s);
-  if (n >= UINT_MAX) Die("Out of memory, mymalloc(%u), curr %.3g bytes\n", UINT_MAX, GetMemUseBytes());
-  char *t = (char *)mymalloc(unsigned(n + 1));
-  memcpy(t, s, n + 1);
-  return t;
 }
 
 double GetMemUseBytes() {

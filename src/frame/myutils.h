@@ -162,7 +162,6 @@ void CloseStdioFile(FILE *f);
 // Gives a stream opened elsewhere the same 32,000-byte buffer.
 void AttachFileBuffer(FILE *f);
 void DeleteStdioFile(const std::string &FileName);
-uint64 GetStdioFilePos(FILE *f);
 void SetStdioFilePos(FILE *f, uint64 Pos);
 uint64 GetFileSize(FILE *f);
 void ReadStdioFile(FILE *f, uint64 Pos, void *Buffer, unsigned Bytes);
@@ -185,7 +184,6 @@ void CloseOutputFile(FILE *f, const std::string &FileName);
 
 // Fatal on failure; release with free().
 void *mymalloc(unsigned Bytes);
-char *StrSave(const char *s);
 double GetMemUseBytes();
 double GetPeakMemUseBytes();
 

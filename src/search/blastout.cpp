@@ -29,11 +29,6 @@ char MatchChar(char a, char b, char IdChar, char DiffChar, float *const *SubstMx
   return '?';
 }
 
-// The identity and difference characters stay in force when the option text
-// is emptied.
-char g_IdChar = '|';
-char g_DiffChar = ' ';
-
 }  // namespace
 
 void WriteBlastHeader(FILE *f) {
@@ -41,16 +36,14 @@ void WriteBlastHeader(FILE *f) {
   fprintf(f, "# version=1.1.%s\n", g_Revision);
 }
 
-void WriteBlastHit(FILE *f, const SearchHit &Hit, const AlnParams &AP) {
+void WriteBlastHit(FILE *f, const SearchHit &Hit, const AlnParams &AP, const BlastSettings &S) {
   if (f == nullptr) return;
-  if (!opt_idchar.empty()) g_IdChar = opt_idchar[0];
-  if (!opt_diffchar.empty()) g_DiffChar = opt_diffchar[0];
 
   const char *Path = Hit.Path.c_str();
   unsigned ColCount = SIZE(Hit.Path);
   unsigned QueryStart = Hit.QueryStart;
   unsigned SeedStart = Hit.SeedStart;
-  if (!opt_blast_termgaps) {
+  if (!S.TermGaps) {
     while (ColCount > 0 && (*Path == 'D' || *Path == 'I')) {
       if (*Path == 'D')
         ++QueryStart;
@@ -91,7 +84,7 @@ void WriteBlastHit(FILE *f, const SearchHit &Hit, const AlnParams &AP) {
   unsigned Ids = 0, AlignedCols = 0, GapCols = 0;
 
   // A row length of 0 cuts nothing: the whole alignment is one row.
-  const uint64 RowLength = (opt_rowlen == 0 ? ColCount : opt_rowlen);
+  const uint64 RowLength = (S.RowLength == 0 ? ColCount : S.RowLength);
   static std::string RowA, RowB, RowM;
   for (uint64 RowStart = 0; RowStart < ColCount; RowStart += RowLength) {
     const unsigned RowEnd = unsigned(std::min<uint64>(ColCount, RowStart + RowLength));
@@ -116,7 +109,7 @@ void WriteBlastHit(FILE *f, const SearchHit &Hit, const AlnParams &AP) {
       }
       RowA.push_back(a);
       RowB.push_back(b);
-      RowM.push_back(MatchChar(a, b, g_IdChar, g_DiffChar, AP.SubstMx));
+      RowM.push_back(MatchChar(a, b, S.IdChar, S.DiffChar, AP.SubstMx));
       if (c == 'M') {
         ++AlignedCols;
         if (EqualIgnoringCase(a, b)) ++Ids;

@@ -7,14 +7,23 @@
 #include "align/alnparams.h"
 #include "search/searchhit.h"
 
+// How the BLAST-like blocks are drawn; the member defaults are the options'
+// defaults.
+struct BlastSettings {
+  unsigned RowLength = 64;  // --rowlen: columns per row, 0 for a single row
+  char IdChar = '|';        // --idchar: match line under identical letters
+  char DiffChar = ' ';      // --diffchar: match line under other letters
+  bool TermGaps = false;    // --blast_termgaps: show terminal gaps
+};
+
 // Writes the two header lines of a --blastout file.
 void WriteBlastHeader(FILE *f);
 
-// One block for the hit: rows of --rowlen columns (0: a single row) of query, match line and
+// One block for the hit: rows of S.RowLength columns of query, match line and
 // target, with coordinates, then the identities/gaps/Id line. Terminal gaps
-// are trimmed unless --blast_termgaps. AP.SubstMx grades amino-acid
-// mismatches in the match line. Does nothing when f is null.
-void WriteBlastHit(FILE *f, const SearchHit &Hit, const AlnParams &AP);
+// are trimmed unless S.TermGaps. AP.SubstMx grades amino-acid mismatches in
+// the match line. Does nothing when f is null.
+void WriteBlastHit(FILE *f, const SearchHit &Hit, const AlnParams &AP, const BlastSettings &S);
 
 // The query and target rows over the whole path as two FASTA records, the
 // target label followed by the strand character for nucleotides, then an

@@ -6,7 +6,6 @@
 #include <chrono>
 
 #include "frame/outfiles.h"
-#include "search/blastout.h"
 
 namespace {
 
@@ -89,20 +88,16 @@ double AvgClusterSize(const ClusterRunCounts &C) {
   return Clusters == 0 ? 0.0 : double(C.Seqs) / Clusters;
 }
 
-bool Clusterer::AnyOutputRequested() {
-  return !opt_vx.empty() || !opt_blastout.empty() || !opt_fastapairs.empty() ||
-         ClusterOutputs::AnyRequested();
-}
-
-void Clusterer::Open() {
+void Clusterer::Open(const ClusterResultSettings &S) {
   g_Run = this;
-  if (!opt_vx.empty()) m_VX.Create(opt_vx);
-  if (!opt_blastout.empty()) {
-    m_BlastOut = CreateOutputFile(opt_blastout);
+  m_Results = S;
+  if (!S.VX.empty()) m_VX.Create(S.VX, S.HitFractId);
+  if (!S.BlastOut.empty()) {
+    m_BlastOut = CreateOutputFile(S.BlastOut);
     WriteBlastHeader(m_BlastOut);
   }
-  if (!opt_fastapairs.empty()) m_FastaPairs = CreateOutputFile(opt_fastapairs);
-  m_Out.Open();
+  if (!S.FastaPairs.empty()) m_FastaPairs = CreateOutputFile(S.FastaPairs);
+  m_Out.Open(S.Outputs);
 }
 
 void Clusterer::Init(const AlnScoring &Scoring, const SearchSettings &Settings) {
@@ -132,12 +127,16 @@ bool Clusterer::OnHit(const SearchHit &Hit) {
   }
   R.m_VX.WriteHit(Hit);
   WriteFastaPair(R.m_FastaPairs, Hit);
-  WriteBlastHit(R.m_BlastOut, Hit, R.m_AP);
+  WriteBlastHit(R.m_BlastOut, Hit, R.m_AP, R.m_Results.Blast);
   return true;
 }
 
 void Clusterer::SetThreadCount(unsigned ThreadCount) {
   m_ThreadCount = (ThreadCount == 0 ? 1 : ThreadCount);
+  // The diagnostics that log as each alignment or buffer growth happens
+  // keep the order of one thread only when there is one.
+  const SearchSettings &S = m_U.m_Settings;
+  if (S.Check.LogBadHSPs || S.LogMemGrows) m_ThreadCount = 1;
   if (m_ThreadCount > 1) m_Batcher.Init(m_U, m_ThreadCount);
 }
 
@@ -146,7 +145,7 @@ namespace {
 // Queries per batch and thread: enough that the threads stay busy to the
 // end of a batch, few enough that most seeds a query needs existed when its
 // batch began.
-const unsigned QueriesPerThread = 32;
+const unsigned QueriesPerThread = 8;
 
 double WallSecs() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -303,7 +302,7 @@ void Clusterer::Finish() {
   m_Out.Close(m_U, m_ClusterSize, GetCounts());
   m_U.Clear();
   LogSummary();
-  CloseOutputFile(m_BlastOut, opt_blastout);
-  CloseOutputFile(m_FastaPairs, opt_fastapairs);
+  CloseOutputFile(m_BlastOut, m_Results.BlastOut);
+  CloseOutputFile(m_FastaPairs, m_Results.FastaPairs);
   g_Run = nullptr;
 }

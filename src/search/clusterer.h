@@ -22,9 +22,25 @@
 
 #include "align/alnparams.h"
 #include "search/batchsearch.h"
+#include "search/blastout.h"
 #include "search/clusterout.h"
 #include "search/ultra.h"
 #include "search/vxfile.h"
+
+// The result files of a run, read once from the options by the command; an
+// empty name means the file is not wanted.
+struct ClusterResultSettings {
+  std::string VX;          // --vx
+  double HitFractId = 0.9; // --id: a hit at or above it is an H record, below an R record
+  std::string BlastOut;    // --blastout
+  BlastSettings Blast;
+  std::string FastaPairs;  // --fastapairs
+  ClusterOutputSettings Outputs;  // --reps, --clusters, --clstr, --summary
+
+  bool AnyRequested() const {
+    return !VX.empty() || !BlastOut.empty() || !FastaPairs.empty() || Outputs.AnyRequested();
+  }
+};
 
 class Clusterer {
  public:
@@ -32,11 +48,8 @@ class Clusterer {
   Clusterer(const Clusterer &) = delete;
   Clusterer &operator=(const Clusterer &) = delete;
 
-  // True when some result file is asked for.
-  static bool AnyOutputRequested();
-
   // Creates the result files and writes their headers.
-  void Open();
+  void Open(const ClusterResultSettings &S);
 
   // Scoring tables and seed store for the alphabet set in IsNucleoAlphabet,
   // and the search and alignment parameters in the log.
@@ -48,7 +61,9 @@ class Clusterer {
   // Ends the library: every seed so far is a library cluster.
   void StartQueries();
 
-  // Threads that search the queries (1 by default); before StartQueries.
+  // Threads that search the queries (1 by default); after Init, before
+  // StartQueries. One with the diagnostics that log each bad HSP or buffer
+  // growth as it happens (their lines then come in the order of one thread).
   void SetThreadCount(unsigned ThreadCount);
 
   // Called as each query's turn comes, in input order, before it is
@@ -82,6 +97,7 @@ class Clusterer {
   void WriteClusterRecords();
   void LogSummary() const;
 
+  ClusterResultSettings m_Results;
   Ultra m_U;
   AlnParams m_AP;
   VXFile m_VX;

@@ -56,8 +56,8 @@ void WriteJsonString(FILE *f, const char *s) {
 }
 
 // The run's name in a report: the input file name without its directory.
-std::string SampleName() {
-  std::string Name = opt_input;
+std::string SampleName(const std::string &InputName) {
+  std::string Name = InputName;
   size_t Slash = Name.find_last_of('/');
   if (Slash != std::string::npos && Slash + 1 < Name.size()) Name = Name.substr(Slash + 1);
   return Name;
@@ -65,19 +65,16 @@ std::string SampleName() {
 
 }  // namespace
 
-bool ClusterOutputs::AnyRequested() {
-  return !opt_reps.empty() || !opt_clusters.empty() || !opt_clstr.empty() || !opt_summary.empty();
-}
-
-void ClusterOutputs::Open() {
-  if (!opt_reps.empty()) m_Reps = CreateOutputFile(opt_reps);
-  if (!opt_clusters.empty()) {
-    m_Clusters = CreateOutputFile(opt_clusters);
-    if (opt_clusters_header) fputs("representative\tmember\n", m_Clusters);
+void ClusterOutputs::Open(const ClusterOutputSettings &S) {
+  m_S = S;
+  if (!S.Reps.empty()) m_Reps = CreateOutputFile(S.Reps);
+  if (!S.Clusters.empty()) {
+    m_Clusters = CreateOutputFile(S.Clusters);
+    if (S.ClustersHeader) fputs("representative\tmember\n", m_Clusters);
   }
-  if (!opt_clstr.empty()) m_Clstr = CreateOutputFile(opt_clstr);
-  if (!opt_summary.empty()) {
-    m_Summary = CreateOutputFile(opt_summary);
+  if (!S.Clstr.empty()) m_Clstr = CreateOutputFile(S.Clstr);
+  if (!S.Summary.empty()) {
+    m_Summary = CreateOutputFile(S.Summary);
     m_IdHist.assign(101, 0);
   }
 }
@@ -112,21 +109,21 @@ void ClusterOutputs::Close(const Ultra &U, const std::vector<unsigned> &ClusterS
                            const ClusterRunCounts &Counts) {
   if (m_Reps != nullptr) {
     WriteReps(U, ClusterSize, Counts.LibSeeds);
-    CloseOutputFile(m_Reps, opt_reps);
+    CloseOutputFile(m_Reps, m_S.Reps);
     m_Reps = nullptr;
   }
   if (m_Clusters != nullptr) {
-    CloseOutputFile(m_Clusters, opt_clusters);
+    CloseOutputFile(m_Clusters, m_S.Clusters);
     m_Clusters = nullptr;
   }
   if (m_Clstr != nullptr) {
     WriteClstr(U, ClusterSize, Counts.LibSeeds);
-    CloseOutputFile(m_Clstr, opt_clstr);
+    CloseOutputFile(m_Clstr, m_S.Clstr);
     m_Clstr = nullptr;
   }
   if (m_Summary != nullptr) {
     WriteSummary(ClusterSize, Counts);
-    CloseOutputFile(m_Summary, opt_summary);
+    CloseOutputFile(m_Summary, m_S.Summary);
     m_Summary = nullptr;
   }
 }
@@ -231,7 +228,7 @@ void ClusterOutputs::WriteSummary(const std::vector<unsigned> &ClusterSize,
         "to their seeds\", \"suffix\": \"%\", \"format\": \"{:,.2f}\", \"min\": 0, \"max\": 100}\n", f);
   fputs("  },\n", f);
   fputs("  \"data\": {\n    ", f);
-  WriteJsonString(f, SampleName().c_str());
+  WriteJsonString(f, SampleName(m_S.InputName).c_str());
   fprintf(f, ": {\"sequences\": %u, \"clusters\": %u, \"seeds\": %u, \"hits\": %u, "
              "\"not_matched\": %u, \"skipped\": %u, \"singletons\": %u, \"largest_cluster\": %u",
           Counts.Seqs, Clusters, Counts.NewSeeds, Counts.Matched, Counts.NotMatched, Skipped,

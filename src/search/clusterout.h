@@ -40,17 +40,29 @@ struct ClusterRunCounts {
   double SumFractId = 0.0;   // best-hit identities (fractions) of the matched
 };
 
+// The files wanted, read once from the options by the command; an empty
+// name means the file is not wanted.
+struct ClusterOutputSettings {
+  std::string Reps;             // --reps
+  std::string Clusters;         // --clusters
+  bool ClustersHeader = false;  // --clusters_header
+  std::string Clstr;            // --clstr
+  std::string Summary;          // --summary
+  std::string InputName;        // --input, whose base name names the run in the summary
+
+  bool AnyRequested() const {
+    return !Reps.empty() || !Clusters.empty() || !Clstr.empty() || !Summary.empty();
+  }
+};
+
 class ClusterOutputs {
 public:
   ClusterOutputs() = default;
   ClusterOutputs(const ClusterOutputs &) = delete;
   ClusterOutputs &operator=(const ClusterOutputs &) = delete;
 
-  // True when any of --reps, --clusters, --clstr, --summary is given.
-  static bool AnyRequested();
-
-  // Creates the files named by the options.
-  void Open();
+  // Creates the files S names.
+  void Open(const ClusterOutputSettings &S);
 
   // A query that became seed SeedIndex.
   void OnNewSeed(unsigned SeedIndex, const char *Label, unsigned L);
@@ -68,6 +80,7 @@ public:
              const ClusterRunCounts &Counts);
 
 private:
+  ClusterOutputSettings m_S;
   FILE *m_Reps = nullptr;
   FILE *m_Clusters = nullptr;
   FILE *m_Clstr = nullptr;

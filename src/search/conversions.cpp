@@ -126,8 +126,9 @@ void WriteGappedSeq(FILE *f, const byte *Seq, unsigned L, const char *Alignment)
   WriteStdioFile(f, Row.data(), SIZE(Row));
 }
 
-void ToFASTA(const VXFile &VX, const std::string &FileName, const SeqDB &DB) {
-  if (opt_types.find_first_of("LD") != std::string::npos)
+void ToFASTA(const VXFile &VX, const std::string &FileName, const SeqDB &DB,
+             const std::string &Types) {
+  if (Types.find_first_of("LD") != std::string::npos)
     Die("Invalid --types, L and D not allowed");
   LabelIndex Index(DB);
 
@@ -139,7 +140,7 @@ void ToFASTA(const VXFile &VX, const std::string &FileName, const SeqDB &DB) {
   std::string Row;
   for (unsigned k = 0; k < N; ++k) {
     VXRecord Rec = VX.GetRecord(Order[k]);
-    if (opt_types.find(Rec.Type) == std::string::npos) continue;
+    if (Types.find(Rec.Type) == std::string::npos) continue;
     unsigned SeqIndex = Index.Find(Rec.QueryLabel);
     MakeGappedRow(DB.GetSeq(SeqIndex), DB.GetSeqLength(SeqIndex), Rec.Alignment, Row);
     SeqIndexes[k] = SeqIndex;

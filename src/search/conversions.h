@@ -11,7 +11,7 @@
 #include "seqs/seqdb.h"
 
 // Writes, for each record of VX in sorted order whose type letter occurs in
-// --types, a FASTA record of its query's sequence taken from DB:
+// Types (--types), a FASTA record of its query's sequence taken from DB:
 //   ">%u|%.1f%%|%s" (cluster number, identity, label) for an H record,
 //   ">%u|*|%s" for any other type,
 // then the letters on one line, gapped by the record's alignment
@@ -19,7 +19,8 @@
 // a failure leaves no cut file. Fatal: "Invalid --types, L and D not
 // allowed", "Duplicate FASTA label in input '%s'", "Label not found
 // (inconsistent use of --trunclabel?) '%s'", and the WriteGappedSeq errors.
-void ToFASTA(const VXFile &VX, const std::string &FileName, const SeqDB &DB);
+void ToFASTA(const VXFile &VX, const std::string &FileName, const SeqDB &DB,
+             const std::string &Types);
 
 // One sequence line: when Alignment is a compressed path (not empty and not
 // beginning with "?", "*" or "("), each M column writes the next letter in

@@ -70,8 +70,9 @@ VXFile::~VXFile() { Clear(); }
 
 // --------------------------------------------------------------- writing
 
-void VXFile::Create(const std::string &FileName) {
+void VXFile::Create(const std::string &FileName, double HitFractId) {
   Close();
+  m_HitFractId = HitFractId;
   m_File = CreateOutputFile(FileName);
   m_FileName = FileName;
   WriteHeader();
@@ -110,7 +111,7 @@ void VXFile::WriteHit(const SearchHit &Hit) {
   if (m_File == nullptr) return;
   const char *Alignment = "?";
   if (!Hit.Path.empty() && Hit.Path != "?") Alignment = CompressPath(Hit.Path.c_str());
-  char Type = (Hit.FractId >= opt_id) ? 'H' : 'R';
+  char Type = (Hit.FractId >= m_HitFractId) ? 'H' : 'R';
   fprintf(m_File, "%c\t%u\t%u\t%.1f\t%c\t%u\t%u\t%s\t%s\t%s\n", Type, Hit.SeedIndex,
           Hit.QueryLength, Hit.FractId * 100.0, Hit.Strand, Hit.QueryStart, Hit.SeedStart,
           Alignment, Hit.QueryLabel != nullptr ? Hit.QueryLabel : "*",
@@ -383,7 +384,7 @@ void VXFile::ToFile(const std::string &FileName) {
     if (!IsKnownType(m_Types[RecIndex]))
       Die("VXFile::ToFile, Invalid rec type '%c'", m_Types[RecIndex]);
 
-  Create(FileName);
+  Create(FileName, m_HitFractId);  // records are copied as read: no hit decision
   const unsigned N = SIZE(m_Order);
   for (unsigned k = 0; k < N; ++k) {
     ProgressStep(k, N, "Writing %s", FileName.c_str());

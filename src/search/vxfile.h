@@ -57,8 +57,9 @@ public:
   // ------------------------------------------------------------- writing
 
   // Creates FileName (fatal when it cannot be created) and writes the eight
-  // header lines, the first one holding the current command line.
-  void Create(const std::string &FileName);
+  // header lines, the first one holding the current command line. A hit at
+  // or above HitFractId (--id) is written as H, any other as R.
+  void Create(const std::string &FileName, double HitFractId);
 
   bool IsOpen() const { return m_File != nullptr; }
 
@@ -71,7 +72,8 @@ public:
   // N line: with --libonly, a query without hit.
   void WriteNoHit(unsigned Length, const char *Label);
 
-  // H line when Hit.FractId >= --id, R line otherwise. The cluster number is
+  // H line when Hit.FractId reaches the identity given to Create, R line
+  // otherwise. The cluster number is
   // Hit.SeedIndex; the path (uncompressed M/D/I text) is written compressed,
   // or as "?" when it is empty or "?".
   void WriteHit(const SearchHit &Hit);
@@ -131,6 +133,7 @@ public:
 
 private:
   FILE *m_File = nullptr;
+  double m_HitFractId = 0.0;        // least identity of an H line
   std::string m_FileName;           // of the file being written
   byte *m_Buffer = nullptr;         // whole file read by FromFile; owned
   std::deque<std::string> m_Texts;  // texts of appended records; stable addresses

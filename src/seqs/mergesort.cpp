@@ -26,13 +26,6 @@ namespace {
 // The private folder of the partition files; "." until one is made.
 std::string g_ScratchDir = ".";
 bool g_HaveScratchDir = false;
-
-// --tmpdir when given, else $TMPDIR, else the current folder.
-std::string GetTmpDirParent() {
-  if (optset_tmpdir) return opt_tmpdir;
-  const char *Env = getenv("TMPDIR");
-  return (Env != nullptr && Env[0] != 0) ? std::string(Env) : std::string(".");
-}
 }  // namespace
 
 std::string GetSplitFileName(unsigned j, const char *Prefix) {
@@ -129,11 +122,12 @@ bool ExternalSort::MergeSource::Next() {
 
 ExternalSort::~ExternalSort() = default;
 
-void ExternalSort::Split(InputStream &In, byte *Buffer, unsigned PartBytes, unsigned Filled) {
+void ExternalSort::Split(InputStream &In, byte *Buffer, unsigned PartBytes, unsigned Filled,
+                         const std::string &ScratchParent) {
   // Partitions live in a folder of the run's own, so that runs sharing
   // --tmpdir never meet and a user's files there are never touched.
   if (!g_HaveScratchDir) {
-    g_ScratchDir = MakeScratchDir(GetTmpDirParent());
+    g_ScratchDir = MakeScratchDir(ScratchParent);
     g_HaveScratchDir = true;
   }
   m_SplitCount = SplitInput(In, Buffer, PartBytes, Filled);

@@ -1,8 +1,9 @@
 // External merge sort of a FASTA file by decreasing length (--mergesort).
 //
 // The input is cut at record boundaries into partitions of at most --split
-// megabytes, written to a private folder made for the run under --tmpdir
-// (default $TMPDIR, else the current folder), each sorted in memory
+// megabytes, written to a private folder made for the run under the folder
+// the command names (--tmpdir, default $TMPDIR, else the current folder),
+// each sorted in memory
 // (SortFastaFile) and then merged by always taking the longest pending
 // record; equal lengths come from the lower-numbered partition first. The
 // output has each sequence on one line. Every partition file is deleted as
@@ -49,10 +50,13 @@ public:
 
   // Cuts In into partition files ("Reading split", "Writing" and "%u splits
   // done" on the progress display).
-  //   @param Buffer     PartBytes bytes, owned by the caller
-  //   @param PartBytes  partition size
-  //   @param Filled     bytes at the start of Buffer already read from In
-  void Split(InputStream &In, byte *Buffer, unsigned PartBytes, unsigned Filled);
+  //   @param Buffer         PartBytes bytes, owned by the caller
+  //   @param PartBytes      partition size
+  //   @param Filled         bytes at the start of Buffer already read from In
+  //   @param ScratchParent  the folder in which the run's private folder of
+  //                         partitions is made (--tmpdir)
+  void Split(InputStream &In, byte *Buffer, unsigned PartBytes, unsigned Filled,
+             const std::string &ScratchParent);
 
   // Sorts each partition in memory (SortFastaFile) and deletes the unsorted
   // one; then "Sorting done".

@@ -24,9 +24,10 @@ void SortedInput::Close() {
   m_SeqLength = 0;
 }
 
-void SortedInput::Open(const std::string &FileName) {
+void SortedInput::Open(const std::string &FileName, double SplitMb,
+                       const std::string &ScratchParent) {
   Close();
-  const unsigned PartBytes = GetSplitBytes(opt_split);
+  const unsigned PartBytes = GetSplitBytes(SplitMb);
   Progress("Reading %s\n", FileName.c_str());
   InputStream In;
   In.Open(FileName);
@@ -64,7 +65,7 @@ void SortedInput::Open(const std::string &FileName) {
   }
 
   m_Merging = true;
-  m_Merge.Split(In, Buffer, PartBytes, Size);
+  m_Merge.Split(In, Buffer, PartBytes, Size, ScratchParent);
   In.Close();
   free(Buffer);
   m_Merge.SortPartitions();

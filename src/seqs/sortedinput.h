@@ -23,9 +23,10 @@ public:
   SortedInput() = default;
   ~SortedInput() override;
 
-  // Reads and sorts FileName ("-" is standard input); partition size from
-  // --split.
-  void Open(const std::string &FileName);
+  // Reads and sorts FileName ("-" is standard input); an input larger than
+  // SplitMb megabytes (--split) is merge-sorted in partitions under
+  // ScratchParent (ExternalSort::Split).
+  void Open(const std::string &FileName, double SplitMb, const std::string &ScratchParent);
   void Close() override;
 
   const byte *GetNextSeq() override;

@@ -65,7 +65,7 @@ SearchHit MakeHit(double FractId, const char *Path) {
 TEST_F(VXFileTest, WritesHeaderAndEveryRecordLayout) {
   std::string Path = TempPath("layouts.vx");
   VXFile VX;
-  VX.Create(Path);
+  VX.Create(Path, 0.9);
   VX.WriteLibSeed(3, 100, "lib1");
   VX.WriteHit(MakeHit(0.974, "MMMMMDDIMMM"));
   VX.WriteHit(MakeHit(0.9, "MMMM"));  // exactly --id: a hit
@@ -96,10 +96,9 @@ TEST_F(VXFileTest, WritesHeaderAndEveryRecordLayout) {
 }
 
 TEST_F(VXFileTest, HitDecisionFollowsId) {
-  opt_id = 0.97;
   std::string Path = TempPath("decision.vx");
   VXFile VX;
-  VX.Create(Path);
+  VX.Create(Path, 0.97);
   VX.WriteHit(MakeHit(0.974, "MMMM"));
   VX.WriteHit(MakeHit(0.969, "MMMM"));
   VX.Close();
@@ -125,7 +124,7 @@ TEST_F(VXFileTest, FailedWriteIsFatal) {
   EXPECT_EXIT(
       {
         VXFile VX;
-        VX.Create("/dev/full");
+        VX.Create("/dev/full", 0.9);
         for (unsigned i = 0; i < 10000; ++i) VX.WriteNewSeed(i, 100, "a label of some length");
         VX.Close();
       },

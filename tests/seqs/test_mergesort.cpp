@@ -173,9 +173,8 @@ TEST_F(MergeSortTest, TheThreeSortsAgreeOnTies) {
   EXPECT_EQ(Labels(opt_output), WantLabels) << "--mergesort";
 
   for (double Split : {0.002, 1000.0}) {
-    opt_split = Split;
     SortedInput SI;
-    SI.Open(In);
+    SI.Open(In, Split, m_Dir);
     // The alphabet guess reads ahead in the merge; those records still come.
     EXPECT_TRUE(SI.IsNucleo());
     std::vector<std::string> Got;

@@ -60,5 +60,20 @@ echo 'vx_layer(mid vx_base vx_top)' >"$scratch/t/src/mid/CMakeLists.txt"
 printf '#include "top/t.h"\n' >>"$scratch/t/src/mid/m.h"
 expect cycle 1 "form a cycle"
 
+make_tree
+printf 'void f() { opt_id = 0.5; }\n' >"$scratch/t/src/top/t.cpp"
+printf '#include "mid/m.h"\n#include "base/b.h"\n' >>"$scratch/t/src/top/t.cpp"
+expect engine_sets_option 1 "src/top/t.cpp:1: sets an option"
+
+make_tree
+printf 'unsigned g() { return opt_maxaccepts; }\n' >>"$scratch/t/src/mid/m.h"
+expect engine_reads_option 1 "src/mid/m.h:3: reads an option"
+
+make_tree
+mkdir -p "$scratch/t/src/cmd"
+echo 'vx_layer(cmd vx_top)' >"$scratch/t/src/cmd/CMakeLists.txt"
+printf '#include "top/t.h"\nvoid Cmd() { opt_id = 0.5; }\n' >"$scratch/t/src/cmd/c.cpp"
+expect command_sets_option 0 "layers ok: 4 layers"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "layer check: every case as expected"
