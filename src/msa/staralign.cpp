@@ -1,3 +1,4 @@
+// The star alignment of one cluster of annotated FASTA records (staralign.h).
 #include "msa/staralign.h"
 
 #include <cctype>
