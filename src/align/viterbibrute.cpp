@@ -3,9 +3,9 @@
 #include "align/dp.h"
 #include "align/mx.h"
 
-static Mx<float> s_BruteM;
-static Mx<float> s_BruteD;
-static Mx<float> s_BruteI;
+static thread_local Mx<float> s_BruteM;
+static thread_local Mx<float> s_BruteD;
+static thread_local Mx<float> s_BruteI;
 
 namespace {
 

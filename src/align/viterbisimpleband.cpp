@@ -26,9 +26,9 @@ struct SimpleMatrices {
 
 } // namespace
 
-static SimpleMatrices s_Simple = {
+static thread_local SimpleMatrices s_Simple = {
     {"SimpleM", "SimpleD", "SimpleI", "SimpleTBM", "SimpleTBD", "SimpleTBI"}, {}, {}, {}, {}, {}, {}};
-static SimpleMatrices s_SimpleBand = {
+static thread_local SimpleMatrices s_SimpleBand = {
     {"SimpleBandM", "SimpleBandD", "SimpleBandI", "SimpleBandTBM", "SimpleBandTBD", "SimpleBandTBI"},
     {}, {}, {}, {}, {}, {}};
 

@@ -6,10 +6,11 @@
 namespace {
 
 // Parent letters inserted just before each query position (index QL: after
-// the last query letter). Grow-only, shared by every trio of the run.
-std::vector<unsigned> g_InsertCountsA;
-std::vector<unsigned> g_InsertCountsB;
-std::vector<unsigned> g_InsertCounts;
+// the last query letter). Grow-only, one set per thread, reused by every
+// trio that thread scores.
+thread_local std::vector<unsigned> g_InsertCountsA;
+thread_local std::vector<unsigned> g_InsertCountsB;
+thread_local std::vector<unsigned> g_InsertCounts;
 
 // The texts of a parent row's checks name that row's own counters.
 struct ParentRowChecks {

@@ -1,6 +1,7 @@
 #include "chimera/searchchime.h"
 
 #include "frame/outfiles.h"
+#include "frame/threads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,51 +67,125 @@ void ChimeSearch::Init(const ChimeSettings &S, const ChimeOutputs &Out, const Al
 }
 
 void ChimeSearch::SearchChunks(const char *QLabel, const byte *Q, unsigned QL) {
-  m_CandSet.clear();
-  GetChunkRanges(QL, m_S, m_Chunks);
+  SearchChunks(m_Refs, m_Chunks, m_CandSet, m_Out.SaveChunks, QLabel, Q, QL);
+}
+
+void ChimeSearch::SearchChunks(Searcher &Refs, std::vector<ChunkRange> &Chunks,
+                               std::vector<unsigned> &CandSet, FILE *SaveChunks,
+                               const char *QLabel, const byte *Q, unsigned QL) const {
+  CandSet.clear();
+  GetChunkRanges(QL, m_S, Chunks);
   SearchHit Best;
-  for (const ChunkRange &Chunk : m_Chunks) {
-    if (m_Out.SaveChunks != nullptr) {
-      fprintf(m_Out.SaveChunks, ">%u|%s\n", Chunk.Pos, QLabel);
-      fprintf(m_Out.SaveChunks, "%*.*s\n", int(Chunk.Width), int(Chunk.Width),
+  for (const ChunkRange &Chunk : Chunks) {
+    if (SaveChunks != nullptr) {
+      fprintf(SaveChunks, ">%u|%s\n", Chunk.Pos, QLabel);
+      fprintf(SaveChunks, "%*.*s\n", int(Chunk.Width), int(Chunk.Width),
               (const char *)Q + Chunk.Pos);
     }
-    if (!m_Refs.Search(QLabel, Q + Chunk.Pos, Chunk.Width, nullptr, Best)) continue;
-    auto It = std::lower_bound(m_CandSet.begin(), m_CandSet.end(), Best.SeedIndex);
-    if (It == m_CandSet.end() || *It != Best.SeedIndex) m_CandSet.insert(It, Best.SeedIndex);
+    if (!Refs.Search(QLabel, Q + Chunk.Pos, Chunk.Width, nullptr, Best)) continue;
+    auto It = std::lower_bound(CandSet.begin(), CandSet.end(), Best.SeedIndex);
+    if (It == CandSet.end() || *It != Best.SeedIndex) CandSet.insert(It, Best.SeedIndex);
   }
 }
 
 void ChimeSearch::SearchQuery(const char *QLabel, const byte *Q, unsigned QL,
                               ChimeraHit &Hit) {
-  Hit.Clear();
-  SearchChunks(QLabel, Q, QL);
-  if (SIZE(m_CandSet) < 2) return;
+  SearchQuery(m_Refs, m_PWA, m_Chunks, m_CandSet, m_Cands, m_Out, QLabel, Q, QL, Hit);
+}
 
-  m_Cands.Clear();
-  m_PWA.SetQuery(QLabel, Q, QL);
+void ChimeSearch::InitScratch(ChimeScratch &W) const {
+  W.Refs.Attach(m_Refs);
+  W.Aligner.Init(m_S.HSPWordLength);
+}
+
+void ChimeSearch::SearchQuery(ChimeScratch &W, const ChimeOutputs &Out, const char *QLabel,
+                              const byte *Q, unsigned QL, ChimeraHit &Hit) const {
+  SearchQuery(W.Refs, W.Aligner, W.Chunks, W.CandSet, W.Cands, Out, QLabel, Q, QL, Hit);
+}
+
+void ChimeSearch::SearchQuery(Searcher &Refs, PWA &Aligner, std::vector<ChunkRange> &Chunks,
+                              std::vector<unsigned> &CandSet, ChimeCandidates &Cands,
+                              const ChimeOutputs &Out, const char *QLabel, const byte *Q,
+                              unsigned QL, ChimeraHit &Hit) const {
+  Hit.Clear();
+  SearchChunks(Refs, Chunks, CandSet, Out.SaveChunks, QLabel, Q, QL);
+  if (SIZE(CandSet) < 2) return;
+
+  Cands.Clear();
+  Aligner.SetQuery(QLabel, Q, QL);
   double BestId = 0.0;
   const char *TopLabel = "";
-  for (unsigned SeedIndex : m_CandSet) {
+  for (unsigned SeedIndex : CandSet) {
     const char *Label = m_Refs.GetSeedLabel(SeedIndex);
     const byte *Seq = m_Refs.GetSeedSeq(SeedIndex);
     const unsigned L = m_Refs.GetSeedLength(SeedIndex);
-    m_PWA.SetTarget(Label, Seq, L);
-    const char *Path = m_PWA.Align(m_AP, m_AH);
+    Aligner.SetTarget(Label, Seq, L);
+    const char *Path = Aligner.Align(m_AP, m_AH);
     if (Path == nullptr) continue;
     const double Id = GetFractIdGivenPath(Q, Seq, Path, m_Refs.m_Settings.IdPrefix);
     if (Id > BestId) {
       BestId = Id;
       TopLabel = Label;
     }
-    m_Cands.PLabels.push_back(Label);
-    m_Cands.PSeqs.push_back(Seq);
-    m_Cands.PLs.push_back(L);
-    m_Cands.Paths.push_back(Path);
+    Cands.PLabels.push_back(Label);
+    Cands.PSeqs.push_back(Seq);
+    Cands.PLs.push_back(L);
+    Cands.Paths.push_back(Path);
   }
   const double PctIdQT = 100.0 * BestId;
-  SearchParentPairs(m_S, m_Out, PctIdQT, QLabel, Q, QL, m_Cands, Hit);
+  SearchParentPairs(m_S, Out, PctIdQT, QLabel, Q, QL, Cands, Hit);
   Hit.TopLabel = TopLabel;
+}
+
+namespace {
+
+// A side file kept in memory for one query: a stream when the run writes
+// that file, nothing otherwise.
+class SideText {
+ public:
+  explicit SideText(bool Wanted) {
+    if (!Wanted) return;
+    m_File = open_memstream(&m_Buffer, &m_Size);
+    if (m_File == nullptr) Die("Out of memory, open_memstream");
+  }
+  ~SideText() { free(m_Buffer); }
+  SideText(const SideText &) = delete;
+  SideText &operator=(const SideText &) = delete;
+  FILE *File() const { return m_File; }
+  // Closes the stream and moves its text to Text.
+  void TakeText(std::string &Text) {
+    Text.clear();
+    if (m_File == nullptr) return;
+    if (fclose(m_File) != 0) Die("Out of memory, open_memstream");
+    m_File = nullptr;
+    Text.assign(m_Buffer, m_Size);
+  }
+
+ private:
+  FILE *m_File = nullptr;
+  char *m_Buffer = nullptr;
+  size_t m_Size = 0;
+};
+
+}  // namespace
+
+void SearchChimeBlock(const ChimeSearch &CS, ChimeScratch *Scratch, unsigned ThreadCount,
+                      std::vector<ChimeQuery> &Block) {
+  ParallelFor(ThreadCount, SIZE(Block), [&](unsigned Thread, unsigned i) {
+    ChimeQuery &Query = Block[i];
+    SideText SaveChunks(CS.m_Out.SaveChunks != nullptr);
+    SideText ThreeWay(CS.m_Out.ThreeWay != nullptr);
+    SideText ReportX(CS.m_Out.ReportX != nullptr);
+    ChimeOutputs Out;
+    Out.SaveChunks = SaveChunks.File();
+    Out.ThreeWay = ThreeWay.File();
+    Out.ReportX = ReportX.File();
+    CS.SearchQuery(Scratch[Thread], Out, Query.Label.c_str(), (const byte *)Query.Seq.data(),
+                   SIZE(Query.Seq), Query.Hit);
+    SaveChunks.TakeText(Query.SaveChunks);
+    ThreeWay.TakeText(Query.ThreeWay);
+    ReportX.TakeText(Query.ReportX);
+  });
 }
 
 void LogChimeHit(const ChimeraHit &Hit, double MinH) {

@@ -30,7 +30,21 @@ struct ChunkRange {
 // not searched. No chunk starts at or past the end of the query.
 void GetChunkRanges(unsigned QL, const ChimeSettings &S, std::vector<ChunkRange> &Chunks);
 
+// The work space of one query search at a time: a searcher over the shared
+// references, the candidate aligner and the per-query lists. A thread that
+// searches queries needs one of its own (ChimeSearch::InitScratch).
+struct ChimeScratch {
+  Searcher Refs;
+  PWA Aligner;
+  std::vector<ChunkRange> Chunks;
+  std::vector<unsigned> CandSet;
+  ChimeCandidates Cands;
+};
+
 // Reference seeds, aligners and per-query work space of one chimera run.
+// Queries never become references, so they may be searched in any order and
+// at once: with one ChimeScratch per thread, the references (m_Refs as a
+// SeedStore) and the settings are shared and only read.
 class ChimeSearch {
  public:
   Ultra m_Refs;            // reference seeds, searched at identity 0.7
@@ -63,7 +77,41 @@ class ChimeSearch {
   // with fewer than two candidates it stays cleared. TopLabel is the
   // candidate closest to the query.
   void SearchQuery(const char *QLabel, const byte *Q, unsigned QL, ChimeraHit &Hit);
+
+  // Readies W for searches over the references, once they are all loaded.
+  void InitScratch(ChimeScratch &W) const;
+
+  // SearchQuery with the work space W, writing the side files to Out.
+  void SearchQuery(ChimeScratch &W, const ChimeOutputs &Out, const char *QLabel, const byte *Q,
+                   unsigned QL, ChimeraHit &Hit) const;
+
+ private:
+  void SearchChunks(Searcher &Refs, std::vector<ChunkRange> &Chunks,
+                    std::vector<unsigned> &CandSet, FILE *SaveChunks, const char *QLabel,
+                    const byte *Q, unsigned QL) const;
+  void SearchQuery(Searcher &Refs, PWA &Aligner, std::vector<ChunkRange> &Chunks,
+                   std::vector<unsigned> &CandSet, ChimeCandidates &Cands,
+                   const ChimeOutputs &Out, const char *QLabel, const byte *Q, unsigned QL,
+                   ChimeraHit &Hit) const;
 };
+
+// A query of a block searched in parallel, with what its search wrote to
+// each side file (empty for a file not wanted).
+struct ChimeQuery {
+  std::string Label;
+  std::string Seq;
+  ChimeraHit Hit;
+  std::string SaveChunks;
+  std::string ThreeWay;
+  std::string ReportX;
+};
+
+// Searches every query of Block over ThreadCount threads (ParallelFor),
+// thread t with Scratch[t] (InitScratch done); the side files that CS.m_Out
+// names are written to each query's texts instead, for the caller to write in
+// input order. The results are those of SearchQuery one query at a time.
+void SearchChimeBlock(const ChimeSearch &CS, ChimeScratch *Scratch, unsigned ThreadCount,
+                      std::vector<ChimeQuery> &Block);
 
 // The per-query line of the log; "Y" when H reaches MinH.
 void LogChimeHit(const ChimeraHit &Hit, double MinH);

@@ -19,12 +19,12 @@ struct TrioAccums {
   std::vector<unsigned> AccumAgainst;
   std::vector<unsigned> AccumAbstain;
 };
-TrioAccums g_Accums;
+thread_local TrioAccums g_Accums;
 
 // Rows of the trio being scored, reused.
-std::string g_Q3;
-std::string g_A3;
-std::string g_B3;
+thread_local std::string g_Q3;
+thread_local std::string g_A3;
+thread_local std::string g_B3;
 
 inline bool IsVoteLetter(char c) { return c == 'A' || c == 'C' || c == 'G' || c == 'T'; }
 
@@ -211,7 +211,7 @@ bool SearchParentPairs(const ChimeSettings &S, const ChimeOutputs &Out, double P
   asserta(SIZE(PLs) == ParentCount, "tandor2", __LINE__);
   asserta(SIZE(Paths) == ParentCount, "tandor2", __LINE__);
 
-  static ChimeraHit Trio;
+  static thread_local ChimeraHit Trio;
   unsigned BestP1 = UINT_MAX, BestP2 = UINT_MAX;
   for (unsigned i = 0; i < ParentCount; ++i) {
     for (unsigned j = i + 1; j < ParentCount; ++j) {

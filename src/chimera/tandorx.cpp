@@ -8,14 +8,14 @@ namespace {
 
 const unsigned ROW_WIDTH = 80;
 
-std::string g_Q3;
-std::string g_A3;
-std::string g_B3;
-std::string g_Qs;
-std::string g_As;
-std::string g_Bs;
-std::string g_Snps;
-std::string g_Model;
+thread_local std::string g_Q3;
+thread_local std::string g_A3;
+thread_local std::string g_B3;
+thread_local std::string g_Qs;
+thread_local std::string g_As;
+thread_local std::string g_Bs;
+thread_local std::string g_Snps;
+thread_local std::string g_Model;
 
 inline bool IsVoteLetter(char c) { return c == 'A' || c == 'C' || c == 'G' || c == 'T'; }
 

@@ -8,6 +8,7 @@
 #include "cmd/commands.h"
 #include "cmd/settings.h"
 #include "frame/myutils.h"
+#include "frame/threads.h"
 #include "search/pwa.h"
 #include "seqs/seqdb.h"
 #include "tree/guide.h"
@@ -30,8 +31,9 @@ void CmdGuide() {
   AP.Init(IsNucleoAlphabet, AlnScoringFromOptions());
 
   const AlnHeuristics AH = AlnHeuristicsFromOptions();
-  PWA Aligner;
-  Aligner.Init(opt_k);
+  const unsigned ThreadCount = GetThreadCount();
+  std::vector<PWA> Aligners(ThreadCount);
+  for (PWA &Aligner : Aligners) Aligner.Init(opt_k);
 
   const unsigned SeqCount = DB.GetSeqCount();
   if (SeqCount < 3) Die("Input file has < 3 seqs");
@@ -43,7 +45,7 @@ void CmdGuide() {
   for (unsigned i = 0; i < SeqCount; ++i) Labels[i] = DB.GetLabel(i);
   float *Dist = AllocTriangle(SeqCount);
 
-  AlignAllPairs(DB, AP, AH, opt_idprefix, Aligner, Labels.data(), Dist);
+  AlignAllPairs(DB, AP, AH, opt_idprefix, Aligners.data(), ThreadCount, Labels.data(), Dist);
 
   UPGMA Tree;
   Tree.m_BiasWeight = 0.1f;

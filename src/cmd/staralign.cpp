@@ -2,6 +2,7 @@
 // FASTA is checked, then aligned to its seed and written to --output.
 #include "cmd/commands.h"
 #include "frame/outfiles.h"
+#include "frame/threads.h"
 #include "msa/staralign.h"
 #include "seqs/seqdb.h"
 
@@ -22,7 +23,7 @@ void CmdStarAlign() {
   if (SeqCount > 0) ProgressStep(0, SeqCount, "Aligning");
   unsigned SkippedClusters = 0;
   unsigned SkippedSeqs = 0;
-  StarAlignClusters(f, DB, opt_maxinsert, SkippedClusters, SkippedSeqs);
+  StarAlignClusters(f, DB, opt_maxinsert, GetThreadCount(), SkippedClusters, SkippedSeqs);
   CloseOutputFile(f, opt_output);
   // Said even with --quiet: the output lacks these records.
   if (SkippedClusters > 0)

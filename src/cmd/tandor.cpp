@@ -10,6 +10,7 @@
 #include "cmd/readprogress.h"
 #include "cmd/settings.h"
 #include "frame/outfiles.h"
+#include "frame/threads.h"
 #include "seqs/sfasta.h"
 
 namespace {
@@ -31,6 +32,75 @@ ChimeSettings ReadSettings() {
   S.WordLength = opt_w;
   S.HSPWordLength = opt_k;
   return S;
+}
+
+void WriteText(FILE *f, const std::string &Text) {
+  if (f != nullptr && !Text.empty()) WriteStdioFile(f, Text.data(), SIZE(Text));
+}
+
+// The query loop on ThreadCount threads: queries are read a block at a time
+// and searched in parallel (queries never become references, so none waits
+// for another); the side files, the log lines and the progress are then
+// written in input order, as one thread writes them.
+void SearchQueriesInParallel(const ChimeSearch &CS, const ChimeSettings &S, SFasta &Queries,
+                             unsigned ThreadCount, std::vector<ChimeraHit> &Hits,
+                             unsigned &Processed, unsigned &Found, unsigned &TooShort,
+                             unsigned &TooLong) {
+  std::vector<ChimeScratch> Scratch(ThreadCount);
+  for (ChimeScratch &W : Scratch) CS.InitScratch(W);
+  // A block holds the queries within the length limits; every query read,
+  // with the reader's progress position, in Read.
+  struct ReadQuery {
+    unsigned Pos = 0;
+    bool Searched = false;
+  };
+  std::vector<ReadQuery> Read;
+  std::vector<ChimeQuery> Block;
+  uint64 BlockLetters = 0;
+  const uint64 MaxBlockLetters = 1000000;
+  auto Flush = [&]() {
+    SearchChimeBlock(CS, Scratch.data(), ThreadCount, Block);
+    unsigned k = 0;
+    for (const ReadQuery &R : Read) {
+      ProgressStep(R.Pos, PROGRESS_TOTAL, "Chimera search %s, %u found (%.1f%%)",
+                   opt_tandor.c_str(), Found, GetPct(Found, Processed));
+      if (!R.Searched) continue;
+      ++Processed;
+      ChimeQuery &Query = Block[k++];
+      WriteText(CS.m_Out.SaveChunks, Query.SaveChunks);
+      WriteText(CS.m_Out.ThreeWay, Query.ThreeWay);
+      WriteText(CS.m_Out.ReportX, Query.ReportX);
+      Hits.push_back(std::move(Query.Hit));
+      ChimeraHit &Hit = Hits.back();
+      Hit.QLabel = Query.Label;
+      LogChimeHit(Hit, S.MinH);
+      if (Hit.H >= S.MinH) ++Found;
+    }
+    Read.clear();
+    Block.clear();
+    BlockLetters = 0;
+  };
+  for (;;) {
+    const byte *Q = Queries.GetNextSeq();
+    if (Q == nullptr) break;
+    ReadQuery R;
+    R.Pos = ProgressPos(Queries, 0, PROGRESS_TOTAL);
+    const unsigned QL = Queries.GetSeqLength();
+    if (QL < opt_minlen)
+      ++TooShort;
+    else if (opt_maxlen != 0 && QL > opt_maxlen)
+      ++TooLong;
+    else {
+      R.Searched = true;
+      Block.emplace_back();
+      Block.back().Label = Queries.GetLabel();
+      Block.back().Seq.assign((const char *)Q, QL);
+      BlockLetters += QL;
+    }
+    Read.push_back(R);
+    if (BlockLetters >= MaxBlockLetters) Flush();
+  }
+  Flush();
 }
 
 }  // namespace
@@ -70,7 +140,11 @@ void CmdTandor() {
 
   std::vector<ChimeraHit> Hits;
   unsigned Processed = 0, Found = 0, TooShort = 0, TooLong = 0;
-  for (;;) {
+  const unsigned ThreadCount = GetThreadCount();
+  if (ThreadCount > 1)
+    SearchQueriesInParallel(CS, S, Queries, ThreadCount, Hits, Processed, Found, TooShort, TooLong);
+  else
+    for (;;) {
     const byte *Q = Queries.GetNextSeq();
     if (Q == nullptr) break;
     ProgressStep(ProgressPos(Queries, 0, PROGRESS_TOTAL), PROGRESS_TOTAL,

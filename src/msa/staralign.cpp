@@ -1,3 +1,4 @@
+// The star alignment of one cluster of annotated FASTA records (staralign.h).
 #include "msa/staralign.h"
 
 #include <cctype>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "frame/myutils.h"
+#include "frame/threads.h"
 
 namespace {
 
@@ -110,13 +112,16 @@ void MakeMemberRow(const byte *Seq, unsigned L, const byte *Seed, const ClusterS
   Row += '\n';
 }
 
-void WriteRow(FILE *f, const char *Label, const std::string &Row) {
-  fprintf(f, ">%s\n", Label);
-  WriteStdioFile(f, Row.data(), SIZE(Row));
+void AppendRow(std::string &Out, const char *Label, const std::string &Row) {
+  Out += '>';
+  Out += Label;
+  Out += '\n';
+  Out += Row;
 }
 
-void WriteCluster(FILE *f, const SeqDB &DB, unsigned SeqIndexFrom, unsigned SeqIndexTo,
-                  const ClusterShape &Shape) {
+// The rows of the cluster, appended to Out.
+void FormatCluster(std::string &Out, const SeqDB &DB, unsigned SeqIndexFrom, unsigned SeqIndexTo,
+                   const ClusterShape &Shape) {
   const unsigned SeedL = Shape.SeedL;
   const byte *Seed = DB.GetSeq(Shape.SeedIndex);
   std::vector<bool> SeedDiffers(SeedL, false);
@@ -124,7 +129,7 @@ void WriteCluster(FILE *f, const SeqDB &DB, unsigned SeqIndexFrom, unsigned SeqI
   for (unsigned i = SeqIndexFrom; i <= SeqIndexTo; ++i) {
     if (i == Shape.SeedIndex) continue;
     MakeMemberRow(DB.GetSeq(i), DB.GetSeqLength(i), Seed, Shape, SeedDiffers, Row);
-    WriteRow(f, DB.GetLabel(i), Row);
+    AppendRow(Out, DB.GetLabel(i), Row);
   }
 
   Row.clear();
@@ -134,8 +139,32 @@ void WriteCluster(FILE *f, const SeqDB &DB, unsigned SeqIndexFrom, unsigned SeqI
   }
   Row.append(Shape.IL[SeedL], '.');
   Row += '\n';
-  WriteRow(f, DB.GetLabel(Shape.SeedIndex), Row);
+  AppendRow(Out, DB.GetLabel(Shape.SeedIndex), Row);
 }
+
+// One cluster as found by ForEachCluster.
+struct ClusterRange {
+  unsigned Nr = 0;
+  unsigned From = 0;
+  unsigned To = 0;
+};
+
+// What a thread makes of one cluster: its rows, or the insertion width that
+// has it skipped.
+struct ClusterText {
+  bool Skipped = false;
+  unsigned TotIL = 0;
+  std::string Text;
+};
+
+// More insertion columns than MaxInsert (0: no limit).
+bool SkipForWidth(const ClusterShape &Shape, unsigned MaxInsert) {
+  return MaxInsert != 0 && Shape.TotIL > MaxInsert;
+}
+
+// Clusters are made in blocks of about this many letters (at least one
+// cluster): the rows of one block are held in memory until written.
+const uint64 BlockLetters = 4000000;
 
 // Calls Visit(ClusterNr, From, To) for each run of consecutive records with
 // the same cluster number, in input order.
@@ -161,11 +190,13 @@ bool StarAlignCluster(FILE *f, const SeqDB &DB, unsigned ClusterNr, unsigned Seq
                       unsigned SeqIndexTo, unsigned MaxInsert) {
   ClusterShape Shape;
   MeasureCluster(DB, ClusterNr, SeqIndexFrom, SeqIndexTo, true, Shape);
-  if (MaxInsert != 0 && Shape.TotIL > MaxInsert) {
+  if (SkipForWidth(Shape, MaxInsert)) {
     Log("Cluster %u skipped, TotIL %u\n", ClusterNr, Shape.TotIL);
     return false;
   }
-  WriteCluster(f, DB, SeqIndexFrom, SeqIndexTo, Shape);
+  std::string Out;
+  FormatCluster(Out, DB, SeqIndexFrom, SeqIndexTo, Shape);
+  WriteStdioFile(f, Out.data(), SIZE(Out));
   return true;
 }
 
@@ -176,13 +207,63 @@ void CheckStarClusters(const SeqDB &DB) {
   });
 }
 
-void StarAlignClusters(FILE *f, const SeqDB &DB, unsigned MaxInsert, unsigned &SkippedClusters,
+void StarAlignClusters(FILE *f, const SeqDB &DB, unsigned MaxInsert, unsigned ThreadCount,
+                       unsigned &SkippedClusters,
                        unsigned &SkippedSeqs) {
   SkippedClusters = 0;
   SkippedSeqs = 0;
+  if (ThreadCount <= 1) {
+    ForEachCluster(DB, [&](unsigned ClusterNr, unsigned From, unsigned To) {
+      if (StarAlignCluster(f, DB, ClusterNr, From, To, MaxInsert)) return;
+      ++SkippedClusters;
+      SkippedSeqs += To - From + 1;
+    });
+    return;
+  }
+
+  // Threads make the rows of a block of clusters; the calling thread then
+  // writes them, the log lines and the progress in input order.
+  std::vector<ClusterRange> Block;
+  std::vector<ClusterText> Texts;
+  uint64 Letters = 0;
+  auto Flush = [&]() {
+    Texts.resize(Block.size());
+    ParallelFor(ThreadCount, SIZE(Block), [&](unsigned, unsigned k) {
+      const ClusterRange &C = Block[k];
+      ClusterText &T = Texts[k];
+      ClusterShape Shape;
+      MeasureCluster(DB, C.Nr, C.From, C.To, false, Shape);
+      T.Skipped = SkipForWidth(Shape, MaxInsert);
+      T.TotIL = Shape.TotIL;
+      T.Text.clear();
+      if (!T.Skipped) FormatCluster(T.Text, DB, C.From, C.To, Shape);
+    });
+    const unsigned SeqCount = DB.GetSeqCount();
+    for (unsigned k = 0; k < SIZE(Block); ++k) {
+      const ClusterRange &C = Block[k];
+      for (unsigned i = C.From; i <= C.To; ++i)
+        if (i != 0) ProgressStep(i, SeqCount, "Aligning");
+      ClusterText &T = Texts[k];
+      if (T.Skipped) {
+        Log("Cluster %u skipped, TotIL %u\n", C.Nr, T.TotIL);
+        ++SkippedClusters;
+        SkippedSeqs += C.To - C.From + 1;
+      } else {
+        WriteStdioFile(f, T.Text.data(), SIZE(T.Text));
+      }
+      std::string().swap(T.Text);
+    }
+    Block.clear();
+    Letters = 0;
+  };
   ForEachCluster(DB, [&](unsigned ClusterNr, unsigned From, unsigned To) {
-    if (StarAlignCluster(f, DB, ClusterNr, From, To, MaxInsert)) return;
-    ++SkippedClusters;
-    SkippedSeqs += To - From + 1;
+    ClusterRange C;
+    C.Nr = ClusterNr;
+    C.From = From;
+    C.To = To;
+    Block.push_back(C);
+    for (unsigned i = From; i <= To; ++i) Letters += DB.GetSeqLength(i);
+    if (Letters >= BlockLetters) Flush();
   });
+  Flush();
 }

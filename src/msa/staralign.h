@@ -41,6 +41,10 @@ void CheckStarClusters(const SeqDB &DB);
 
 // Aligns and writes every cluster of DB in input order; a cluster is a run of
 // consecutive records with the same leading number. Sets the clusters
-// skipped for their insertion width and the records in them.
-void StarAlignClusters(FILE *f, const SeqDB &DB, unsigned MaxInsert, unsigned &SkippedClusters,
+// skipped for their insertion width and the records in them. With more than
+// one thread, clusters are aligned in parallel, a block at a time, and
+// written, logged and shown in the progress in input order: the output is
+// the same for any ThreadCount.
+void StarAlignClusters(FILE *f, const SeqDB &DB, unsigned MaxInsert, unsigned ThreadCount,
+                       unsigned &SkippedClusters,
                        unsigned &SkippedSeqs);

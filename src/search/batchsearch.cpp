@@ -70,6 +70,9 @@ void BatchSearcher::SearchOne(Searcher &S, BatchQuery &Q) {
           o = S.AlignAndJudge(Entry);
         }
         A.Check = S.m_PWA.m_Stats.Minus(Before);
+        // The statistics count when the replay takes the alignment; the
+        // main searcher's own total must not hold it already.
+        S.m_PWA.m_Stats = Before;
         if (o.Path != nullptr) {
           A.Accepted = true;
           A.FractId = o.FractId;

@@ -7,6 +7,7 @@
 #include "align/alnparams.h"
 #include "align/scorepath.h"
 #include "frame/myutils.h"
+#include "frame/threads.h"
 #include "search/pwa.h"
 #include "seqs/seqdb.h"
 #include "tree/kimura.h"
@@ -31,9 +32,12 @@ float *AllocTriangle(unsigned SeqCount) {
 }
 
 void AlignAllPairs(const SeqDB &DB, const AlnParams &AP, const AlnHeuristics &AH,
-                   unsigned IdPrefix, PWA &Aligner, const char *const *Labels, float *Dist) {
+                   unsigned IdPrefix, PWA *Aligners, unsigned ThreadCount,
+                   const char *const *Labels, float *Dist) {
   const unsigned SeqCount = DB.GetSeqCount();
-  for (unsigned i = 0; i < SeqCount; ++i) {
+  // Row i holds the pairs (i, j > i): the longest rows are handed out first.
+  ParallelFor(ThreadCount, SeqCount, [&](unsigned Thread, unsigned i) {
+    PWA &Aligner = Aligners[Thread];
     const byte *SeqI = DB.GetSeq(i);
     Aligner.SetQuery(Labels[i], SeqI, DB.GetSeqLength(i));
     for (unsigned j = i + 1; j < SeqCount; ++j) {
@@ -45,5 +49,5 @@ void AlignAllPairs(const SeqDB &DB, const AlnParams &AP, const AlnHeuristics &AH
       asserta(FractId >= 0.0 && FractId <= 1.0, "guide", __LINE__);
       Dist[TriangleSubscript(i, j)] = float(KimuraDist(FractId));
     }
-  }
+  });
 }

@@ -20,10 +20,14 @@ LINKAGE LinkageFromStr(const std::string &s);
 // free(). Fatal "Out of memory, distance matrix of ..." when it cannot be had.
 float *AllocTriangle(unsigned SeqCount);
 
-// Aligns every pair i < j of DB with Aligner (initialised) under AP and AH
-// and stores KimuraDist of the pair's identity in Dist; a pair rejected by
-// its HSP identity has identity 0.
-//   @param Labels  DB's labels by sequence index
-//   @param Dist    the triangle of DB's sequence count, written
+// Aligns every pair i < j of DB under AP and AH and stores KimuraDist of the
+// pair's identity (IdPrefix as --idprefix) in Dist; a pair rejected by its
+// HSP identity has identity 0. The rows i are shared out over ThreadCount
+// threads (ParallelFor), each thread aligning with its own aligner; every
+// pair's result is the same for any thread count.
+//   @param Aligners     ThreadCount initialised aligners, one per thread
+//   @param Labels       DB's labels by sequence index
+//   @param Dist         the triangle of DB's sequence count, written
 void AlignAllPairs(const SeqDB &DB, const AlnParams &AP, const AlnHeuristics &AH,
-                   unsigned IdPrefix, PWA &Aligner, const char *const *Labels, float *Dist);
+                   unsigned IdPrefix, PWA *Aligners, unsigned ThreadCount,
+                   const char *const *Labels, float *Dist);

@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# The thread count never changes a result: every mode of the clustering
+# command, the chimera search, the guide tree and the star alignment run at
+# --threads 1, 2, 3 and 8, and every output file must equal the one-thread
+# run's byte for byte. Logs are compared with the lines of times left out
+# (the timer table, dates, elapsed time, peak memory, the aligners' tick
+# sums, the clustering's line of thread count and phase times); a first
+# line that shows the command line (the log, the .vx file, the BLAST-like
+# report) is compared without its "--threads N".
+#
+# Inputs: random sets made here to stress the clustering's batches (runs of
+# near-identical queries, so that a seed made early in a batch must catch the
+# later queries of the same batch; both strands; exact duplicates, which tie
+# in word counts and identities; nucleotides and proteins; a few thousand
+# queries), and a committed subset of real 16S sequences.
+#
+# Usage: threads_diff.sh VEXLIN DATA_DIR   (DATA_DIR holds 16s_subset.fa)
+set -u
+exe=$(realpath "$1")
+data=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+THREADS="2 3 8"
+failures=0
+
+# ---------------------------------------------------------------- inputs
+python3 - <<'EOF' || exit 1
+import random
+rng = random.Random(17)
+COMP = {'A': 'T', 'C': 'G', 'G': 'C', 'T': 'A'}
+
+def revcomp(s):
+    return ''.join(COMP[c] for c in reversed(s))
+
+def mutate(s, rate, alphabet):
+    out = []
+    for c in s:
+        r = rng.random()
+        if r < rate * 0.8:
+            out.append(rng.choice(alphabet))
+        elif r < rate * 0.9:
+            continue
+        elif r < rate:
+            out.append(c)
+            out.append(rng.choice(alphabet))
+        else:
+            out.append(c)
+    return ''.join(out)
+
+def write(name, recs, sort=True):
+    if sort:
+        recs = sorted(recs, key=lambda r: -len(r[1]))
+    with open(name, 'w') as f:
+        for label, seq in recs:
+            f.write('>%s\n' % label)
+            for i in range(0, len(seq), 70):
+                f.write(seq[i:i + 70] + '\n')
+
+def family_set(prefix, alphabet, families, lo, hi, rates, strand):
+    recs, roots = [], []
+    n = 0
+    for fam in range(families):
+        root = ''.join(rng.choice(alphabet) for _ in range(rng.randint(lo, hi)))
+        roots.append(('%sroot%d' % (prefix, fam), root))
+        size = rng.choice([1, 2, 5, 20, 60, 150])
+        for m in range(size):
+            r = rng.random()
+            if r < 0.15:
+                seq = root                       # exact copy: ties everywhere
+            elif r < 0.6:
+                seq = mutate(root, rates[0], alphabet)
+            else:
+                seq = mutate(root, rates[1], alphabet)
+            if strand and rng.random() < 0.3:
+                seq = revcomp(seq)
+            n += 1
+            recs.append(('%s%d;fam=%d' % (prefix, n, fam), seq))
+    return recs, roots
+
+nuc, nroots = family_set('n', 'ACGT', 60, 180, 420, (0.01, 0.06), True)
+# Runs of near-identical queries of the same length in a row.
+for fam in range(8):
+    root = ''.join(rng.choice('ACGT') for _ in range(300))
+    for m in range(40):
+        seq = root if m % 3 == 0 else mutate(root, 0.01, 'ACGT').ljust(300, 'A')[:300]
+        nuc.append(('run%d_%d' % (fam, m), seq))
+write('nuc.fa', nuc)
+write('nuclib.fa', nroots[::2])
+amino = 'ACDEFGHIKLMNPQRSTVWY'
+prot, proots = family_set('p', amino, 40, 120, 300, (0.1, 0.35), False)
+write('prot.fa', prot)
+write('protlib.fa', proots[::2])
+# Chimeras of two roots for the chimera search, among their parents.
+chim = list(nroots[:20])
+for i in range(40):
+    a, b = rng.sample(nroots[:20], 2)
+    cut = rng.randint(60, 150)
+    chim.append(('chim%d' % i, mutate(a[1][:cut] + b[1][cut:], 0.01, 'ACGT')))
+write('chim.fa', chim)
+write('protguide.fa', [(l, s) for l, s in proots[:40]], sort=False)
+EOF
+cp "$data/16s_subset.fa" real16s.fa
+
+# ---------------------------------------------------------------- compare
+# The log without its lines of times; the first line of any file without
+# --threads.
+clean_log() {
+  awk '
+    NR == 1 { gsub(/ --threads [0-9]+/, ""); print; next }
+    /^Ticks\/sec / { skip = 1; next }
+    skip && /^ +Total / { skip = 0; next }
+    skip { next }
+    /^(Started|Finished) / || /^Elapsed time/ || /^Max memory/ { next }
+    /^Threads [0-9]+, / { next }
+    /CPU time for (slow|fast) alignments$/ || /Alignment time speedup/ { next }
+    { print }' "$1"
+}
+
+clean_file() {
+  case "$1" in
+    *.log) clean_log "$1" ;;
+    *) sed -E '1s/ --threads [0-9]+//' "$1" ;;
+  esac
+}
+
+# run NAME ARGS...: runs the command in a folder of its own per thread count
+# (inputs are in the folder above, outputs named plainly), then compares each
+# output with the one-thread run's.
+run() {
+  local name=$1
+  shift
+  local before=$failures
+  for t in 1 $THREADS; do
+    local dir="$name.t$t"
+    mkdir -p "$dir"
+    if ! (cd "$dir" && "$exe" "$@" --threads "$t" --quiet >stdout 2>stderr); then
+      echo "FAIL $name --threads $t: exit status not 0"
+      sed 's/^/  /' "$dir/stderr" | head -20
+      failures=$((failures + 1))
+      continue
+    fi
+    [ "$t" = 1 ] && continue
+    for f in "$name.t1"/*; do
+      local base
+      base=$(basename "$f")
+      if [ ! -e "$dir/$base" ]; then
+        echo "FAIL $name --threads $t: no $base"
+        failures=$((failures + 1))
+      elif ! cmp -s <(clean_file "$f") <(clean_file "$dir/$base"); then
+        echo "FAIL $name --threads $t: $base differs from --threads 1"
+        diff <(clean_file "$f") <(clean_file "$dir/$base") | head -10 | sed 's/^/  /'
+        failures=$((failures + 1))
+      fi
+    done
+  done
+  [ "$failures" = "$before" ] && echo "ok   $name"
+}
+
+ALL="--vx r.vx --reps reps.fa --clusters clusters.tsv --clstr r.clstr --summary summary.json --log run.log"
+REPORTS="--blastout blast.txt --fastapairs pairs.fa"
+
+# Clustering, every mode, nucleotides (both strands) and proteins.
+run nuc_denovo --input ../nuc.fa --id 0.9 $ALL $REPORTS
+run nuc_rev --input ../nuc.fa --id 0.95 --rev $ALL
+run nuc_allhits --input ../nuc.fa --id 0.9 --rev --allhits --maxaccepts 5 --maxrejects 16 $ALL $REPORTS
+run nuc_rejects --input ../nuc.fa --id 0.97 --output_rejects $ALL $REPORTS
+run nuc_lib --input ../nuc.fa --lib ../nuclib.fa --id 0.9 --rev $ALL $REPORTS
+run nuc_libonly --input ../nuc.fa --lib ../nuclib.fa --libonly --id 0.9 --rev $ALL $REPORTS
+run nuc_libonly_allhits --input ../nuc.fa --lib ../nuclib.fa --libonly --allhits --maxaccepts 0 --output_rejects --id 0.8 $ALL
+run nuc_check_fast --input ../nuc.fa --id 0.9 --check_fast $ALL
+run nuc_exact --input ../nuc.fa --id 0.99 --exact $ALL
+run prot_denovo --input ../prot.fa --amino --id 0.5 $ALL $REPORTS
+run prot_lib --input ../prot.fa --lib ../protlib.fa --amino --id 0.6 --maxaccepts 2 --output_rejects $ALL
+run prot_libonly --input ../prot.fa --lib ../protlib.fa --libonly --amino --id 0.5 $ALL $REPORTS
+run real16s_97 --input ../real16s.fa --id 0.97 $ALL $REPORTS
+run real16s_90 --input ../real16s.fa --id 0.9 --rev --allhits --maxaccepts 3 --check_fast $ALL $REPORTS
+
+# Chimera search, de novo and against references.
+CHIME="--report report.txt --reportx reportx.txt --threeway threeway.txt --savechunks chunks.fa --log run.log"
+run chime_denovo --tandor ../chim.fa $CHIME
+run chime_lib --tandor ../chim.fa --lib ../nuclib.fa $CHIME
+run chime_real16s --tandor ../real16s.fa $CHIME
+
+# Guide trees.
+run guide_real16s --guide ../real16s.fa --output tree.nwk --log run.log
+run guide_prot --guide ../protguide.fa --amino --output tree.nwk --log run.log
+
+# Star alignment of the de novo clusters.
+"$exe" --vx2fasta nuc_denovo.t1/r.vx --input nuc.fa --output star_in.fa --quiet || exit 1
+run staralign --staralign ../star_in.fa --output star.fa --log run.log
+run staralign_skips --staralign ../star_in.fa --maxinsert 2 --output star.fa --log run.log
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures differences"
+  exit 1
+fi
+echo "every output equal at --threads 1 $THREADS"
