@@ -128,8 +128,9 @@ template <class T> class Mx;
 // Traceback byte of cell (i, j) for letters i of A and j of B (0-based):
 // bits 0-1 the predecessor state of M(i+1, j+1) (0 M, 1 D, 2 I); bit 4:
 // D(i+1, j) opened from M(i, j); bit 8: I(i, j+1) opened from M(i, j).
-// Column SB holds only bit 4, row SA only bit 8. One per thread.
-extern thread_local Mx<byte> g_TBBit;
+// Column SB holds only bit 4, row SA only bit 8. One per thread, made on
+// the thread's first use.
+Mx<byte> &GetTBBit();
 
 // Start of the path buffer (one per thread).
 extern thread_local char *g_PathBegin;

@@ -1,7 +1,10 @@
 #include "align/dp.h"
 #include "align/mx.h"
 
-thread_local Mx<byte> g_TBBit;
+Mx<byte> &GetTBBit() {
+  static thread_local Mx<byte> TBBit;
+  return TBBit;
+}
 thread_local char *g_PathBegin = nullptr;
 
 // Characters the path buffer holds before its terminating NUL.
@@ -25,7 +28,7 @@ const char *TraceBackBit(unsigned SA, unsigned SB, char State) {
   // Written backwards from the end of the buffer, so no reversal is needed.
   char *PathPtr = g_PathBegin + s_PathCapacity;
   *PathPtr = 0;
-  byte **TB = g_TBBit.m_Data;
+  byte **TB = GetTBBit().m_Data;
   unsigned i = SA;
   unsigned j = SB;
   while (i != 0 || j != 0) {

@@ -38,7 +38,7 @@ static char Fill(const SegPair &SP, const AlnParams &AP, const DiagBox &Box) {
   const byte *B = SP.SeqB + SP.LoB;
   float *MRow = s_MRowBuffer + 1;
   float *DRow = s_DRow;
-  byte **TB = g_TBBit.m_Data;
+  byte **TB = GetTBBit().m_Data;
   const float gB = AP.gB;
   const float eB = AP.eB;
 
@@ -165,7 +165,7 @@ const char *ViterbiFast(const SegPair &SP, const AlnParams &AP) {
   StartTimer(TIMER_ViterbiFast);
   AllocRows(SB);
   PauseTimer(TIMER_ViterbiFast);
-  g_TBBit.Alloc("TBBit", SA + 1, SB + 1);
+  GetTBBit().Alloc("TBBit", SA + 1, SB + 1);
   StartTimer(TIMER_ViterbiFast);
   char State;
   if (!FillViterbiInt(SP, AP, nullptr, State)) State = Fill<false>(SP, AP, DiagBox());
@@ -189,7 +189,7 @@ const char *ViterbiFastBand(const SegPair &SP, const AlnParams &AP,
   StartTimer(TIMER_ViterbiFastBand);
   AllocRows(LB);
   PauseTimer(TIMER_ViterbiFastBand);
-  g_TBBit.Alloc("TBBit", LA + 1, LB + 1);
+  GetTBBit().Alloc("TBBit", LA + 1, LB + 1);
   StartTimer(TIMER_ViterbiFastBand);
   char State;
   if (!FillViterbiInt(SP, AP, &Box, State)) State = Fill<true>(SP, AP, Box);

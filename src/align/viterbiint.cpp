@@ -227,7 +227,7 @@ __attribute__((target("avx2"))) bool FillAVX2(const SegPair &SP, const AlnParams
   int *Mo = s_M + 1;
   int *Mn = s_M2 + 1;
   int *D = s_D;
-  byte **TB = g_TBBit.m_Data;
+  byte **TB = GetTBBit().m_Data;
   const LetterTables Tables(A, SA, B, SB, AP);
   if (!Tables.m_Ok) return false;
   const byte *Codes = s_Codes;

@@ -321,5 +321,5 @@ TEST_F(ViterbiTest, TimersAreLeftStopped) {
   EXPECT_EQ(g_TimerCounts[TIMER_ViterbiFast], Fast0 + 1);
   EXPECT_EQ(g_TimerCounts[TIMER_ViterbiFastBand], Band0 + 1);
   EXPECT_EQ(g_TimerCounts[TIMER_TraceBackBit], TB0 + 2);
-  EXPECT_EQ(MxBase::Get("TBBit"), (MxBase *)&g_TBBit);
+  EXPECT_EQ(MxBase::Get("TBBit"), (MxBase *)&GetTBBit());
 }
