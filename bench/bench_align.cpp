@@ -170,4 +170,4 @@ BENCHMARK(BM_ViterbiFast_Prot400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViterbiFastBand_Prot400_R16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViterbiFastBand_16S_R16)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

@@ -27,9 +27,9 @@ void BM_AlignTrio(benchmark::State &State) {
   TrioData d(unsigned(State.range(0)), 1);
   ChimeraHit Hit;
   for (auto _ : State) {
-    AlignTrio("q", (const byte *)d.Q.c_str(), SIZE(d.Q), "a", (const byte *)d.A.c_str(),
-              SIZE(d.A), d.Path.c_str(), "b", (const byte *)d.B.c_str(), SIZE(d.B),
-              d.Path.c_str(), 90.0, ChimeSettings(), Hit);
+    AlignTrio("q", (const byte *)d.Q.c_str(), SIZE(d.Q), "a", (const byte *)d.A.c_str(), SIZE(d.A),
+              d.Path.c_str(), "b", (const byte *)d.B.c_str(), SIZE(d.B), d.Path.c_str(), 90.0,
+              ChimeSettings(), Hit);
     benchmark::DoNotOptimize(Hit.H);
   }
   State.SetItemsProcessed(State.iterations() * State.range(0));

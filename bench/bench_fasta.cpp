@@ -23,15 +23,17 @@ const unsigned RECORD_COUNT = 42000;
 
 // Writes the generated file once per process; removed at exit.
 std::string MakeFile(unsigned LineLength) {
-  const std::string FileName = (std::filesystem::temp_directory_path() /
-                                ("bench_fasta_" + std::to_string(LineLength) + "_" + std::to_string(std::random_device()()) + ".fa"))
-                                   .string();
+  const std::string FileName =
+      (std::filesystem::temp_directory_path() / ("bench_fasta_" + std::to_string(LineLength) + "_" +
+                                                 std::to_string(std::random_device()()) + ".fa"))
+          .string();
   SeqRandom Rng(1);
   FILE *f = fopen(FileName.c_str(), "wb");
   for (unsigned i = 0; i < RECORD_COUNT; ++i) {
     const unsigned L = 1200 + Rng.Next(400);
     const std::string Seq = RandomSeq(Rng, L, NucleoLetters);
-    fprintf(f, ">NR_%06u.1 Bacterium sp. strain %u 16S ribosomal RNA, partial sequence\n", i, Rng.Next(100000));
+    fprintf(f, ">NR_%06u.1 Bacterium sp. strain %u 16S ribosomal RNA, partial sequence\n", i,
+            Rng.Next(100000));
     for (unsigned Pos = 0; Pos < L; Pos += LineLength) {
       const unsigned n = (L - Pos < LineLength ? L - Pos : LineLength);
       fwrite(Seq.data() + Pos, 1, n, f);
@@ -42,8 +44,7 @@ std::string MakeFile(unsigned LineLength) {
   static std::vector<std::string> ToRemove;
   if (ToRemove.empty())
     atexit([] {
-      for (const std::string &Name : ToRemove)
-        remove(Name.c_str());
+      for (const std::string &Name : ToRemove) remove(Name.c_str());
     });
   ToRemove.push_back(FileName);
   return FileName;
@@ -94,8 +95,7 @@ void BM_SeqDB_OneLine(benchmark::State &State) { ReadWithSeqDB(State, OneLineFil
 void BM_SortDescending(benchmark::State &State) {
   std::mt19937 Rng(2);
   std::vector<unsigned> Keys(220000);
-  for (unsigned &k : Keys)
-    k = 1000 + Rng() % 1000;
+  for (unsigned &k : Keys) k = 1000 + Rng() % 1000;
   std::vector<unsigned> Order;
   for (auto _ : State) {
     SortDescending(Keys, Order);
@@ -104,7 +104,7 @@ void BM_SortDescending(benchmark::State &State) {
   State.SetItemsProcessed(int64_t(State.iterations()) * int64_t(Keys.size()));
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_SFasta_Wrapped80)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SFasta_OneLine)->Unit(benchmark::kMillisecond);

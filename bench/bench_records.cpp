@@ -28,9 +28,7 @@ std::string MakePath(unsigned Length) {
   return Path;
 }
 
-std::string TempName() {
-  return "/tmp/vx_bench_records_" + std::to_string(getpid()) + ".vx";
-}
+std::string TempName() { return "/tmp/vx_bench_records_" + std::to_string(getpid()) + ".vx"; }
 
 void BM_WriteHits(benchmark::State &State) {
   ResetOptionsForTest();

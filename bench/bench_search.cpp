@@ -155,8 +155,8 @@ const std::vector<Pair> &SimilarPairs(Fixture *F) {
   F->U.m_FractId = 0.8;
   SearchHit Best;
   for (const Record *R : F->Queries)
-    if (F->U.Search(R->Label.c_str(), (const byte *)R->Seq.data(), unsigned(R->Seq.size()),
-                    nullptr, Best))
+    if (F->U.Search(R->Label.c_str(), (const byte *)R->Seq.data(), unsigned(R->Seq.size()), nullptr,
+                    Best))
       Pairs.push_back({R, Best.SeedIndex});
   F->U.m_FractId = SavedId;
   return Pairs;

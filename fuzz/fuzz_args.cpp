@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   // "-h", alone or in a group of one-letter options, is --help.
   for (const std::string &Part : Parts)
     for (const std::string &Line : SplitAt(Part, '\n'))
-      if (Line.size() >= 2 && Line[0] == '-' && Line[1] != '-' && Line.find('h') != std::string::npos)
+      if (Line.size() >= 2 && Line[0] == '-' && Line[1] != '-' &&
+          Line.find('h') != std::string::npos)
         return 0;
   const char *FileNames[] = {"a", "b", "c"};
   for (size_t k = 0; k < 3; ++k)

@@ -43,7 +43,8 @@ void CloseStreamsOpenedAfter(unsigned long Count);
 // error inside a timed region leaves set, is cleared, and the streams the
 // body left open are closed: the process would have ended with them, but
 // the fuzzer runs on and would run out of descriptors and memory.
-template <class F> bool RunFatalAware(F Body, std::string *Message = nullptr) {
+template <class F>
+bool RunFatalAware(F Body, std::string *Message = nullptr) {
   const unsigned long Opened = GetFopenCount();
   try {
     Body();

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     size_t Pos = 0;
     for (size_t k = 0; k < Columns; ++k) {
       const char c = HasPath ? Path[k] : 'M';
-      const char Want = (c == 'I') ? '-' : char(c == 'M' ? toupper((byte)Seq[Pos]) : tolower((byte)Seq[Pos]));
+      const char Want =
+          (c == 'I') ? '-' : char(c == 'M' ? toupper((byte)Seq[Pos]) : tolower((byte)Seq[Pos]));
       if (c != 'I') ++Pos;
       if (Row[k] != Want) HarnessFailure("column %zu", k);
     }

@@ -32,7 +32,8 @@ ReadResult ReadAll(const std::string &Path, unsigned Piece) {
           if (n < Piece) break;
         }
         if (In.Read(Buffer.data(), Piece) != 0) HarnessFailure("bytes after the end");
-        if (In.IsFastq() && !r.Text.empty() && r.Text[0] != '>') HarnessFailure("FASTQ text not FASTA");
+        if (In.IsFastq() && !r.Text.empty() && r.Text[0] != '>')
+          HarnessFailure("FASTQ text not FASTA");
       },
       &r.Message);
   return r;
@@ -44,7 +45,8 @@ std::string GzipMembers(const uint8_t *Data, size_t Size, size_t MemberBytes) {
   do {
     const size_t n = (Size - Pos < MemberBytes ? Size - Pos : MemberBytes);
     z_stream z{};
-    if (deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) HarnessFailure("deflateInit2");
+    if (deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      HarnessFailure("deflateInit2");
     std::string Member(deflateBound(&z, uLong(n)) + 32, '\0');
     z.next_in = (Bytef *)(Data + Pos);
     z.avail_in = uInt(n);
@@ -75,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   const ReadResult Whole = ReadAll(Path, 1u << 20);
   const ReadResult Small = ReadAll(Path, Piece);
   if (Whole.Ok != Small.Ok || Whole.Message != Small.Message)
-    HarnessFailure("pieces of %u end otherwise: '%s' / '%s'", Piece, Whole.Message.c_str(), Small.Message.c_str());
+    HarnessFailure("pieces of %u end otherwise: '%s' / '%s'", Piece, Whole.Message.c_str(),
+                   Small.Message.c_str());
   // A fatal error ends the run, so the text read before it is never used.
   if (Whole.Ok && Whole.Text != Small.Text) HarnessFailure("pieces of %u give other text", Piece);
 

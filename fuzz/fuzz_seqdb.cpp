@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
       if (opt_trunclabels && IsFastaWhite(byte(c))) HarnessFailure("label %u not cut", i);
     }
     for (unsigned k = 0; k < L; ++k)
-      if (Seq[k] == '>' || IsFastaWhite(Seq[k])) HarnessFailure("record %u letter 0x%02x", i, Seq[k]);
+      if (Seq[k] == '>' || IsFastaWhite(Seq[k]))
+        HarnessFailure("record %u letter 0x%02x", i, Seq[k]);
     Used += L + LabelLength + 1;
   }
   if (Used > Size - 1) HarnessFailure("%llu bytes used of %zu", (unsigned long long)Used, Size - 1);

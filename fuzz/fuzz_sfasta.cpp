@@ -70,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   const ReadResult Small = ReadAll(Path, Window, GuessFirst);
 
   if (!Whole.Ok) {
-    if (Small.Ok) HarnessFailure("small window accepted what the whole file refused: %s", Whole.Message.c_str());
+    if (Small.Ok)
+      HarnessFailure("small window accepted what the whole file refused: %s",
+                     Whole.Message.c_str());
     return 0;
   }
   if (!Small.Ok) {
@@ -78,12 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
       HarnessFailure("small window failed: %s", Small.Message.c_str());
     if (Small.Records.size() > Whole.Records.size()) HarnessFailure("more records before failure");
     for (size_t i = 0; i < Small.Records.size(); ++i)
-      if (!(Small.Records[i] == Whole.Records[i])) HarnessFailure("record %zu differs before failure", i);
+      if (!(Small.Records[i] == Whole.Records[i]))
+        HarnessFailure("record %zu differs before failure", i);
     return 0;
   }
   if (Small.Nucleo != Whole.Nucleo) HarnessFailure("alphabet guess differs");
   if (Small.Records.size() != Whole.Records.size())
-    HarnessFailure("%zu records through the window, %zu whole", Small.Records.size(), Whole.Records.size());
+    HarnessFailure("%zu records through the window, %zu whole", Small.Records.size(),
+                   Whole.Records.size());
   for (size_t i = 0; i < Small.Records.size(); ++i)
     if (!(Small.Records[i] == Whole.Records[i])) HarnessFailure("record %zu differs", i);
   return 0;

@@ -66,8 +66,7 @@ struct AlnParams {
   // Parameters for aligning the sub-rectangle SP of a larger problem: a
   // terminal side keeps its terminal values only when the segment touches
   // that end of its whole sequence, otherwise it takes the internal values.
-  static void InitFromSegPair(AlnParams &Out, const AlnParams &Params,
-                              const SegPair &SP);
+  static void InitFromSegPair(AlnParams &Out, const AlnParams &Params, const SegPair &SP);
 
   // One open and one extension value for every gap kind.
   bool Is2() const;
@@ -84,8 +83,8 @@ struct AlnParams {
 // negated penalties through the six references it selects: QI, QL, QR for
 // sequence A (Q), TI, TL, TR for sequence B (T). Values the text does not
 // name keep their value. An empty text changes nothing. Errors are fatal.
-void ParseGapStr(const std::string &Str, float &QI, float &QL, float &QR,
-                 float &TI, float &TL, float &TR);
+void ParseGapStr(const std::string &Str, float &QI, float &QL, float &QR, float &TI, float &TL,
+                 float &TR);
 
 // The nucleotide matrix is built once per process, from the scores given to
 // the first nucleotide AlnParams::Init. This

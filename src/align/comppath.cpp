@@ -11,8 +11,8 @@ static void AllocCompBuffer(size_t PathLength) {
   if (PathLength + 1 <= s_CompBufferSize) return;
   const uint64 NewSize = uint64(PathLength) + 4096;
   if (NewSize > UINT_MAX)
-    Die("Out of memory, mymalloc(%llu), curr %.3g bytes\n",
-        (unsigned long long)NewSize, GetMemUseBytes());
+    Die("Out of memory, mymalloc(%llu), curr %.3g bytes\n", (unsigned long long)NewSize,
+        GetMemUseBytes());
   free(s_CompBuffer);
   s_CompBuffer = (char *)mymalloc(unsigned(NewSize));
   s_CompBufferSize = size_t(NewSize);
@@ -43,15 +43,15 @@ namespace {
 
 // Calls Run(letter, count) for each run of the compressed text, with the
 // rules of ExpandPath; fatal for a run longer than a 32-bit length.
-template <class F> void ForEachRun(const char *Compressed, F Run) {
+template <class F>
+void ForEachRun(const char *Compressed, F Run) {
   uint64 Count = 0;
   bool HasCount = false;
   for (const char *p = Compressed; *p != 0; ++p) {
     const char c = *p;
     if (c >= '0' && c <= '9') {
       Count = Count * 10 + unsigned(c - '0');
-      if (Count > UINT_MAX)
-        Die("ExpandPath, run length too long in '%.32s'", Compressed);
+      if (Count > UINT_MAX) Die("ExpandPath, run length too long in '%.32s'", Compressed);
       HasCount = true;
       continue;
     }

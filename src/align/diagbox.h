@@ -12,8 +12,8 @@
 inline unsigned GetDiag(unsigned LA, unsigned i, unsigned j) { return LA - i + j; }
 
 // First (mini, minj) and last (maxi, maxj) cell of diagonal d.
-void GetDiagRange(unsigned LA, unsigned LB, unsigned d, unsigned &mini,
-                  unsigned &minj, unsigned &maxi, unsigned &maxj);
+void GetDiagRange(unsigned LA, unsigned LB, unsigned d, unsigned &mini, unsigned &minj,
+                  unsigned &maxi, unsigned &maxj);
 
 // All cells whose diagonal lies in [dlo, dhi], with the end cells of the two
 // bounding diagonals.

@@ -39,7 +39,7 @@ const uint64 MAX_DP_CELLS = 100000000;
 // segment pair are used as they are at its edges: for an inner segment,
 // derive them with AlnParams::InitFromSegPair first.
 struct SegPair {
-  const char *LabelA = nullptr; // diagnostics only
+  const char *LabelA = nullptr;  // diagnostics only
   const char *LabelB = nullptr;
   const byte *SeqA = nullptr;
   const byte *SeqB = nullptr;
@@ -87,16 +87,15 @@ const char *ViterbiFast(const SegPair &SP, const AlnParams &AP);
 // (GetDiag with LA = SA, LB = SB), lies in [DiagLo, DiagHi]. Both segments
 // must be non-empty and the band must hold the first and the last cell.
 // No size limit of its own: the traceback still takes (SA+1) x (SB+1) bytes.
-const char *ViterbiFastBand(const SegPair &SP, const AlnParams &AP,
-                            unsigned DiagLo, unsigned DiagHi);
+const char *ViterbiFastBand(const SegPair &SP, const AlnParams &AP, unsigned DiagLo,
+                            unsigned DiagHi);
 
 // The band from the diagonal of the start cell (SA) to that of the end cell
 // (SB), widened by Radius on both sides and clipped to the rectangle.
 const char *ViterbiFastBand(const SegPair &SP, const AlnParams &AP, unsigned Radius);
 
 // The band of the radius form.
-void GetBandDiags(unsigned SA, unsigned SB, unsigned Radius, unsigned &DiagLo,
-                  unsigned &DiagHi);
+void GetBandDiags(unsigned SA, unsigned SB, unsigned Radius, unsigned &DiagLo, unsigned &DiagHi);
 
 // ------------------------------------------------------- reference aligners
 // Full-matrix aligners for diagnostics and for checking the production
@@ -105,25 +104,24 @@ void GetBandDiags(unsigned SA, unsigned SB, unsigned Radius, unsigned &DiagLo,
 
 // Matrices "SimpleM", "SimpleD", "SimpleI", "SimpleTBM", "SimpleTBD",
 // "SimpleTBI". Same size limit as ViterbiFast.
-std::string ViterbiSimple(const SegPair &SP, const AlnParams &AP,
-                          float *ptrScore = nullptr);
+std::string ViterbiSimple(const SegPair &SP, const AlnParams &AP, float *ptrScore = nullptr);
 
 // Banded like ViterbiFastBand; matrices "SimpleBandM", ... "SimpleBandTBI".
-std::string ViterbiSimpleBand(const SegPair &SP, const AlnParams &AP,
-                              unsigned DiagLo, unsigned DiagHi,
-                              float *ptrScore = nullptr);
+std::string ViterbiSimpleBand(const SegPair &SP, const AlnParams &AP, unsigned DiagLo,
+                              unsigned DiagHi, float *ptrScore = nullptr);
 
 // Enumerates every path (no D next to I), keeping those whose M columns lie
 // on diagonals in [DiagLo, DiagHi]; the first best path found wins. Best
 // prefix scores per cell and state go to "BruteM", "BruteD", "BruteI".
 // Exponential: small segments only.
-std::string ViterbiBrute(const SegPair &SP, const AlnParams &AP, unsigned DiagLo,
-                         unsigned DiagHi, float *ptrScore = nullptr);
+std::string ViterbiBrute(const SegPair &SP, const AlnParams &AP, unsigned DiagLo, unsigned DiagHi,
+                         float *ptrScore = nullptr);
 
 // ============================================================ internals
 // Shared by ViterbiFast, ViterbiFastBand and TraceBackBit.
 
-template <class T> class Mx;
+template <class T>
+class Mx;
 
 // Traceback byte of cell (i, j) for letters i of A and j of B (0-based):
 // bits 0-1 the predecessor state of M(i+1, j+1) (0 M, 1 D, 2 I); bit 4:

@@ -17,28 +17,28 @@ class SeqDB;
 extern bool g_LogMemGrows;
 
 class MxBase {
-public:
-  std::string m_Name;  // set by every Alloc ("TBBit", "BLOSUM62", ...)
-  std::string m_Alpha; // letters indexing rows and columns; substitution
-                       // matrices only
+ public:
+  std::string m_Name;   // set by every Alloc ("TBBit", "BLOSUM62", ...)
+  std::string m_Alpha;  // letters indexing rows and columns; substitution
+                        // matrices only
   unsigned m_RowCount = 0;
   unsigned m_ColCount = 0;
   unsigned m_AllocatedRowCount = 0;
   unsigned m_AllocatedColCount = 0;
-  const SeqDB *m_SeqDB = nullptr; // sequences labelling rows and columns
-  unsigned m_IdA = UINT_MAX;      // sequence along the rows
-  unsigned m_IdB = UINT_MAX;      // sequence along the columns
+  const SeqDB *m_SeqDB = nullptr;  // sequences labelling rows and columns
+  unsigned m_IdA = UINT_MAX;       // sequence along the rows
+  unsigned m_IdB = UINT_MAX;       // sequence along the columns
 
   // Registry of every live matrix; created on the first registration and
   // released when the last matrix leaves it.
   static std::vector<MxBase *> *m_Matrices;
 
   // Accounting over all matrices.
-  static unsigned m_AllocCount;     // calls of Alloc
-  static unsigned m_ZeroAllocCount; // calls while the matrix had no storage
-  static unsigned m_GrowAllocCount; // calls that replaced storage
-  static double m_TotalBytes;       // GetBytes of all matrices now
-  static double m_MaxTotalBytes;    // largest m_TotalBytes so far
+  static unsigned m_AllocCount;      // calls of Alloc
+  static unsigned m_ZeroAllocCount;  // calls while the matrix had no storage
+  static unsigned m_GrowAllocCount;  // calls that replaced storage
+  static double m_TotalBytes;        // GetBytes of all matrices now
+  static double m_MaxTotalBytes;     // largest m_TotalBytes so far
 
   MxBase();
   virtual ~MxBase();
@@ -55,9 +55,8 @@ public:
   // lengths + 1). Storage grows to a square of the larger dimension + 16 and
   // is otherwise reused without clearing: callers initialise what they read.
   // DB, when given, names the sequences along the rows (IdA) and columns (IdB).
-  void Alloc(const char *Name, unsigned RowCount, unsigned ColCount,
-             const SeqDB *DB = nullptr, unsigned IdA = UINT_MAX,
-             unsigned IdB = UINT_MAX);
+  void Alloc(const char *Name, unsigned RowCount, unsigned ColCount, const SeqDB *DB = nullptr,
+             unsigned IdA = UINT_MAX, unsigned IdB = UINT_MAX);
 
   // Dump to the log. Opts bit 1: natural logarithm of each value; bit 2:
   // its exponential.
@@ -85,8 +84,9 @@ const char *MxFloatToStr(float Value);
 
 // Rows of T, each a separate block, so an inner loop fetches a row pointer
 // once per DP row.
-template <class T> class Mx : public MxBase {
-public:
+template <class T>
+class Mx : public MxBase {
+ public:
   T **m_Data = nullptr;
 
   ~Mx() override {
@@ -97,8 +97,7 @@ public:
   unsigned GetTypeSize() const override { return sizeof(T); }
 
   double GetBytes() const override {
-    return double(m_AllocatedRowCount) * double(m_AllocatedColCount) *
-               double(GetTypeSize()) +
+    return double(m_AllocatedRowCount) * double(m_AllocatedColCount) * double(GetTypeSize()) +
            8.0 * double(m_AllocatedRowCount);
   }
 
@@ -127,24 +126,27 @@ public:
 // the 32-bit allocator; otherwise mymalloc.
 void *MxMalloc(uint64 Bytes);
 
-void MxLogAllocData(unsigned RowCount, unsigned ColCount, double Bytes,
-                    const std::string &Name);
+void MxLogAllocData(unsigned RowCount, unsigned ColCount, double Bytes, const std::string &Name);
 
-template <class T> void Mx<T>::AllocData(unsigned RowCount, unsigned ColCount) {
+template <class T>
+void Mx<T>::AllocData(unsigned RowCount, unsigned ColCount) {
   if (g_LogMemGrows)
     MxLogAllocData(RowCount, ColCount,
-                   double(RowCount) * double(ColCount) * sizeof(T) +
-                       8.0 * double(RowCount),
+                   double(RowCount) * double(ColCount) * sizeof(T) + 8.0 * double(RowCount),
                    m_Name);
   m_Data = (T **)MxMalloc(uint64(RowCount) * sizeof(T *));
-  for (unsigned i = 0; i < RowCount; ++i)
-    m_Data[i] = (T *)MxMalloc(uint64(ColCount) * sizeof(T));
+  for (unsigned i = 0; i < RowCount; ++i) m_Data[i] = (T *)MxMalloc(uint64(ColCount) * sizeof(T));
   m_AllocatedRowCount = RowCount;
   m_AllocatedColCount = ColCount;
 }
 
-template <> const char *Mx<float>::GetAsStr(unsigned i, unsigned j) const;
-template <> const char *Mx<double>::GetAsStr(unsigned i, unsigned j) const;
-template <> const char *Mx<unsigned char>::GetAsStr(unsigned i, unsigned j) const;
-template <> const char *Mx<char>::GetAsStr(unsigned i, unsigned j) const;
-template <> const char *Mx<bool>::GetAsStr(unsigned i, unsigned j) const;
+template <>
+const char *Mx<float>::GetAsStr(unsigned i, unsigned j) const;
+template <>
+const char *Mx<double>::GetAsStr(unsigned i, unsigned j) const;
+template <>
+const char *Mx<unsigned char>::GetAsStr(unsigned i, unsigned j) const;
+template <>
+const char *Mx<char>::GetAsStr(unsigned i, unsigned j) const;
+template <>
+const char *Mx<bool>::GetAsStr(unsigned i, unsigned j) const;

@@ -2,8 +2,8 @@
 
 static inline byte ToUpper(byte c) { return (c >= 'a' && c <= 'z') ? byte(c - 32) : c; }
 
-float ScorePath(const byte *A, unsigned SA, const byte *B, unsigned SB,
-                const AlnParams &AP, const char *Path) {
+float ScorePath(const byte *A, unsigned SA, const byte *B, unsigned SB, const AlnParams &AP,
+                const char *Path) {
   float Score = 0;
   unsigned i = 0;
   unsigned j = 0;

@@ -12,8 +12,8 @@
 // left terminal values before the first letter of the gapped sequence and
 // the right terminal values after its last. The path must cover both
 // segments exactly (fatal otherwise).
-float ScorePath(const byte *A, unsigned SA, const byte *B, unsigned SB,
-                const AlnParams &AP, const char *Path);
+float ScorePath(const byte *A, unsigned SA, const byte *B, unsigned SB, const AlnParams &AP,
+                const char *Path);
 
 // Identical aligned letters (case ignored) over the length of the shorter
 // aligned sequence; A and B point at the first aligned letters. 0 for a null

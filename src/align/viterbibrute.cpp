@@ -66,10 +66,10 @@ struct BruteSearch {
   }
 };
 
-} // namespace
+}  // namespace
 
-std::string ViterbiBrute(const SegPair &SP, const AlnParams &AP, unsigned DiagLo,
-                         unsigned DiagHi, float *ptrScore) {
+std::string ViterbiBrute(const SegPair &SP, const AlnParams &AP, unsigned DiagLo, unsigned DiagHi,
+                         float *ptrScore) {
   AssertSegPair(SP);
   const unsigned SA = SP.SA;
   const unsigned SB = SP.SB;

@@ -26,11 +26,11 @@ const int FiniteMin = -(1 << 28);
 const int MaxSubst = 256;
 
 // Integer rows (per thread), grown only, with room for one vector past the last column.
-thread_local int *s_M = nullptr;   // M rows (two, the one read and the one written), each
-thread_local int *s_M2 = nullptr;  // with one slot before column 0
-thread_local int *s_D = nullptr;   // D row
-thread_local int *s_Mt = nullptr;  // the M values the current row reads
-thread_local int *s_I = nullptr;   // I values of the current row
+thread_local int *s_M = nullptr;       // M rows (two, the one read and the one written), each
+thread_local int *s_M2 = nullptr;      // with one slot before column 0
+thread_local int *s_D = nullptr;       // D row
+thread_local int *s_Mt = nullptr;      // the M values the current row reads
+thread_local int *s_I = nullptr;       // I values of the current row
 thread_local byte *s_Codes = nullptr;  // letter code of every column of B
 thread_local unsigned s_Capacity = 0;
 
@@ -158,10 +158,11 @@ inline void IntCell(int M0, int D0, int I0, int S, int gBj, int eBj, int gAi, in
 
 // Eight cells j .. j+7 of one row. The substitution scores come from the
 // row's table of 32 values indexed by the letter codes of B.
-__attribute__((target("avx2"))) inline void VectorCells(
-    __m256i M0, __m256i I0, int *NewM, int *D, const int *Table, unsigned CodeCount,
-    const byte *Codes, byte *TBRow, unsigned j, __m256i gBv, __m256i eBv, __m256i gAv,
-    __m256i eAv) {
+__attribute__((target("avx2"))) inline void VectorCells(__m256i M0, __m256i I0, int *NewM, int *D,
+                                                        const int *Table, unsigned CodeCount,
+                                                        const byte *Codes, byte *TBRow, unsigned j,
+                                                        __m256i gBv, __m256i eBv, __m256i gAv,
+                                                        __m256i eAv) {
   int *M = NewM;
   const __m256i D0 = _mm256_loadu_si256((const __m256i *)(D + j));
 
@@ -202,18 +203,17 @@ __attribute__((target("avx2"))) inline void VectorCells(
   tb = _mm256_or_si256(tb, _mm256_andnot_si256(DExtends, _mm256_set1_epi32(4)));
   tb = _mm256_or_si256(tb, _mm256_andnot_si256(IExtends, _mm256_set1_epi32(8)));
   // Byte 0 of every lane, four from each half.
-  const __m256i Pick = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                        -1, 0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                        -1, -1);
+  const __m256i Pick =
+      _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1,
+                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   const __m256i Packed = _mm256_shuffle_epi8(tb, Pick);
-  const __m128i Bytes = _mm_unpacklo_epi32(_mm256_castsi256_si128(Packed),
-                                           _mm256_extracti128_si256(Packed, 1));
+  const __m128i Bytes =
+      _mm_unpacklo_epi32(_mm256_castsi256_si128(Packed), _mm256_extracti128_si256(Packed, 1));
   _mm_storel_epi64((__m128i *)(TBRow + j), Bytes);
 }
 
 __attribute__((target("avx2"))) bool FillAVX2(const SegPair &SP, const AlnParams &AP,
-                                              const DiagBox *Box, const IntGaps &G,
-                                              char &State) {
+                                              const DiagBox *Box, const IntGaps &G, char &State) {
   const unsigned SA = SP.SA;
   const unsigned SB = SP.SB;
   const byte *A = SP.SeqA + SP.LoA;
@@ -293,8 +293,8 @@ __attribute__((target("avx2"))) bool FillAVX2(const SegPair &SP, const AlnParams
       const int M0 = (j == s) ? FirstM : Mo[j];
       int NewM, NewD;
       byte tb;
-      IntCell(M0, D[j], Ij, Table[Codes[j]], j == 0 ? G.gBL : G.gB, j == 0 ? G.eBL : G.eB, gAi,
-              eAi, NewM, NewD, tb);
+      IntCell(M0, D[j], Ij, Table[Codes[j]], j == 0 ? G.gBL : G.gB, j == 0 ? G.eBL : G.eB, gAi, eAi,
+              NewM, NewD, tb);
       Mn[j + 1] = NewM;
       D[j] = NewD;
       TBRow[j] = tb;

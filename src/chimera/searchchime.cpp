@@ -71,8 +71,8 @@ void ChimeSearch::SearchChunks(const char *QLabel, const byte *Q, unsigned QL) {
 }
 
 void ChimeSearch::SearchChunks(Searcher &Refs, std::vector<ChunkRange> &Chunks,
-                               std::vector<unsigned> &CandSet, FILE *SaveChunks,
-                               const char *QLabel, const byte *Q, unsigned QL) const {
+                               std::vector<unsigned> &CandSet, FILE *SaveChunks, const char *QLabel,
+                               const byte *Q, unsigned QL) const {
   CandSet.clear();
   GetChunkRanges(QL, m_S, Chunks);
   SearchHit Best;
@@ -88,8 +88,7 @@ void ChimeSearch::SearchChunks(Searcher &Refs, std::vector<ChunkRange> &Chunks,
   }
 }
 
-void ChimeSearch::SearchQuery(const char *QLabel, const byte *Q, unsigned QL,
-                              ChimeraHit &Hit) {
+void ChimeSearch::SearchQuery(const char *QLabel, const byte *Q, unsigned QL, ChimeraHit &Hit) {
   SearchQuery(m_Refs, m_PWA, m_Chunks, m_CandSet, m_Cands, m_Out, QLabel, Q, QL, Hit);
 }
 
@@ -190,9 +189,9 @@ void SearchChimeBlock(const ChimeSearch &CS, ChimeScratch *Scratch, unsigned Thr
 
 void LogChimeHit(const ChimeraHit &Hit, double MinH) {
   Log("%c Q=%s A=%s B=%s L=%u+/%u-/%u=/%u? R=%u+/%u-/%u=/%u? Div=%.3f H=%.4f\n",
-      Hit.H >= MinH ? 'Y' : 'n', Hit.QLabel.c_str(), Hit.ALabel.c_str(),
-      Hit.BLabel.c_str(), Hit.LeftYes, Hit.LeftNo, Hit.LeftAgainst, Hit.LeftAbstain,
-      Hit.RightYes, Hit.RightNo, Hit.RightAgainst, Hit.RightAbstain, Hit.Div, Hit.H);
+      Hit.H >= MinH ? 'Y' : 'n', Hit.QLabel.c_str(), Hit.ALabel.c_str(), Hit.BLabel.c_str(),
+      Hit.LeftYes, Hit.LeftNo, Hit.LeftAgainst, Hit.LeftAbstain, Hit.RightYes, Hit.RightNo,
+      Hit.RightAgainst, Hit.RightAbstain, Hit.Div, Hit.H);
 }
 
 void SortChimeHits(const std::vector<ChimeraHit> &Hits, std::vector<unsigned> &Order) {
@@ -227,8 +226,8 @@ void WriteChimeReport(FILE *f, const std::vector<ChimeraHit> &Hits,
     snprintf(Votes, sizeof(Votes), "A%u/b%u/N%u/?%u", Hit.LeftYes, Hit.LeftNo, Hit.LeftAgainst,
              Hit.LeftAbstain);
     fprintf(f, "  %12s", Votes);
-    snprintf(Votes, sizeof(Votes), "B%u/a%u/N%u/?%u", Hit.RightYes, Hit.RightNo,
-             Hit.RightAgainst, Hit.RightAbstain);
+    snprintf(Votes, sizeof(Votes), "B%u/a%u/N%u/?%u", Hit.RightYes, Hit.RightNo, Hit.RightAgainst,
+             Hit.RightAbstain);
     fprintf(f, "  %12s", Votes);
     fprintf(f, "  %5.1f%%", IdP);
     fprintf(f, "  %5.1f%%", Hit.PctIdQT);
@@ -248,6 +247,5 @@ void WriteChimeReport(FILE *f, const std::vector<ChimeraHit> &Hits,
   if (LineCount == 0) return;
   Log("\n");
   Log("@TANDOR;Input=%s;Ref=%s;N=%u;Hits=%u;Pct=%.1f%%\n", QueryFileName.c_str(),
-      RefFileName.c_str(),
-      LineCount, HitCount, 100.0 * HitCount / LineCount);
+      RefFileName.c_str(), LineCount, HitCount, 100.0 * HitCount / LineCount);
 }

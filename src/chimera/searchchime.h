@@ -47,12 +47,12 @@ struct ChimeScratch {
 // SeedStore) and the settings are shared and only read.
 class ChimeSearch {
  public:
-  Ultra m_Refs;            // reference seeds, searched at identity 0.7
-  PWA m_PWA;               // candidate alignments
-  AlnParams m_AP;          // for the candidate alignments
-  AlnHeuristics m_AH;      // all zero: full dynamic programming, no band
+  Ultra m_Refs;        // reference seeds, searched at identity 0.7
+  PWA m_PWA;           // candidate alignments
+  AlnParams m_AP;      // for the candidate alignments
+  AlnHeuristics m_AH;  // all zero: full dynamic programming, no band
   ChimeSettings m_S;
-  ChimeOutputs m_Out;      // borrowed: the command opens and closes them
+  ChimeOutputs m_Out;  // borrowed: the command opens and closes them
 
   std::vector<ChunkRange> m_Chunks;  // of the current query
   std::vector<unsigned> m_CandSet;   // seed indexes, ascending, no duplicates
@@ -86,13 +86,11 @@ class ChimeSearch {
                    unsigned QL, ChimeraHit &Hit) const;
 
  private:
-  void SearchChunks(Searcher &Refs, std::vector<ChunkRange> &Chunks,
-                    std::vector<unsigned> &CandSet, FILE *SaveChunks, const char *QLabel,
-                    const byte *Q, unsigned QL) const;
+  void SearchChunks(Searcher &Refs, std::vector<ChunkRange> &Chunks, std::vector<unsigned> &CandSet,
+                    FILE *SaveChunks, const char *QLabel, const byte *Q, unsigned QL) const;
   void SearchQuery(Searcher &Refs, PWA &Aligner, std::vector<ChunkRange> &Chunks,
-                   std::vector<unsigned> &CandSet, ChimeCandidates &Cands,
-                   const ChimeOutputs &Out, const char *QLabel, const byte *Q, unsigned QL,
-                   ChimeraHit &Hit) const;
+                   std::vector<unsigned> &CandSet, ChimeCandidates &Cands, const ChimeOutputs &Out,
+                   const char *QLabel, const byte *Q, unsigned QL, ChimeraHit &Hit) const;
 };
 
 // A query of a block searched in parallel, with what its search wrote to

@@ -152,10 +152,10 @@ void ScoreTrio(const std::string &QLabel, const std::string &Q3, const std::stri
   // 0/0 (both zero) and x/0 count as reaching it.
   const double Gain = Hit.PctIdQM / Hit.PctIdQT;
   if (std::isnan(Gain) || Gain >= 1.005) {
-    const double SupportL = VoteSupport(
-        Hit.LeftYes, Hit.LeftNo + Hit.LeftAgainst + Hit.LeftAbstain, S.MinT);
-    const double SupportR = VoteSupport(
-        Hit.RightYes, Hit.RightNo + Hit.RightAgainst + Hit.RightAbstain, S.MinT);
+    const double SupportL =
+        VoteSupport(Hit.LeftYes, Hit.LeftNo + Hit.LeftAgainst + Hit.LeftAbstain, S.MinT);
+    const double SupportR =
+        VoteSupport(Hit.RightYes, Hit.RightNo + Hit.RightAgainst + Hit.RightAbstain, S.MinT);
     // 101, not 100: a model of 100% identity divides by 1.
     Hit.H = (101.0 - std::max(Hit.PctIdQA, Hit.PctIdQB)) / (101.0 - Hit.PctIdQM) *
             std::min(SupportL, SupportR);
@@ -241,9 +241,9 @@ bool SearchParentPairs(const ChimeSettings &S, const ChimeOutputs &Out, double P
     asserta(P1 != UINT_MAX && P2 != UINT_MAX, "tandor2", __LINE__);
     if (Out.ThreeWay != nullptr) WriteThreeWay(Out.ThreeWay, QLabel, Q, QL, Cands, P1, P2);
     if (Hit.H >= S.MinH && Out.ReportX != nullptr)
-      WriteChimeReportX(Out.ReportX, Hit, Q, QL, Cands.PLabels[P1], Cands.PSeqs[P1],
-                        Cands.PLs[P1], Cands.Paths[P1].c_str(), Cands.PLabels[P2],
-                        Cands.PSeqs[P2], Cands.PLs[P2], Cands.Paths[P2].c_str());
+      WriteChimeReportX(Out.ReportX, Hit, Q, QL, Cands.PLabels[P1], Cands.PSeqs[P1], Cands.PLs[P1],
+                        Cands.Paths[P1].c_str(), Cands.PLabels[P2], Cands.PSeqs[P2], Cands.PLs[P2],
+                        Cands.Paths[P2].c_str());
   }
   return Hit.H > 0;
 }

@@ -28,14 +28,14 @@ void ShowProgress(const ClusterRunCounts &C, unsigned Pos, unsigned Total, unsig
                   const std::string &Read) {
   double PctMatched = C.Seqs == 0 ? 0.0 : 100.0 * C.Matched / C.Seqs;
   if (opt_libonly)
-    ProgressStep(Pos, Total, "%s%.1f%% matched to lib at %.1f%%, id %.1f%%", Read.c_str(), PctMatched,
-                 opt_id * 100, AvgFractIdPct(C));
+    ProgressStep(Pos, Total, "%s%.1f%% matched to lib at %.1f%%, id %.1f%%", Read.c_str(),
+                 PctMatched, opt_id * 100, AvgFractIdPct(C));
   else if (!opt_lib.empty())
-    ProgressStep(Pos, Total, "%s%.1f%% matched, %u new clusters at %.1f%%", Read.c_str(), PctMatched,
-                 C.NewSeeds, opt_id * 100);
+    ProgressStep(Pos, Total, "%s%.1f%% matched, %u new clusters at %.1f%%", Read.c_str(),
+                 PctMatched, C.NewSeeds, opt_id * 100);
   else
-    ProgressStep(Pos, Total, "%s%u clusters at %.1f%%, size %.1f, id %.1f%%", Read.c_str(), ClusterCount,
-                 opt_id * 100, AvgClusterSize(C), AvgFractIdPct(C));
+    ProgressStep(Pos, Total, "%s%u clusters at %.1f%%, size %.1f, id %.1f%%", Read.c_str(),
+                 ClusterCount, opt_id * 100, AvgClusterSize(C), AvgFractIdPct(C));
 }
 
 // InputTotal: the progress total of the main input, whose line starts here.

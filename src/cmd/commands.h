@@ -10,18 +10,18 @@
 
 #include "frame/myutils.h"
 
-void CmdQuarn();        // --quarn      chimera vote statistic
-void CmdTandor();       // --tandor     chimera search
-void CmdSortVX();       // --sortvx     sort cluster records by cluster number
-void CmdVX2Clstr();     // --vx2clstr   cluster records to cluster listing
-void CmdClstr2VX();     // --clstr2vx   cluster listing to cluster records
-void CmdVX2Fasta();     // --vx2fasta   cluster records to annotated FASTA
-void CmdStarAlign();    // --staralign  star alignment of clusters
-void CmdCluster();      // --input      clustering and library search
-void CmdTest();         // --test       self-test
-void CmdSort();         // --sort       sort by length
-void CmdMergeSort();    // --mergesort  external merge sort
-void CmdGuide();        // --guide      guide tree
+void CmdQuarn();      // --quarn      chimera vote statistic
+void CmdTandor();     // --tandor     chimera search
+void CmdSortVX();     // --sortvx     sort cluster records by cluster number
+void CmdVX2Clstr();   // --vx2clstr   cluster records to cluster listing
+void CmdClstr2VX();   // --clstr2vx   cluster listing to cluster records
+void CmdVX2Fasta();   // --vx2fasta   cluster records to annotated FASTA
+void CmdStarAlign();  // --staralign  star alignment of clusters
+void CmdCluster();    // --input      clustering and library search
+void CmdTest();       // --test       self-test
+void CmdSort();       // --sort       sort by length
+void CmdMergeSort();  // --mergesort  external merge sort
+void CmdGuide();      // --guide      guide tree
 
 // Every command in dispatch order: the first whose option is given runs.
 extern const CommandDef g_Commands[];

@@ -11,10 +11,8 @@
 #include "seqs/mergesort.h"
 
 void CmdMergeSort() {
-  if (opt_mergesort.empty())
-    Die("Missing --mergesort");
-  if (opt_output.empty())
-    Die("Missing --output");
+  if (opt_mergesort.empty()) Die("Missing --mergesort");
+  if (opt_output.empty()) Die("Missing --output");
 
   unsigned PartBytes = GetSplitBytes(opt_split);
   if (opt_split > 2000)
@@ -50,8 +48,7 @@ void CmdMergeSort() {
     WriteOneLineRecord(fOut, XS.GetLabel(), XS.GetSeq(), XS.GetSeqLength());
     XS.Advance();
     ++WrittenCount;
-    if (WrittenCount % 10000 == 0)
-      Progress("%u seqs written\r", WrittenCount);
+    if (WrittenCount % 10000 == 0) Progress("%u seqs written\r", WrittenCount);
   }
   XS.Finish();
   CloseOutputFile(fOut, opt_output);

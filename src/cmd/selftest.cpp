@@ -39,7 +39,9 @@ std::string RandomSeq(unsigned L) { return ::RandomSeq(g_Rng, L, Letters()); }
 
 // A relative of A: about Pct% of its letters substituted, inserted or
 // deleted. At least one letter remains.
-std::string Mutate(const std::string &A, unsigned Pct) { return ::Mutate(g_Rng, A, Pct, Letters()); }
+std::string Mutate(const std::string &A, unsigned Pct) {
+  return ::Mutate(g_Rng, A, Pct, Letters());
+}
 
 // A random pair: half related (up to 30% changes), half unrelated.
 void RandomPair(unsigned MaxLength, std::string &A, std::string &B) {
@@ -56,11 +58,11 @@ SegPair WholePair(const std::string &A, const std::string &B) {
   return MakeWholeSegPair("A", Bytes(A), unsigned(A.size()), "B", Bytes(B), unsigned(B.size()));
 }
 
-std::string Describe(const std::string &A, const std::string &B) {
-  return "A=" + A + " B=" + B;
-}
+std::string Describe(const std::string &A, const std::string &B) { return "A=" + A + " B=" + B; }
 
-bool SameScore(float x, float y) { return std::fabs(x - y) <= 1e-3f * std::max(1.0f, std::fabs(y)); }
+bool SameScore(float x, float y) {
+  return std::fabs(x - y) <= 1e-3f * std::max(1.0f, std::fabs(y));
+}
 
 // Empty when Path is a global path over SA x SB with no D next to I.
 std::string PathError(const std::string &Path, unsigned SA, unsigned SB) {
@@ -119,7 +121,8 @@ bool CheckFastVsSimple(CheckContext &Ctx) {
     ViterbiSimple(SP, AP, &SimpleScore);
     const std::string Err = PathError(Fast, SP.SA, SP.SB);
     if (!Err.empty()) return Ctx.Fail("ViterbiFast path " + Err + ", " + Describe(A, B));
-    const float FastScore = ScorePath(SP.SeqA + SP.LoA, SP.SA, SP.SeqB + SP.LoB, SP.SB, AP, Fast.c_str());
+    const float FastScore =
+        ScorePath(SP.SeqA + SP.LoA, SP.SA, SP.SeqB + SP.LoB, SP.SB, AP, Fast.c_str());
     if (!SameScore(FastScore, SimpleScore))
       return Ctx.Fail("ViterbiFast scores " + std::to_string(FastScore) + ", ViterbiSimple " +
                       std::to_string(SimpleScore) + ", " + Describe(A, B));
@@ -156,8 +159,8 @@ bool CheckBandVsSimpleBand(CheckContext &Ctx) {
     const std::string Fast = ViterbiFastBand(SP, Ctx.AP, DiagLo, DiagHi);
     float SimpleScore = 0;
     ViterbiSimpleBand(SP, Ctx.AP, DiagLo, DiagHi, &SimpleScore);
-    const std::string Where = ", band " + std::to_string(DiagLo) + "-" + std::to_string(DiagHi) +
-                              ", " + Describe(A, B);
+    const std::string Where =
+        ", band " + std::to_string(DiagLo) + "-" + std::to_string(DiagHi) + ", " + Describe(A, B);
     const std::string Err = PathError(Fast, SP.SA, SP.SB);
     if (!Err.empty()) return Ctx.Fail("ViterbiFastBand path " + Err + Where);
     const DiagBox Box(SP.SA, SP.SB, DiagLo, DiagHi);
@@ -200,7 +203,8 @@ bool CheckPWAWithoutHeuristics(CheckContext &Ctx) {
     Aligner.SetQuery("A", SP.SeqA, SP.LA);
     Aligner.SetTarget("B", SP.SeqB, SP.LB);
     const char *Path = Aligner.Align(Ctx.AP, None);
-    if (Path == nullptr) return Ctx.Fail("PWA rejected a pair without heuristics, " + Describe(A, B));
+    if (Path == nullptr)
+      return Ctx.Fail("PWA rejected a pair without heuristics, " + Describe(A, B));
     if (Full != Path)
       return Ctx.Fail(std::string("PWA ") + Path + ", ViterbiFast " + Full + ", " + Describe(A, B));
   }
@@ -225,7 +229,8 @@ bool CheckPWAWithHeuristics(CheckContext &Ctx) {
     Aligner.SetQuery("A", SP.SeqA, SP.LA);
     Aligner.SetTarget("B", SP.SeqB, SP.LB);
     const char *p = Aligner.Align(Ctx.AP, AH);
-    if (p == nullptr) return Ctx.Fail("PWA rejected a pair with no identity threshold, " + Describe(A, B));
+    if (p == nullptr)
+      return Ctx.Fail("PWA rejected a pair with no identity threshold, " + Describe(A, B));
     const std::string Path = p;
     const std::string Err = PathError(Path, SP.SA, SP.SB);
     if (!Err.empty()) return Ctx.Fail("PWA path " + Err + ", " + Describe(A, B));
@@ -272,17 +277,19 @@ bool CheckDiagBox(CheckContext &Ctx) {
     // With both end cells inside, as the banded aligner requires, each row's
     // range is exactly the band; otherwise it still covers every band cell.
     const bool Exact = Box.InBox(0, 0) && Box.InBox(LA - 1, LB - 1);
-    const std::string Where = "LA=" + std::to_string(LA) + " LB=" + std::to_string(LB) +
-                              " band " + std::to_string(DiagLo) + "-" + std::to_string(DiagHi);
+    const std::string Where = "LA=" + std::to_string(LA) + " LB=" + std::to_string(LB) + " band " +
+                              std::to_string(DiagLo) + "-" + std::to_string(DiagHi);
     for (unsigned i = 0; i < LA; ++i) {
       unsigned Startj, Endj;
       Box.GetRange_j(i, Startj, Endj);
       for (unsigned j = 0; j < LB; ++j) {
         const bool InRange = j >= Startj && j < Endj;
         if (Box.InBox(i, j) && !InRange)
-          return Ctx.Fail("GetRange_j misses cell (" + std::to_string(i) + "," + std::to_string(j) + ") " + Where);
+          return Ctx.Fail("GetRange_j misses cell (" + std::to_string(i) + "," + std::to_string(j) +
+                          ") " + Where);
         if (Exact && InRange && !Box.InBox(i, j))
-          return Ctx.Fail("GetRange_j holds cell (" + std::to_string(i) + "," + std::to_string(j) + ") " + Where);
+          return Ctx.Fail("GetRange_j holds cell (" + std::to_string(i) + "," + std::to_string(j) +
+                          ") " + Where);
       }
     }
   }
@@ -319,7 +326,8 @@ std::string CompareRecords(const std::vector<Record> &Want, const std::vector<Re
     return std::to_string(Got.size()) + " records, expected " + std::to_string(Want.size());
   for (size_t k = 0; k < Want.size(); ++k) {
     if (Got[k].Label != Want[k].Label)
-      return "record " + std::to_string(k) + " label '" + Got[k].Label + "', expected '" + Want[k].Label + "'";
+      return "record " + std::to_string(k) + " label '" + Got[k].Label + "', expected '" +
+             Want[k].Label + "'";
     if (Got[k].Seq != Want[k].Seq) return "record " + std::to_string(k) + " letters differ";
   }
   return "";
@@ -353,7 +361,7 @@ bool CheckSeqDBGrammar(CheckContext &Ctx) {
   // and a header in the middle of a letter line.
   const std::string Text = ">a\r\nACGT\r\n>x y\tz\nAC GT\n\n>p\nac>q\nGG\nT\n";
   const std::vector<Record> Want = {
-    {"a", "ACGT"}, {KeptLabel("x y z"), "ACGT"}, {"p", "ac"}, {"q", "GGT"}};
+      {"a", "ACGT"}, {KeptLabel("x y z"), "ACGT"}, {"p", "ac"}, {"q", "GGT"}};
   ScratchFile File(Text);
   const std::string Err = CompareRecords(Want, ReadSeqDB(File.Name));
   if (!Err.empty()) return Ctx.Fail("SeqDB: " + Err);
@@ -390,8 +398,9 @@ double BinomialTail(unsigned y, unsigned n, double p) {
   const unsigned Trials = y + n + 1;
   double Sum = 0;
   for (unsigned s = y + 1; s <= Trials; ++s)
-    Sum += std::exp(std::lgamma(Trials + 1.0) - std::lgamma(s + 1.0) - std::lgamma(Trials - s + 1.0) +
-                    s * std::log(p) + (Trials - s) * std::log1p(-p));
+    Sum +=
+        std::exp(std::lgamma(Trials + 1.0) - std::lgamma(s + 1.0) - std::lgamma(Trials - s + 1.0) +
+                 s * std::log(p) + (Trials - s) * std::log1p(-p));
   return Sum;
 }
 
@@ -401,10 +410,10 @@ bool CheckVoteSupport(CheckContext &Ctx) {
     double Ratio, Want, Tolerance;
   };
   const Example Examples[] = {
-    {0, 0, 16, 1.0 / 17, 1e-9},
-    {8, 0, 16, 1 - std::pow(16.0 / 17, 9), 1e-9},
-    {10, 2, 16, 0.0373, 5e-5},
-    {0, 8, 16, 8.4e-12, 0.05e-12},
+      {0, 0, 16, 1.0 / 17, 1e-9},
+      {8, 0, 16, 1 - std::pow(16.0 / 17, 9), 1e-9},
+      {10, 2, 16, 0.0373, 5e-5},
+      {0, 8, 16, 8.4e-12, 0.05e-12},
   };
   for (const Example &e : Examples) {
     const double Got = VoteSupport(e.Yes, e.No, e.Ratio);
@@ -418,8 +427,8 @@ bool CheckVoteSupport(CheckContext &Ctx) {
         const double Got = 1 - VoteSupport(Yes, No, Ratio);
         const double Want = BinomialTail(Yes, No, Ratio / (Ratio + 1));
         if (std::fabs(Got - Want) > 1e-9)
-          return Ctx.Fail("1 - VoteSupport(" + std::to_string(Yes) + "," + std::to_string(No) + "," +
-                          std::to_string(Ratio) + ") = " + std::to_string(Got) +
+          return Ctx.Fail("1 - VoteSupport(" + std::to_string(Yes) + "," + std::to_string(No) +
+                          "," + std::to_string(Ratio) + ") = " + std::to_string(Got) +
                           ", binomial tail " + std::to_string(Want));
       }
   return true;
@@ -434,17 +443,17 @@ struct SelfCheck {
 };
 
 const SelfCheck Checks[] = {
-  {"align", "ViterbiFast = ViterbiSimple", CheckFastVsSimple},
-  {"align", "ViterbiFast = ViterbiBrute", CheckFastVsBrute},
-  {"align", "ViterbiFastBand = ViterbiSimpleBand", CheckBandVsSimpleBand},
-  {"align", "ViterbiFastBand, wide band = ViterbiFast", CheckWideBandIsFull},
-  {"align", "PWA, no heuristics = ViterbiFast", CheckPWAWithoutHeuristics},
-  {"align", "PWA, heuristics within the optimum", CheckPWAWithHeuristics},
-  {"band", "GetDiagRange", CheckDiagRanges},
-  {"band", "DiagBox ranges", CheckDiagBox},
-  {"fasta", "SeqDB grammar", CheckSeqDBGrammar},
-  {"fasta", "SeqDB = SFasta, any window", CheckReadersAgree},
-  {"stats", "VoteSupport = binomial tail", CheckVoteSupport},
+    {"align", "ViterbiFast = ViterbiSimple", CheckFastVsSimple},
+    {"align", "ViterbiFast = ViterbiBrute", CheckFastVsBrute},
+    {"align", "ViterbiFastBand = ViterbiSimpleBand", CheckBandVsSimpleBand},
+    {"align", "ViterbiFastBand, wide band = ViterbiFast", CheckWideBandIsFull},
+    {"align", "PWA, no heuristics = ViterbiFast", CheckPWAWithoutHeuristics},
+    {"align", "PWA, heuristics within the optimum", CheckPWAWithHeuristics},
+    {"band", "GetDiagRange", CheckDiagRanges},
+    {"band", "DiagBox ranges", CheckDiagBox},
+    {"fasta", "SeqDB grammar", CheckSeqDBGrammar},
+    {"fasta", "SeqDB = SFasta, any window", CheckReadersAgree},
+    {"stats", "VoteSupport = binomial tail", CheckVoteSupport},
 };
 
 }  // namespace

@@ -8,10 +8,8 @@
 #include "seqs/sortbylength.h"
 
 void CmdSort() {
-  if (opt_sort.empty())
-    Die("Missing --sort");
-  if (opt_output.empty())
-    Die("Missing --output");
+  if (opt_sort.empty()) Die("Missing --sort");
+  if (opt_output.empty()) Die("Missing --output");
 
   SeqDB DB;
   DB.FromFasta(opt_sort);

@@ -134,8 +134,9 @@ void CmdTandor() {
     const std::string &RefFileName = opt_lib.empty() ? opt_tandor : opt_lib;
     SFasta Refs;
     Refs.Open(RefFileName);
-    LoadSeeds(Refs, PROGRESS_TOTAL, RefFileName.c_str(), PROGRESS_TOTAL,
-              [](const char *Label, const byte *Seq, unsigned L) { CS.m_Refs.AddSeed(Label, Seq, L); });
+    LoadSeeds(
+        Refs, PROGRESS_TOTAL, RefFileName.c_str(), PROGRESS_TOTAL,
+        [](const char *Label, const byte *Seq, unsigned L) { CS.m_Refs.AddSeed(Label, Seq, L); });
   }
 
   std::vector<ChimeraHit> Hits;
@@ -145,28 +146,28 @@ void CmdTandor() {
     SearchQueriesInParallel(CS, S, Queries, ThreadCount, Hits, Processed, Found, TooShort, TooLong);
   else
     for (;;) {
-    const byte *Q = Queries.GetNextSeq();
-    if (Q == nullptr) break;
-    ProgressStep(ProgressPos(Queries, 0, PROGRESS_TOTAL), PROGRESS_TOTAL,
-                 "Chimera search %s, %u found (%.1f%%)", opt_tandor.c_str(), Found,
-                 GetPct(Found, Processed));
-    const unsigned QL = Queries.GetSeqLength();
-    if (QL < opt_minlen) {
-      ++TooShort;
-      continue;
+      const byte *Q = Queries.GetNextSeq();
+      if (Q == nullptr) break;
+      ProgressStep(ProgressPos(Queries, 0, PROGRESS_TOTAL), PROGRESS_TOTAL,
+                   "Chimera search %s, %u found (%.1f%%)", opt_tandor.c_str(), Found,
+                   GetPct(Found, Processed));
+      const unsigned QL = Queries.GetSeqLength();
+      if (QL < opt_minlen) {
+        ++TooShort;
+        continue;
+      }
+      if (opt_maxlen != 0 && QL > opt_maxlen) {
+        ++TooLong;
+        continue;
+      }
+      ++Processed;
+      Hits.emplace_back();
+      ChimeraHit &Hit = Hits.back();
+      CS.SearchQuery(Queries.GetLabel(), Q, QL, Hit);
+      Hit.QLabel = Queries.GetLabel();
+      LogChimeHit(Hit, S.MinH);
+      if (Hit.H >= S.MinH) ++Found;
     }
-    if (opt_maxlen != 0 && QL > opt_maxlen) {
-      ++TooLong;
-      continue;
-    }
-    ++Processed;
-    Hits.emplace_back();
-    ChimeraHit &Hit = Hits.back();
-    CS.SearchQuery(Queries.GetLabel(), Q, QL, Hit);
-    Hit.QLabel = Queries.GetLabel();
-    LogChimeHit(Hit, S.MinH);
-    if (Hit.H >= S.MinH) ++Found;
-  }
   ProgressStep(LastPos(PROGRESS_TOTAL), PROGRESS_TOTAL, "Chimera search %s, %u found (%.1f%%)",
                opt_tandor.c_str(), Found, GetPct(Found, Processed));
   Queries.Close();

@@ -93,7 +93,7 @@ void CheckCommandChoice() {
 }
 
 static const char g_UsageText[] =
-R"(Sort sequences by length, use --mergesort for very large files:
+    R"(Sort sequences by length, use --mergesort for very large files:
    vexlin --sort seqs.fasta --output seqs_sorted.fasta
    vexlin --mergesort seqs.fasta --output seqs_sorted.fasta [--split N] [--tmpdir dir]
       --split N is partition size in Mb (default 1000).

@@ -298,7 +298,8 @@ namespace {
 // A pipe, a terminal or a socket cannot be read twice or measured.
 [[noreturn]] void DieNotSeekable(const std::string &FileName) {
   Die("Cannot read %s: it is a pipe or other stream that cannot be searched (seek); give a "
-      "regular file", FileName.c_str());
+      "regular file",
+      FileName.c_str());
 }
 
 // The name a stream was opened under, for messages.
@@ -370,7 +371,8 @@ byte *ReadAllStdioFile(const std::string &FileName, uint64 &FileSize) {
   if (End < 0) Die("ReadAllStdioFile:Error seeking %s", FileName.c_str());
   FileSize = uint64(End);
   byte *Buffer = (byte *)malloc(FileSize == 0 ? 1 : FileSize);
-  if (Buffer == nullptr) Die("ReadAllStdioFile: failed to allocate %s", MemBytesToStr(double(FileSize)));
+  if (Buffer == nullptr)
+    Die("ReadAllStdioFile: failed to allocate %s", MemBytesToStr(double(FileSize)));
   if (lseek(fd, 0, SEEK_SET) != 0) Die("ReadAllStdioFile:Error seeking %s", FileName.c_str());
   // The kernel hands out at most about 2 GB per read; ask again until done.
   uint64 BytesRead = 0;

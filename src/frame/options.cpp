@@ -11,11 +11,21 @@
 #include "myutils.h"
 #include "outfiles.h"
 
-#define FLAG(Name, Short, Help) bool opt_##Name = false; bool optset_##Name = false;
-#define ONOFF(Name, Short, Default, Help) bool opt_##Name = Default; bool optset_##Name = false;
-#define UNS(Name, Short, Default, Min, Max, Help) unsigned opt_##Name = Default; bool optset_##Name = false;
-#define STR(Name, Short, Default, Help) std::string opt_##Name = Default; bool optset_##Name = false;
-#define FLT(Name, Short, Default, Min, Max, Help) double opt_##Name = Default; bool optset_##Name = false;
+#define FLAG(Name, Short, Help) \
+  bool opt_##Name = false;      \
+  bool optset_##Name = false;
+#define ONOFF(Name, Short, Default, Help) \
+  bool opt_##Name = Default;              \
+  bool optset_##Name = false;
+#define UNS(Name, Short, Default, Min, Max, Help) \
+  unsigned opt_##Name = Default;                  \
+  bool optset_##Name = false;
+#define STR(Name, Short, Default, Help) \
+  std::string opt_##Name = Default;     \
+  bool optset_##Name = false;
+#define FLT(Name, Short, Default, Min, Max, Help) \
+  double opt_##Name = Default;                    \
+  bool optset_##Name = false;
 #include "myopts.h"
 
 namespace {
@@ -111,7 +121,8 @@ OptionDef *LookupShortOption(char ch) {
 void AddOption(OptionDef &Def) {
   if (Def.ShortName.size() != 1)
     Die("Option --%s has invalid short name (must be one character)", Def.LongName.c_str());
-  if (LookupOption(Def.LongName, false) != nullptr) Die("Option --%s defined twice", Def.LongName.c_str());
+  if (LookupOption(Def.LongName, false) != nullptr)
+    Die("Option --%s defined twice", Def.LongName.c_str());
   *Def.Given = false;
   g_Options[Def.LongName] = Def;
 }
@@ -168,11 +179,16 @@ void DefineFloat(const char *Name, const char *Short, double Default, double Min
 
 void RegisterOptions() {
   g_Options.clear();
-#define FLAG(Name, Short, Help) DefineFlag(#Name, Short, false, Help, &opt_##Name, &optset_##Name, KIND_Flag);
-#define ONOFF(Name, Short, Default, Help) DefineFlag(#Name, Short, Default, Help, &opt_##Name, &optset_##Name, KIND_OnOff);
-#define UNS(Name, Short, Default, Min, Max, Help) DefineUns(#Name, Short, Default, Min, Max, Help, &opt_##Name, &optset_##Name);
-#define STR(Name, Short, Default, Help) DefineStr(#Name, Short, Default, Help, &opt_##Name, &optset_##Name);
-#define FLT(Name, Short, Default, Min, Max, Help) DefineFloat(#Name, Short, Default, Min, Max, Help, &opt_##Name, &optset_##Name);
+#define FLAG(Name, Short, Help) \
+  DefineFlag(#Name, Short, false, Help, &opt_##Name, &optset_##Name, KIND_Flag);
+#define ONOFF(Name, Short, Default, Help) \
+  DefineFlag(#Name, Short, Default, Help, &opt_##Name, &optset_##Name, KIND_OnOff);
+#define UNS(Name, Short, Default, Min, Max, Help) \
+  DefineUns(#Name, Short, Default, Min, Max, Help, &opt_##Name, &optset_##Name);
+#define STR(Name, Short, Default, Help) \
+  DefineStr(#Name, Short, Default, Help, &opt_##Name, &optset_##Name);
+#define FLT(Name, Short, Default, Min, Max, Help) \
+  DefineFloat(#Name, Short, Default, Min, Max, Help, &opt_##Name, &optset_##Name);
 #include "myopts.h"
 }
 
@@ -214,51 +230,51 @@ void SetValue(OptionDef &Def, const std::string &Text) {
   *Def.Given = true;
   const char *Name = Def.LongName.c_str();
   switch (Def.Kind) {
-    case KIND_Int: {
-      const bool Negative = !Text.empty() && Text[0] == '-';
-      uint64 u = 0;
-      if (!ReadWholeNumber(Negative ? Text.substr(1) : Text, u) || u > uint64(INT_MAX) + 1)
-        CmdLineError("Option --%s: '%s' is not a whole number", Name, Text.c_str());
-      const int64_t n = Negative ? -int64_t(u) : int64_t(u);
-      if (n < Def.IntMin || n > Def.IntMax)
-        CmdLineError("Option --%s: '%s' is not a whole number %s", Name, Text.c_str(),
-                     RangeText(Def.IntMin, Def.IntMax).c_str());
-      *(int *)Def.Value = int(n);
-      return;
+  case KIND_Int: {
+    const bool Negative = !Text.empty() && Text[0] == '-';
+    uint64 u = 0;
+    if (!ReadWholeNumber(Negative ? Text.substr(1) : Text, u) || u > uint64(INT_MAX) + 1)
+      CmdLineError("Option --%s: '%s' is not a whole number", Name, Text.c_str());
+    const int64_t n = Negative ? -int64_t(u) : int64_t(u);
+    if (n < Def.IntMin || n > Def.IntMax)
+      CmdLineError("Option --%s: '%s' is not a whole number %s", Name, Text.c_str(),
+                   RangeText(Def.IntMin, Def.IntMax).c_str());
+    *(int *)Def.Value = int(n);
+    return;
+  }
+  case KIND_Uns: {
+    uint64 n = 0;
+    if (!ReadWholeNumber(Text, n) || n < Def.UnsMin || n > Def.UnsMax)
+      CmdLineError("Option --%s: '%s' is not a whole number %s", Name, Text.c_str(),
+                   RangeText(Def.UnsMin, Def.UnsMax).c_str());
+    *(unsigned *)Def.Value = unsigned(n);
+    return;
+  }
+  case KIND_Str:
+    *(std::string *)Def.Value = Text;
+    return;
+  case KIND_Float: {
+    double x = 0;
+    if (!ReadDecimalNumber(Text, x) || x < Def.FloatMin || x > Def.FloatMax)
+      CmdLineError("Option --%s: '%s' is not a number %s", Name, Text.c_str(),
+                   RangeText(Def.FloatMin, Def.FloatMax).c_str());
+    *(double *)Def.Value = x;
+    return;
+  }
+  case KIND_Enum: {
+    auto p = Def.EnumValues.find(Text);
+    if (p == Def.EnumValues.end()) {
+      std::string Valid;
+      for (auto &v : Def.EnumValues) Valid += " " + v.first;
+      CmdLineError("--%s %s not recognized, valid are: %s", Def.LongName.c_str(), Text.c_str(),
+                   Valid.c_str());
     }
-    case KIND_Uns: {
-      uint64 n = 0;
-      if (!ReadWholeNumber(Text, n) || n < Def.UnsMin || n > Def.UnsMax)
-        CmdLineError("Option --%s: '%s' is not a whole number %s", Name, Text.c_str(),
-                     RangeText(Def.UnsMin, Def.UnsMax).c_str());
-      *(unsigned *)Def.Value = unsigned(n);
-      return;
-    }
-    case KIND_Str:
-      *(std::string *)Def.Value = Text;
-      return;
-    case KIND_Float: {
-      double x = 0;
-      if (!ReadDecimalNumber(Text, x) || x < Def.FloatMin || x > Def.FloatMax)
-        CmdLineError("Option --%s: '%s' is not a number %s", Name, Text.c_str(),
-                     RangeText(Def.FloatMin, Def.FloatMax).c_str());
-      *(double *)Def.Value = x;
-      return;
-    }
-    case KIND_Enum: {
-      auto p = Def.EnumValues.find(Text);
-      if (p == Def.EnumValues.end()) {
-        std::string Valid;
-        for (auto &v : Def.EnumValues) Valid += " " + v.first;
-        CmdLineError("--%s %s not recognized, valid are: %s", Def.LongName.c_str(), Text.c_str(),
-                     Valid.c_str());
-      }
-      *(int *)Def.Value = p->second;
-      return;
-    }
-    case KIND_Flag:
-    case KIND_OnOff:
-      return;
+    *(int *)Def.Value = p->second;
+    return;
+  }
+  case KIND_Flag:
+  case KIND_OnOff:
+    return;
   }
 }
 
@@ -266,7 +282,8 @@ void SetValue(OptionDef &Def, const std::string &Text) {
 // letter that names a one-letter option. Values may begin with "-"
 // ("--mismatch -1", a file "-x.fa").
 bool IsOptionWord(const std::string &Word) {
-  if (Word.size() >= 3 && Word[0] == '-' && Word[1] == '-') return isalpha((unsigned char)Word[2]) != 0;
+  if (Word.size() >= 3 && Word[0] == '-' && Word[1] == '-')
+    return isalpha((unsigned char)Word[2]) != 0;
   return Word.size() >= 2 && Word[0] == '-' && isalpha((unsigned char)Word[1]) &&
          FindShortOption(Word[1]) != nullptr;
 }
@@ -303,7 +320,8 @@ unsigned g_ArgFileTokens = 0;
 // Tokens of an argument file: "#" starts a comment, white space separates.
 void AppendArgFileTokens(const std::string &FileName, unsigned Depth) {
   if (Depth > MAX_ARG_FILE_DEPTH)
-    Die("Argument files nested more than %u deep at file: %s", MAX_ARG_FILE_DEPTH, FileName.c_str());
+    Die("Argument files nested more than %u deep at file: %s", MAX_ARG_FILE_DEPTH,
+        FileName.c_str());
   if (++g_ArgFilesRead > MAX_ARG_FILES)
     Die("More than %u argument files read at file: %s", MAX_ARG_FILES, FileName.c_str());
   FILE *f = OpenStdioFile(FileName);
@@ -421,20 +439,30 @@ void LogOptions() {
     const OptionDef &Def = Entry.second;
     Log("%s = ", Def.LongName.c_str());
     switch (Def.Kind) {
-      case KIND_Flag: Log("%s", *(bool *)Def.Value ? "yes" : "no"); break;
-      case KIND_OnOff: Log("%s", *(bool *)Def.Value ? "on" : "off"); break;
-      case KIND_Int:
-      case KIND_Enum: Log("%d", *(int *)Def.Value); break;
-      case KIND_Uns: Log("%u", *(unsigned *)Def.Value); break;
-      case KIND_Str: Log("%s", ((std::string *)Def.Value)->c_str()); break;
-      case KIND_Float: {
-        double x = *(double *)Def.Value;
-        if (x == MAX_FLOAT_OPT)
-          Log("*");
-        else
-          Log("%g", x);
-        break;
-      }
+    case KIND_Flag:
+      Log("%s", *(bool *)Def.Value ? "yes" : "no");
+      break;
+    case KIND_OnOff:
+      Log("%s", *(bool *)Def.Value ? "on" : "off");
+      break;
+    case KIND_Int:
+    case KIND_Enum:
+      Log("%d", *(int *)Def.Value);
+      break;
+    case KIND_Uns:
+      Log("%u", *(unsigned *)Def.Value);
+      break;
+    case KIND_Str:
+      Log("%s", ((std::string *)Def.Value)->c_str());
+      break;
+    case KIND_Float: {
+      double x = *(double *)Def.Value;
+      if (x == MAX_FLOAT_OPT)
+        Log("*");
+      else
+        Log("%g", x);
+      break;
+    }
     }
     Log("\n");
   }

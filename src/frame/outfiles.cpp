@@ -25,10 +25,12 @@ struct FileOption {
 };
 
 const FileOption g_InputFileOptions[] = {
-    {"input", &opt_input},         {"lib", &opt_lib},           {"sort", &opt_sort},
-    {"mergesort", &opt_mergesort}, {"vx2clstr", &opt_vx2clstr}, {"clstr2vx", &opt_clstr2vx},
-    {"vx2fasta", &opt_vx2fasta},   {"staralign", &opt_staralign}, {"sortvx", &opt_sortvx},
-    {"tandor", &opt_tandor},       {"guide", &opt_guide},
+    {"input", &opt_input},       {"lib", &opt_lib},
+    {"sort", &opt_sort},         {"mergesort", &opt_mergesort},
+    {"vx2clstr", &opt_vx2clstr}, {"clstr2vx", &opt_clstr2vx},
+    {"vx2fasta", &opt_vx2fasta}, {"staralign", &opt_staralign},
+    {"sortvx", &opt_sortvx},     {"tandor", &opt_tandor},
+    {"guide", &opt_guide},
 };
 
 const FileOption g_OutputFileOptions[] = {
@@ -48,7 +50,9 @@ struct PrefixOption {
 };
 
 const PrefixOption g_OutputPrefixOptions[] = {
-    {"summary_plots", &opt_summary_plots, {SUMMARY_PLOT_SIZES_SUFFIX, SUMMARY_PLOT_IDENTITY_SUFFIX}},
+    {"summary_plots",
+     &opt_summary_plots,
+     {SUMMARY_PLOT_SIZES_SUFFIX, SUMMARY_PLOT_IDENTITY_SUFFIX}},
 };
 
 // An output being written: its temporary, renamed over Target at the end.
@@ -298,9 +302,11 @@ void CheckFileOptions() {
   };
   std::vector<Named> Files;
   for (const FileOption &o : g_InputFileOptions)
-    if (!o.Value->empty()) Files.push_back({"input", o.Name, *o.Value, GetFileKey(*o.Value, false)});
+    if (!o.Value->empty())
+      Files.push_back({"input", o.Name, *o.Value, GetFileKey(*o.Value, false)});
   for (const FileOption &o : g_OutputFileOptions)
-    if (!o.Value->empty()) Files.push_back({"output", o.Name, *o.Value, GetFileKey(*o.Value, true)});
+    if (!o.Value->empty())
+      Files.push_back({"output", o.Name, *o.Value, GetFileKey(*o.Value, true)});
   for (const PrefixOption &o : g_OutputPrefixOptions) {
     if (o.Value->empty()) continue;
     for (const char *Suffix : o.Suffixes) {

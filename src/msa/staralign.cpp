@@ -34,8 +34,8 @@ struct ClusterShape {
 
 // Finds the seed and the insertion widths, checking every record of the
 // cluster. ShowProgress draws the "Aligning" step per record.
-void MeasureCluster(const SeqDB &DB, unsigned ClusterNr, unsigned SeqIndexFrom,
-                    unsigned SeqIndexTo, bool ShowProgress, ClusterShape &Shape) {
+void MeasureCluster(const SeqDB &DB, unsigned ClusterNr, unsigned SeqIndexFrom, unsigned SeqIndexTo,
+                    bool ShowProgress, ClusterShape &Shape) {
   const unsigned SeqCount = DB.GetSeqCount();
   asserta(SeqIndexTo >= SeqIndexFrom, "staralign", __LINE__);
   asserta(SeqIndexFrom < SeqCount, "staralign", __LINE__);
@@ -45,8 +45,8 @@ void MeasureCluster(const SeqDB &DB, unsigned ClusterNr, unsigned SeqIndexFrom,
   for (unsigned i = SeqIndexFrom; i <= SeqIndexTo; ++i) {
     if (!IsSeedLabel(DB.GetLabel(i))) continue;
     if (SeedIndex != UINT32_MAX)
-      Die("> 1 seed found in cluster %u %u, %u (%u-%u)", ClusterNr, SeedIndex, i,
-          SeqIndexFrom, SeqIndexTo);
+      Die("> 1 seed found in cluster %u %u, %u (%u-%u)", ClusterNr, SeedIndex, i, SeqIndexFrom,
+          SeqIndexTo);
     SeedIndex = i;
   }
   if (SeedIndex == UINT32_MAX) Die("No seed found in cluster %u", ClusterNr);
@@ -168,7 +168,8 @@ const uint64 BlockLetters = 4000000;
 
 // Calls Visit(ClusterNr, From, To) for each run of consecutive records with
 // the same cluster number, in input order.
-template <class F> void ForEachCluster(const SeqDB &DB, F Visit) {
+template <class F>
+void ForEachCluster(const SeqDB &DB, F Visit) {
   const unsigned SeqCount = DB.GetSeqCount();
   if (SeqCount == 0) return;
   unsigned ClusterNr = GetClusterNr(DB.GetLabel(0));
@@ -208,8 +209,7 @@ void CheckStarClusters(const SeqDB &DB) {
 }
 
 void StarAlignClusters(FILE *f, const SeqDB &DB, unsigned MaxInsert, unsigned ThreadCount,
-                       unsigned &SkippedClusters,
-                       unsigned &SkippedSeqs) {
+                       unsigned &SkippedClusters, unsigned &SkippedSeqs) {
   SkippedClusters = 0;
   SkippedSeqs = 0;
   if (ThreadCount <= 1) {

@@ -32,8 +32,8 @@
 // the first row is written, so a failing cluster writes nothing. Returns
 // false for a cluster skipped for its insertion width: more than MaxInsert
 // insertion columns (--maxinsert; 0 for no limit).
-bool StarAlignCluster(FILE *f, const SeqDB &DB, unsigned ClusterNr,
-                      unsigned SeqIndexFrom, unsigned SeqIndexTo, unsigned MaxInsert);
+bool StarAlignCluster(FILE *f, const SeqDB &DB, unsigned ClusterNr, unsigned SeqIndexFrom,
+                      unsigned SeqIndexTo, unsigned MaxInsert);
 
 // Checks every cluster of DB as StarAlignCluster would (same fatal errors)
 // without writing anything.
@@ -46,5 +46,4 @@ void CheckStarClusters(const SeqDB &DB);
 // written, logged and shown in the progress in input order: the output is
 // the same for any ThreadCount.
 void StarAlignClusters(FILE *f, const SeqDB &DB, unsigned MaxInsert, unsigned ThreadCount,
-                       unsigned &SkippedClusters,
-                       unsigned &SkippedSeqs);
+                       unsigned &SkippedClusters, unsigned &SkippedSeqs);

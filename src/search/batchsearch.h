@@ -50,7 +50,7 @@ struct BatchQuery {
     AlnCheckStats Check;
   };
   std::vector<Aln> Alns;
-  std::string Paths;              // accepted paths, each with its terminator
+  std::string Paths;                // accepted paths, each with its terminator
   std::vector<double> AlnCounters;  // COUNTER_Count per alignment
 
   void Set(const char *QLabel, const byte *QSeq, unsigned QL);
@@ -84,6 +84,6 @@ class BatchSearcher {
   Ultra *m_U = nullptr;
   unsigned m_ThreadCount = 1;
   std::vector<std::unique_ptr<Searcher>> m_Workers;  // threads 1 .. ThreadCount-1
-  std::vector<unsigned> m_NewCounts;      // shared words of each entry added since a batch began
-  std::vector<unsigned> m_AlnOfEntry;     // recorded alignment of an entry + 1, or 0
+  std::vector<unsigned> m_NewCounts;   // shared words of each entry added since a batch began
+  std::vector<unsigned> m_AlnOfEntry;  // recorded alignment of an entry + 1, or 0
 };

@@ -8,7 +8,9 @@ namespace {
 
 bool IsGapChar(char c) { return c == '-' || c == '.'; }
 
-bool EqualIgnoringCase(char a, char b) { return toupper((unsigned char)a) == toupper((unsigned char)b); }
+bool EqualIgnoringCase(char a, char b) {
+  return toupper((unsigned char)a) == toupper((unsigned char)b);
+}
 
 unsigned DecimalDigits(uint64 n) {
   unsigned Digits = 1;

@@ -68,14 +68,12 @@ bool EndsWithDots(const std::string &s) {
 }
 
 // The label of a member line: see ReadClstr in the header.
-std::string GetLabel(const std::string &Line, const std::vector<Span> &Fields,
-                     bool IsSeed) {
+std::string GetLabel(const std::string &Line, const std::vector<Span> &Fields, bool IsSeed) {
   const unsigned FieldCount = SIZE(Fields);
   const unsigned Expected = IsSeed ? 4 : 5;
   const unsigned Tail = IsSeed ? 1 : 2;
   const size_t LabelStart = Fields[2].Start + 1;  // after ">"
-  if (FieldCount < Expected)
-    return Line.substr(LabelStart, Fields[2].End - LabelStart);
+  if (FieldCount < Expected) return Line.substr(LabelStart, Fields[2].End - LabelStart);
 
   size_t LabelEnd = Fields[FieldCount - Tail].Start;
   while (LabelEnd > LabelStart && isspace((unsigned char)Line[LabelEnd - 1])) --LabelEnd;
@@ -156,7 +154,8 @@ void ReadClstr(const std::string &FileName, VXFile &VX) {
   while (ReadLineStdioFile(f, Line)) {
     Pos += Line.size() + 1;
     unsigned Step = unsigned(Pos >> Shift);
-    if (Step > 0 && Step + 1 < StepTotal) ProgressStep(Step, StepTotal, "%u clusters", ClusterCount);
+    if (Step > 0 && Step + 1 < StepTotal)
+      ProgressStep(Step, StepTotal, "%u clusters", ClusterCount);
     if (Line.empty()) continue;
 
     if (Line[0] == '>') {

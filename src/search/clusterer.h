@@ -30,11 +30,11 @@
 // The result files of a run, read once from the options by the command; an
 // empty name means the file is not wanted.
 struct ClusterResultSettings {
-  std::string VX;          // --vx
-  double HitFractId = 0.9; // --id: a hit at or above it is an H record, below an R record
-  std::string BlastOut;    // --blastout
+  std::string VX;           // --vx
+  double HitFractId = 0.9;  // --id: a hit at or above it is an H record, below an R record
+  std::string BlastOut;     // --blastout
   BlastSettings Blast;
-  std::string FastaPairs;  // --fastapairs
+  std::string FastaPairs;         // --fastapairs
   ClusterOutputSettings Outputs;  // --reps, --clusters, --clstr, --summary
 
   bool AnyRequested() const {

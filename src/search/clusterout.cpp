@@ -65,7 +65,8 @@ std::string SampleName(const std::string &InputName) {
 
 // Number of clusters of each size; library sequences without members are no
 // clusters.
-std::map<unsigned, unsigned> CountSizes(const std::vector<unsigned> &ClusterSize, unsigned LibSeeds) {
+std::map<unsigned, unsigned> CountSizes(const std::vector<unsigned> &ClusterSize,
+                                        unsigned LibSeeds) {
   std::map<unsigned, unsigned> SizeCounts;
   for (unsigned i = 0; i < SIZE(ClusterSize); ++i) {
     if (i < LibSeeds && ClusterSize[i] < 2) continue;
@@ -99,8 +100,8 @@ void ClusterOutputs::OnNewSeed(unsigned, const char *Label, unsigned) {
   if (m_Clusters != nullptr) WriteLabelPair(m_Clusters, Label, Label);
 }
 
-void ClusterOutputs::OnMember(const Ultra &U, unsigned SeedIndex, bool IsLibSeed,
-                              const char *Label, unsigned L, double FractId, char Strand) {
+void ClusterOutputs::OnMember(const Ultra &U, unsigned SeedIndex, bool IsLibSeed, const char *Label,
+                              unsigned L, double FractId, char Strand) {
   if (m_Clusters != nullptr) {
     const char *RepLabel = U.GetSeedLabel(SeedIndex);
     if (IsLibSeed) {
@@ -114,7 +115,8 @@ void ClusterOutputs::OnMember(const Ultra &U, unsigned SeedIndex, bool IsLibSeed
   }
   if (m_Clstr != nullptr) {
     const size_t n = ClstrLabelLength(Label);
-    m_Members.push_back(Member{SeedIndex, L, float(FractId * 100.0), Strand, m_MemberLabels.size()});
+    m_Members.push_back(
+        Member{SeedIndex, L, float(FractId * 100.0), Strand, m_MemberLabels.size()});
     m_MemberLabels.insert(m_MemberLabels.end(), Label, Label + n);
     m_MemberLabels.push_back(0);
   }
@@ -229,35 +231,64 @@ void ClusterOutputs::WriteSummary(const std::vector<unsigned> &ClusterSize,
   fputs("{\n", f);
   fputs("  \"id\": \"vexlin_cluster_summary\",\n", f);
   fputs("  \"section_name\": \"vexlin clustering\",\n", f);
-  fputs("  \"description\": \"Greedy clustering: sequences read, clusters formed, hits and sequences "
-        "skipped by length.\",\n", f);
+  fputs(
+      "  \"description\": \"Greedy clustering: sequences read, clusters formed, hits and sequences "
+      "skipped by length.\",\n",
+      f);
   fputs("  \"plot_type\": \"table\",\n", f);
-  fputs("  \"pconfig\": {\"id\": \"vexlin_cluster_summary_table\", \"title\": \"vexlin: clustering\", "
-        "\"format\": \"{:,.0f}\"},\n", f);
+  fputs(
+      "  \"pconfig\": {\"id\": \"vexlin_cluster_summary_table\", \"title\": \"vexlin: "
+      "clustering\", "
+      "\"format\": \"{:,.0f}\"},\n",
+      f);
   fputs("  \"headers\": {\n", f);
-  fputs("    \"sequences\": {\"title\": \"Sequences\", \"description\": \"Input sequences read\"},\n", f);
-  fputs("    \"clusters\": {\"title\": \"Clusters\", \"description\": \"Clusters with a new seed, and "
-        "library sequences that gained members\"},\n", f);
-  fputs("    \"seeds\": {\"title\": \"Seeds\", \"description\": \"Input sequences that became seeds\"},\n", f);
-  fputs("    \"hits\": {\"title\": \"Hits\", \"description\": \"Input sequences that joined a cluster\"},\n", f);
-  fputs("    \"not_matched\": {\"title\": \"Not matched\", \"description\": \"Library-only queries "
-        "without hit\"},\n", f);
-  fputs("    \"skipped\": {\"title\": \"Skipped\", \"description\": \"Sequences outside --minlen and "
-        "--maxlen\"},\n", f);
-  fputs("    \"singletons\": {\"title\": \"Singletons\", \"description\": \"Clusters of one "
-        "sequence\"},\n", f);
-  fputs("    \"largest_cluster\": {\"title\": \"Largest\", \"description\": \"Members of the largest "
-        "cluster\"},\n", f);
-  fputs("    \"mean_identity\": {\"title\": \"Mean id\", \"description\": \"Mean identity of the hits "
-        "to their seeds\", \"suffix\": \"%\", \"format\": \"{:,.2f}\", \"min\": 0, \"max\": 100}\n", f);
+  fputs(
+      "    \"sequences\": {\"title\": \"Sequences\", \"description\": \"Input sequences read\"},\n",
+      f);
+  fputs(
+      "    \"clusters\": {\"title\": \"Clusters\", \"description\": \"Clusters with a new seed, "
+      "and "
+      "library sequences that gained members\"},\n",
+      f);
+  fputs(
+      "    \"seeds\": {\"title\": \"Seeds\", \"description\": \"Input sequences that became "
+      "seeds\"},\n",
+      f);
+  fputs(
+      "    \"hits\": {\"title\": \"Hits\", \"description\": \"Input sequences that joined a "
+      "cluster\"},\n",
+      f);
+  fputs(
+      "    \"not_matched\": {\"title\": \"Not matched\", \"description\": \"Library-only queries "
+      "without hit\"},\n",
+      f);
+  fputs(
+      "    \"skipped\": {\"title\": \"Skipped\", \"description\": \"Sequences outside --minlen and "
+      "--maxlen\"},\n",
+      f);
+  fputs(
+      "    \"singletons\": {\"title\": \"Singletons\", \"description\": \"Clusters of one "
+      "sequence\"},\n",
+      f);
+  fputs(
+      "    \"largest_cluster\": {\"title\": \"Largest\", \"description\": \"Members of the largest "
+      "cluster\"},\n",
+      f);
+  fputs(
+      "    \"mean_identity\": {\"title\": \"Mean id\", \"description\": \"Mean identity of the "
+      "hits "
+      "to their seeds\", \"suffix\": \"%\", \"format\": \"{:,.2f}\", \"min\": 0, \"max\": 100}\n",
+      f);
   fputs("  },\n", f);
   fputs("  \"data\": {\n    ", f);
   WriteJsonString(f, SampleName(m_S.InputName).c_str());
-  fprintf(f, ": {\"sequences\": %u, \"clusters\": %u, \"seeds\": %u, \"hits\": %u, "
-             "\"not_matched\": %u, \"skipped\": %u, \"singletons\": %u, \"largest_cluster\": %u",
+  fprintf(f,
+          ": {\"sequences\": %u, \"clusters\": %u, \"seeds\": %u, \"hits\": %u, "
+          "\"not_matched\": %u, \"skipped\": %u, \"singletons\": %u, \"largest_cluster\": %u",
           Counts.Seqs, Clusters, Counts.NewSeeds, Counts.Matched, Counts.NotMatched, Skipped,
           Singletons, Largest);
-  fprintf(f, ", \"mean_identity\": %.2f", Counts.Matched == 0 ? 0.0 : Counts.SumFractId * 100 / Counts.Matched);
+  fprintf(f, ", \"mean_identity\": %.2f",
+          Counts.Matched == 0 ? 0.0 : Counts.SumFractId * 100 / Counts.Matched);
   fputs("}\n  },\n", f);
 
   fprintf(f, "  \"library_clusters\": %u,\n", LibClusters);
@@ -287,12 +318,16 @@ void ClusterOutputs::WriteSizePlot(const std::vector<unsigned> &ClusterSize, uns
   fputs("{\n", f);
   fputs("  \"id\": \"vexlin_cluster_sizes\",\n", f);
   fputs("  \"section_name\": \"vexlin cluster sizes\",\n", f);
-  fputs("  \"description\": \"Number of clusters of each size (sequences per cluster, seed "
-        "included).\",\n", f);
+  fputs(
+      "  \"description\": \"Number of clusters of each size (sequences per cluster, seed "
+      "included).\",\n",
+      f);
   fputs("  \"plot_type\": \"bargraph\",\n", f);
-  fputs("  \"pconfig\": {\"id\": \"vexlin_cluster_sizes_plot\", \"title\": \"vexlin: cluster "
-        "sizes\", \"xlab\": \"Run\", \"ylab\": \"Clusters\", \"cpswitch_counts_label\": "
-        "\"Clusters\"},\n", f);
+  fputs(
+      "  \"pconfig\": {\"id\": \"vexlin_cluster_sizes_plot\", \"title\": \"vexlin: cluster "
+      "sizes\", \"xlab\": \"Run\", \"ylab\": \"Clusters\", \"cpswitch_counts_label\": "
+      "\"Clusters\"},\n",
+      f);
   fputs("  \"data\": {\n    ", f);
   WriteJsonString(f, SampleName(m_S.InputName).c_str());
   fputs(": {", f);
@@ -311,12 +346,16 @@ void ClusterOutputs::WriteIdPlot() {
   fputs("{\n", f);
   fputs("  \"id\": \"vexlin_identity\",\n", f);
   fputs("  \"section_name\": \"vexlin hit identities\",\n", f);
-  fputs("  \"description\": \"Hits by identity to their seed, in whole percent (97 stands for "
-        "97.00 to 97.99%).\",\n", f);
+  fputs(
+      "  \"description\": \"Hits by identity to their seed, in whole percent (97 stands for "
+      "97.00 to 97.99%).\",\n",
+      f);
   fputs("  \"plot_type\": \"linegraph\",\n", f);
-  fputs("  \"pconfig\": {\"id\": \"vexlin_identity_plot\", \"title\": \"vexlin: hit "
-        "identities\", \"xlab\": \"Identity to seed (%)\", \"ylab\": \"Hits\", \"xmax\": 100, "
-        "\"ymin\": 0, \"xDecimals\": false, \"yDecimals\": false},\n", f);
+  fputs(
+      "  \"pconfig\": {\"id\": \"vexlin_identity_plot\", \"title\": \"vexlin: hit "
+      "identities\", \"xlab\": \"Identity to seed (%)\", \"ylab\": \"Hits\", \"xmax\": 100, "
+      "\"ymin\": 0, \"xDecimals\": false, \"yDecimals\": false},\n",
+      f);
   fputs("  \"data\": {\n    ", f);
   WriteJsonString(f, SampleName(m_S.InputName).c_str());
   fputs(": {", f);

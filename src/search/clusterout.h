@@ -35,14 +35,14 @@ class Ultra;
 
 // Counts of a finished run, for the summary.
 struct ClusterRunCounts {
-  unsigned Seqs = 0;          // every input sequence read
-  unsigned LibSeeds = 0;      // library sequences loaded
-  unsigned NewSeeds = 0;      // queries that became seeds
-  unsigned Matched = 0;       // queries that joined a cluster
-  unsigned NotMatched = 0;    // --libonly queries without hit
+  unsigned Seqs = 0;        // every input sequence read
+  unsigned LibSeeds = 0;    // library sequences loaded
+  unsigned NewSeeds = 0;    // queries that became seeds
+  unsigned Matched = 0;     // queries that joined a cluster
+  unsigned NotMatched = 0;  // --libonly queries without hit
   unsigned TooShort = 0;
   unsigned TooLong = 0;
-  double SumFractId = 0.0;   // best-hit identities (fractions) of the matched
+  double SumFractId = 0.0;  // best-hit identities (fractions) of the matched
 };
 
 // The files wanted, read once from the options by the command; an empty
@@ -63,7 +63,7 @@ struct ClusterOutputSettings {
 };
 
 class ClusterOutputs {
-public:
+ public:
   ClusterOutputs() = default;
   ClusterOutputs(const ClusterOutputs &) = delete;
   ClusterOutputs &operator=(const ClusterOutputs &) = delete;
@@ -86,7 +86,7 @@ public:
   void Close(const Ultra &U, const std::vector<unsigned> &ClusterSize,
              const ClusterRunCounts &Counts);
 
-private:
+ private:
   ClusterOutputSettings m_S;
   FILE *m_Reps = nullptr;
   FILE *m_Clusters = nullptr;

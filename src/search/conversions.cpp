@@ -32,12 +32,14 @@ void CheckPathLetters(const char *Alignment, unsigned L) {
       HasCount = true;
       continue;
     }
-    if (c != 'M' && c != 'D' && c != 'I') Die("Invalid state in path %c, compressed %s", c, Alignment);
+    if (c != 'M' && c != 'D' && c != 'I')
+      Die("Invalid state in path %c, compressed %s", c, Alignment);
     if (c != 'I') Used += (HasCount && Count > 0) ? Count : 1;
     Count = 0;
     HasCount = false;
   }
-  if (Used != L && Used <= UINT_MAX) Die("Seq length %u, compressed L %u %s", L, unsigned(Used), Alignment);
+  if (Used != L && Used <= UINT_MAX)
+    Die("Seq length %u, compressed L %u %s", L, unsigned(Used), Alignment);
 }
 
 // The gapped row of one sequence, without line feed, in Row. Fatal for a
@@ -75,7 +77,7 @@ void MakeGappedRow(const byte *Seq, unsigned L, const char *Alignment, std::stri
 
 // Sequence indexes of DB sorted by label, for lookups by label.
 class LabelIndex {
-public:
+ public:
   explicit LabelIndex(const SeqDB &DB) : m_DB(DB) {
     const unsigned N = DB.GetSeqCount();
     m_Sorted.resize(N);
@@ -103,16 +105,15 @@ public:
 
   // Fatal when Label is not in the set.
   unsigned Find(const char *Label) const {
-    auto It = std::lower_bound(m_Sorted.begin(), m_Sorted.end(), Label,
-                               [this](unsigned i, const char *s) {
-                                 return strcmp(m_DB.GetLabel(i), s) < 0;
-                               });
+    auto It = std::lower_bound(
+        m_Sorted.begin(), m_Sorted.end(), Label,
+        [this](unsigned i, const char *s) { return strcmp(m_DB.GetLabel(i), s) < 0; });
     if (It == m_Sorted.end() || strcmp(m_DB.GetLabel(*It), Label) != 0)
       Die("Label not found (inconsistent use of --trunclabel?) '%s'", Label);
     return *It;
   }
 
-private:
+ private:
   const SeqDB &m_DB;
   std::vector<unsigned> m_Sorted;
 };
@@ -128,8 +129,7 @@ void WriteGappedSeq(FILE *f, const byte *Seq, unsigned L, const char *Alignment)
 
 void ToFASTA(const VXFile &VX, const std::string &FileName, const SeqDB &DB,
              const std::string &Types) {
-  if (Types.find_first_of("LD") != std::string::npos)
-    Die("Invalid --types, L and D not allowed");
+  if (Types.find_first_of("LD") != std::string::npos) Die("Invalid --types, L and D not allowed");
   LabelIndex Index(DB);
 
   // Every chosen record is resolved and its row checked before the output

@@ -56,7 +56,7 @@ class PWA {
   unsigned m_LB = 0;
   bool m_QueryIndexed = false;
 
-  HSPList m_HSPs;       // of the current pair
+  HSPList m_HSPs;        // of the current pair
   double m_HSPId = 0.0;  // HSP identity of the current pair
 
   char *m_Path = nullptr;  // grow-only path buffer
@@ -99,8 +99,7 @@ class PWA {
   // Aligns one region of the current pair and writes its columns into the
   // path buffer from Pos on; returns the position after them. A region with
   // letters on one side only gives a run of D or I (timer PWA_AlignSP).
-  unsigned AlignSP(const SegPair &SP, const AlnParams &AP, const AlnHeuristics &AH,
-                   unsigned Pos);
+  unsigned AlignSP(const SegPair &SP, const AlnParams &AP, const AlnHeuristics &AH, unsigned Pos);
 
   // The --check_fast statistics block of Stats, to the log.
   static void LogStats(const AlnCheckStats &Stats);
@@ -123,6 +122,6 @@ class PWA {
   std::vector<SegPair> m_Regions;
   std::vector<unsigned> m_RegionMaxIds;
 
-  std::string m_SlowPath;        // --check_fast: copy of the slow path
-  std::vector<int> m_SlowBOfA;   // --check_fast: B position aligned to each A position, or -1
+  std::string m_SlowPath;       // --check_fast: copy of the slow path
+  std::vector<int> m_SlowBOfA;  // --check_fast: B position aligned to each A position, or -1
 };

@@ -9,7 +9,7 @@ struct SearchSettings {
   double FractId = 0.9;        // accept threshold (--id)
   unsigned WordLength = 8;     // word index (--w)
   unsigned HSPWordLength = 4;  // HSP finder (--k)
-  bool Rev = false;            // store the reverse complement of every seed too (--rev, nucleotides)
+  bool Rev = false;  // store the reverse complement of every seed too (--rev, nucleotides)
 
   bool WordCountReject = true;  // candidates need MinWords-derived shared words (--wordcountreject)
   unsigned StepWords = 8;       // query word sampling (--stepwords; 0: every word)
@@ -21,7 +21,7 @@ struct SearchSettings {
   bool Self = false;            // skip seeds labelled as the query (--self)
   unsigned IdPrefix = 0;        // --idprefix, for every identity
 
-  AlnHeuristics AH;             // fast alignment (--fastalign, --hsp, --band, --hspscore)
-  AlnCheckSettings Check;       // --check_fast and --logbadhsps
-  bool LogMemGrows = false;     // log each growth of the search's arrays
+  AlnHeuristics AH;          // fast alignment (--fastalign, --hsp, --band, --hspscore)
+  AlnCheckSettings Check;    // --check_fast and --logbadhsps
+  bool LogMemGrows = false;  // log each growth of the search's arrays
 };

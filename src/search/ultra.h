@@ -46,9 +46,9 @@ class SeedStore {
   Windex m_Windex;         // word length m_Settings.WordLength
   AlnParams m_AP;
 
-  unsigned m_SeedCount = 0;     // stored entries
-  unsigned m_MaxSeedCount = 0;  // allocated length of the per-entry arrays
-  bool m_Rev = false;           // store the reverse complement of every seed too
+  unsigned m_SeedCount = 0;       // stored entries
+  unsigned m_MaxSeedCount = 0;    // allocated length of the per-entry arrays
+  bool m_Rev = false;             // store the reverse complement of every seed too
   char **m_SeedLabels = nullptr;  // owned; both entries of a seed share one copy
   byte **m_SeedSeqs = nullptr;    // owned
   unsigned *m_SeedLengths = nullptr;
@@ -98,9 +98,9 @@ class Searcher {
   uint16_t *m_WordCounts = nullptr;  // distinct query words found in each entry
   unsigned *m_Touched = nullptr;     // entries whose counter is not 0, in order of first word
   unsigned m_TouchedCount = 0;
-  bool m_TouchedKnown = false;       // false: any counter may be set (clear them all)
-  unsigned *m_HotSeeds = nullptr;    // candidate entries of the current search
-  unsigned *m_HotCounts = nullptr;   // their shared-word counts
+  bool m_TouchedKnown = false;      // false: any counter may be set (clear them all)
+  unsigned *m_HotSeeds = nullptr;   // candidate entries of the current search
+  unsigned *m_HotCounts = nullptr;  // their shared-word counts
   unsigned m_HotCount = 0;
   unsigned *m_HotOrder = nullptr;  // candidate positions by decreasing count (see OrderCandidates)
   uint64 *m_SortKeys = nullptr;    // count and position of each candidate (sort scratch)
@@ -119,7 +119,7 @@ class Searcher {
   unsigned m_QueryWordCount = 0;
   unsigned *m_UniqueWords = nullptr;
   unsigned m_UniqueWordCount = 0;
-  byte *m_Marks = nullptr;  // scratch of the unique-word pass, all clear between calls
+  byte *m_Marks = nullptr;             // scratch of the unique-word pass, all clear between calls
   const char *m_QueryLabel = nullptr;  // current query, not owned
   const byte *m_QuerySeq = nullptr;
   unsigned m_QueryLength = 0;

@@ -35,20 +35,20 @@
 
 // One record as its line holds it; numbers in brackets are field numbers.
 struct VXRecord {
-  char Type = 'S';                  // [1]
-  unsigned ClusterNr = 0;           // [2] 0 for "*"
-  unsigned SeqLength = 0;           // [3] length, or cluster size for C and D
-  float PctId = 0.0f;               // [4] percent; 0 for "*"
-  char Strand = '*';                // [5]
-  unsigned QueryStart = 0;          // [6]
-  unsigned SeedStart = 0;           // [7]
-  const char *Alignment = "*";      // [8] compressed path, "?" or "*"
-  const char *QueryLabel = "";      // [9]
-  const char *TargetLabel = "*";    // [10]
+  char Type = 'S';                // [1]
+  unsigned ClusterNr = 0;         // [2] 0 for "*"
+  unsigned SeqLength = 0;         // [3] length, or cluster size for C and D
+  float PctId = 0.0f;             // [4] percent; 0 for "*"
+  char Strand = '*';              // [5]
+  unsigned QueryStart = 0;        // [6]
+  unsigned SeedStart = 0;         // [7]
+  const char *Alignment = "*";    // [8] compressed path, "?" or "*"
+  const char *QueryLabel = "";    // [9]
+  const char *TargetLabel = "*";  // [10]
 };
 
 class VXFile {
-public:
+ public:
   VXFile() = default;
   ~VXFile();
   VXFile(const VXFile &) = delete;
@@ -80,12 +80,10 @@ public:
 
   // C line for a new cluster: no identity when Size < 2, else the average
   // identity of the members (AvgFractId, a fraction) in percent.
-  void WriteNewCluster(unsigned ClusterNr, unsigned Size, const char *Label,
-                       double AvgFractId);
+  void WriteNewCluster(unsigned ClusterNr, unsigned Size, const char *Label, double AvgFractId);
 
   // D line for a library cluster; nothing unless Size > 1.
-  void WriteLibCluster(unsigned ClusterNr, unsigned Size, const char *Label,
-                       double AvgFractId);
+  void WriteLibCluster(unsigned ClusterNr, unsigned Size, const char *Label, double AvgFractId);
 
   // Closes the file; fatal when any write to it failed.
   void Close();
@@ -131,7 +129,7 @@ public:
   // Every record in Order to the log, one line each (debugging).
   void LogMe() const;
 
-private:
+ private:
   FILE *m_File = nullptr;
   double m_HitFractId = 0.0;        // least identity of an H line
   std::string m_FileName;           // of the file being written
@@ -154,6 +152,6 @@ private:
   void WriteHeader();
   void WriteRecordLine(const VXRecord &Rec);
   void ParseBuffer(const std::string &FileName, unsigned FileSize);
-  void ParseLine(const std::string &FileName, unsigned LineNr, char *Line,
-                 char *LineEnd, bool Terminated);
+  void ParseLine(const std::string &FileName, unsigned LineNr, char *Line, char *LineEnd,
+                 bool Terminated);
 };

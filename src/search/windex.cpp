@@ -21,8 +21,8 @@ unsigned GetWordCountChecked(unsigned w, unsigned BytesPerWord, const char *Who)
   return unsigned(n);
 }
 
-unsigned SeqToWordsKernel(const byte *Seq, unsigned L, unsigned w, unsigned AlphaHi,
-                          unsigned Step, unsigned *Words) {
+unsigned SeqToWordsKernel(const byte *Seq, unsigned L, unsigned w, unsigned AlphaHi, unsigned Step,
+                          unsigned *Words) {
   if (w == 0 || L < w) return 0;
   const unsigned A = unsigned(g_AlphaSize);
   unsigned n = 0;

@@ -19,8 +19,8 @@ unsigned GetWordCountChecked(unsigned w, unsigned BytesPerWord, const char *Who)
 // fits; none when L < w. Words must hold L-w+1 entries. AlphaHi is A^(w-1).
 // Returns the number written. No timer, no allocation: the kernel shared by
 // the word index and the HSP finder.
-unsigned SeqToWordsKernel(const byte *Seq, unsigned L, unsigned w, unsigned AlphaHi,
-                          unsigned Step, unsigned *Words);
+unsigned SeqToWordsKernel(const byte *Seq, unsigned L, unsigned w, unsigned AlphaHi, unsigned Step,
+                          unsigned *Words);
 
 // The w letters of Word, in one shared buffer that the next call overwrites.
 const char *WordToLetters(unsigned Word, unsigned w);
@@ -28,9 +28,9 @@ const char *WordToLetters(unsigned Word, unsigned w);
 class Windex {
  public:
   unsigned m_WordLength = 0;
-  unsigned WordCount = 0;    // A^w
-  unsigned AlphaHi = 0;      // A^(w-1): weight of a word's first letter
-  unsigned GrowBy = 8;       // added to a seed list's capacity at each growth
+  unsigned WordCount = 0;  // A^w
+  unsigned AlphaHi = 0;    // A^(w-1): weight of a word's first letter
+  unsigned GrowBy = 8;     // added to a seed list's capacity at each growth
   unsigned *Capacities = nullptr;
   unsigned *Sizes = nullptr;
   unsigned **Lists = nullptr;  // each word's seed indexes, ascending

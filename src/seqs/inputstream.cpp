@@ -16,17 +16,17 @@ namespace {
 const unsigned IN_BUFFER_BYTES = 256u * 1024u;
 
 enum FastqState {
-  FQ_UNDECIDED,     // nothing read yet: the first byte tells the form
-  FQ_OFF,           // the data is not FASTQ
-  FQ_RECORD_START,  // at the start of a line, before a record's '@'
-  FQ_HEADER,        // in the header line (copied)
-  FQ_LETTERS_START, // at the start of a letter line or of the '+' line
-  FQ_LETTERS,       // in a letter line (copied)
-  FQ_PLUS,          // in the '+' line (dropped)
-  FQ_QUALS,         // in the quality lines (dropped)
+  FQ_UNDECIDED,      // nothing read yet: the first byte tells the form
+  FQ_OFF,            // the data is not FASTQ
+  FQ_RECORD_START,   // at the start of a line, before a record's '@'
+  FQ_HEADER,         // in the header line (copied)
+  FQ_LETTERS_START,  // at the start of a letter line or of the '+' line
+  FQ_LETTERS,        // in a letter line (copied)
+  FQ_PLUS,           // in the '+' line (dropped)
+  FQ_QUALS,          // in the quality lines (dropped)
 };
 
-} // namespace
+}  // namespace
 
 InputStream::~InputStream() { Close(); }
 
@@ -36,8 +36,7 @@ void InputStream::Close() {
     delete m_Z;
     m_Z = nullptr;
   }
-  if (m_OwnFd && m_Fd >= 0)
-    close(m_Fd);
+  if (m_OwnFd && m_Fd >= 0) close(m_Fd);
   m_Fd = -1;
   m_OwnFd = false;
   free(m_In);
@@ -61,8 +60,7 @@ void InputStream::Open(const std::string &FileName) {
     m_Fd = open(FileName.c_str(), O_RDONLY);
     if (m_Fd < 0) {
       const int e = errno;
-      if (e == EFBIG)
-        Die("Cannot open '%s', file too big (off_t=%u bits)", FileName.c_str(), 64u);
+      if (e == EFBIG) Die("Cannot open '%s', file too big (off_t=%u bits)", FileName.c_str(), 64u);
       Die("Cannot open %s, errno=%d %s", FileName.c_str(), e, strerror(e));
     }
     m_OwnFd = true;
@@ -110,22 +108,21 @@ unsigned InputStream::RawRead(byte *Buffer, unsigned Bytes) {
       m_RawRead += uint64(n);
       return unsigned(n);
     }
-    if (errno == EINTR)
-      continue;
+    if (errno == EINTR) continue;
     const int e = errno;
     Die("Cannot read %s, errno=%d %s", m_FileName.c_str(), e, strerror(e));
   }
 }
 
-uint64 InputStream::GetRawBytesRead() const { return m_RawRead - (m_InEnd - m_InPos) - (m_PeekEnd - m_PeekPos); }
+uint64 InputStream::GetRawBytesRead() const {
+  return m_RawRead - (m_InEnd - m_InPos) - (m_PeekEnd - m_PeekPos);
+}
 
 // Appends file bytes to m_In (moving the unused ones to its start first);
 // false when the file has no more.
 bool InputStream::FillIn() {
-  if (m_RawEof)
-    return false;
-  if (m_InPos == m_InEnd)
-    m_InPos = m_InEnd = 0;
+  if (m_RawEof) return false;
+  if (m_InPos == m_InEnd) m_InPos = m_InEnd = 0;
   if (m_InEnd == m_InSize) {
     memmove(m_In, m_In + m_InPos, m_InEnd - m_InPos);
     m_InEnd -= m_InPos;
@@ -169,39 +166,33 @@ unsigned InputStream::Inflate(byte *Buffer, unsigned Bytes) {
 }
 
 unsigned InputStream::DecodedRead(byte *Buffer, unsigned Bytes) {
-  if (m_Gzip)
-    return Inflate(Buffer, Bytes);
+  if (m_Gzip) return Inflate(Buffer, Bytes);
   if (m_PeekPos < m_PeekEnd) {
     const unsigned n = (m_PeekEnd - m_PeekPos < Bytes ? m_PeekEnd - m_PeekPos : Bytes);
     memcpy(Buffer, m_Peek + m_PeekPos, n);
     m_PeekPos += n;
     return n;
   }
-  if (m_RawEof)
-    return 0;
+  if (m_RawEof) return 0;
   const unsigned n = RawRead(Buffer, Bytes);
-  if (n == 0)
-    m_RawEof = true;
+  if (n == 0) m_RawEof = true;
   return n;
 }
 
 unsigned InputStream::Read(byte *Buffer, unsigned Bytes) {
-  if (m_Fd < 0)
-    Die("InputStream::Read, not open");
+  if (m_Fd < 0) Die("InputStream::Read, not open");
   unsigned Done = 0;
   while (Done < Bytes) {
     unsigned n = DecodedRead(Buffer + Done, Bytes - Done);
     if (n == 0) {
-      if (m_FqState != FQ_OFF)
-        FastqEnd();
+      if (m_FqState != FQ_OFF) FastqEnd();
       break;
     }
     if (m_FqState == FQ_UNDECIDED) {
       m_Fastq = (Buffer[Done] == '@');
       m_FqState = (m_Fastq ? FQ_RECORD_START : FQ_OFF);
     }
-    if (m_Fastq)
-      n = FastqToFasta(Buffer + Done, n);
+    if (m_Fastq) n = FastqToFasta(Buffer + Done, n);
     Done += n;
   }
   m_BytesOut += Done;
@@ -209,7 +200,8 @@ unsigned InputStream::Read(byte *Buffer, unsigned Bytes) {
 }
 
 void InputStream::DieFastq(const char *What, uint64 Line) const {
-  Die("Bad FASTQ record in %s at line %llu: %s", m_FileName.c_str(), (unsigned long long)Line, What);
+  Die("Bad FASTQ record in %s at line %llu: %s", m_FileName.c_str(), (unsigned long long)Line,
+      What);
 }
 
 // Rewrites FASTQ text as FASTA in place; the FASTA is never longer than the
@@ -233,8 +225,7 @@ unsigned InputStream::FastqToFasta(byte *Data, unsigned Bytes) {
         ++r;
         break;
       }
-      if (*r != '@')
-        DieFastq("expected '@' at the start of a record", m_FqLine);
+      if (*r != '@') DieFastq("expected '@' at the start of a record", m_FqLine);
       *w++ = '>';
       ++r;
       m_FqRecordLine = m_FqLine;
@@ -293,15 +284,12 @@ unsigned InputStream::FastqToFasta(byte *Data, unsigned Bytes) {
     case FQ_QUALS:
       NewLine = (const byte *)memchr(r, '\n', size_t(End - r));
       Stop = (NewLine != nullptr ? NewLine : End);
-      for (const byte *p = r; p < Stop; ++p)
-        m_FqQuals += !IsFastaWhite(*p);
-      if (m_FqQuals > m_FqLetters)
-        DieFastq("more quality values than letters", m_FqLine);
+      for (const byte *p = r; p < Stop; ++p) m_FqQuals += !IsFastaWhite(*p);
+      if (m_FqQuals > m_FqLetters) DieFastq("more quality values than letters", m_FqLine);
       r = (NewLine != nullptr ? NewLine + 1 : End);
       if (NewLine != nullptr) {
         ++m_FqLine;
-        if (m_FqQuals == m_FqLetters)
-          m_FqState = FQ_RECORD_START;
+        if (m_FqQuals == m_FqLetters) m_FqState = FQ_RECORD_START;
       }
       break;
 
@@ -325,12 +313,10 @@ void InputStream::FastqEnd() {
   case FQ_LETTERS:
     DieFastq("the file ends before the record's '+' line", m_FqRecordLine);
   case FQ_PLUS:
-    if (m_FqLetters == 0)
-      return;
+    if (m_FqLetters == 0) return;
     DieFastq("the file ends before the record's quality line", m_FqRecordLine);
   case FQ_QUALS:
-    if (m_FqQuals == m_FqLetters)
-      return;
+    if (m_FqQuals == m_FqLetters) return;
     DieFastq("fewer quality values than letters", m_FqRecordLine);
   default:
     Die("InputStream::FastqEnd, state %d", m_FqState);

@@ -29,7 +29,7 @@
 struct z_stream_s;
 
 class InputStream {
-public:
+ public:
   InputStream() = default;
   ~InputStream();
   InputStream(const InputStream &) = delete;
@@ -62,7 +62,7 @@ public:
 
   const std::string &GetFileName() const { return m_FileName; }
 
-private:
+ private:
   std::string m_FileName;
   int m_Fd = -1;
   bool m_OwnFd = false;
@@ -71,7 +71,7 @@ private:
   bool m_Fastq = false;
   bool m_RawEof = false;
   uint64 m_RawSize = 0;
-  uint64 m_RawRead = 0;   // bytes taken from the file descriptor
+  uint64 m_RawRead = 0;  // bytes taken from the file descriptor
   uint64 m_BytesOut = 0;
 
   // The first bytes of a file that is not compressed, looked at by Open and

@@ -42,7 +42,7 @@ void WriteOneLineRecord(FILE *f, const char *Label, const byte *Seq, unsigned Le
 // this order: Split, SortPartitions, StartMerge, then Best and Advance in
 // turn until Best answers false.
 class ExternalSort {
-public:
+ public:
   ExternalSort() = default;
   ~ExternalSort();
   ExternalSort(const ExternalSort &) = delete;
@@ -85,7 +85,7 @@ public:
   // Records in all partitions, known after SortPartitions.
   unsigned GetRecordCount() const { return m_RecordCount; }
 
-private:
+ private:
   // One sorted partition during the merge: its reader and current record.
   // Length 0 marks a partition that is used up.
   struct MergeSource {

@@ -23,9 +23,15 @@ std::string Mutate(SeqRandom &Rng, const std::string &Seq, unsigned Pct, const c
       continue;
     }
     switch (Rng.Next(3)) {
-      case 0: t += Alphabet[Rng.Next(Size)]; break;
-      case 1: t += c; t += Alphabet[Rng.Next(Size)]; break;
-      default: break;
+    case 0:
+      t += Alphabet[Rng.Next(Size)];
+      break;
+    case 1:
+      t += c;
+      t += Alphabet[Rng.Next(Size)];
+      break;
+    default:
+      break;
     }
   }
   if (t.empty()) t += Alphabet[Rng.Next(Size)];

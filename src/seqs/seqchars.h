@@ -12,8 +12,7 @@ struct ByteTable {
 constexpr ByteTable MakeNucleoTable() {
   ByteTable t{};
   const char Letters[] = "ACGTUNacgtun";
-  for (unsigned i = 0; Letters[i] != 0; ++i)
-    t.Is[byte(Letters[i])] = true;
+  for (unsigned i = 0; Letters[i] != 0; ++i) t.Is[byte(Letters[i])] = true;
   return t;
 }
 
@@ -21,8 +20,7 @@ constexpr ByteTable MakeNucleoTable() {
 constexpr ByteTable MakeWhiteTable() {
   ByteTable t{};
   const char White[] = " \t\n\v\f\r";
-  for (unsigned i = 0; White[i] != 0; ++i)
-    t.Is[byte(White[i])] = true;
+  for (unsigned i = 0; White[i] != 0; ++i) t.Is[byte(White[i])] = true;
   return t;
 }
 
@@ -34,8 +32,7 @@ struct UpperCaseTable {
 
 constexpr UpperCaseTable MakeUpperCaseTable() {
   UpperCaseTable t{};
-  for (unsigned c = 0; c < 256; ++c)
-    t.Upper[c] = byte(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  for (unsigned c = 0; c < 256; ++c) t.Upper[c] = byte(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   return t;
 }
 
@@ -43,7 +40,7 @@ inline constexpr ByteTable NucleoTable = MakeNucleoTable();
 inline constexpr UpperCaseTable UpperTable = MakeUpperCaseTable();
 inline constexpr ByteTable WhiteTable = MakeWhiteTable();
 
-} // namespace seqchars_detail
+}  // namespace seqchars_detail
 
 // True for the twelve nucleotide letters A, C, G, T, U, N in either case.
 // N counts as a nucleotide so that runs of unknown bases do not make a

@@ -27,7 +27,7 @@
 #include <vector>
 
 class SeqDB {
-public:
+ public:
   SeqDB() = default;
   ~SeqDB();
   SeqDB(const SeqDB &) = delete;
@@ -74,12 +74,12 @@ public:
   // numbers from std::rand.
   bool IsNucleo() const;
 
-private:
+ private:
   // The file as read; after parsing it holds the compacted letters and the
   // terminated labels. Owned (allocated by ReadAllStdioFile).
   byte *m_Buffer = nullptr;
-  std::vector<const char *> m_Labels; // into m_Buffer
-  std::vector<const byte *> m_Seqs;   // into m_Buffer
+  std::vector<const char *> m_Labels;  // into m_Buffer
+  std::vector<const byte *> m_Seqs;    // into m_Buffer
   std::vector<unsigned> m_Lengths;
 
   void ParseBuffer(const std::string &FileName, uint64 FileSize);

@@ -6,7 +6,7 @@
 #include "frame/myutils.h"
 
 class SeqSource {
-public:
+ public:
   virtual ~SeqSource() = default;
 
   // Letters of the next record (not terminated), or null at the end. They

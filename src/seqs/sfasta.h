@@ -35,7 +35,7 @@
 #include <string>
 
 class SFasta : public SeqSource {
-public:
+ public:
   // The window size used by the program.
   static const unsigned DefaultWindowBytes = 16u * 1024u * 1024u;
 
@@ -88,22 +88,22 @@ public:
   // Writes the reader's state to the log.
   void LogMe() const;
 
-private:
+ private:
   std::string m_FileName;
   InputStream m_In;
   uint64 m_FileSize = 0;
-  uint64 m_FilePos = 0;          // text offset just after the window's records
-  byte *m_Buffer = nullptr;      // the window, one byte of look-ahead, one for a terminator
-  unsigned m_WindowBytes = 0;    // size to allocate at Open
+  uint64 m_FilePos = 0;        // text offset just after the window's records
+  byte *m_Buffer = nullptr;    // the window, one byte of look-ahead, one for a terminator
+  unsigned m_WindowBytes = 0;  // size to allocate at Open
   unsigned m_BufferSize = 0;
-  unsigned m_BufferOffset = 0;   // at the '>' of the next record, or m_BufferBytes
-  unsigned m_BufferBytes = 0;    // valid bytes, whole records only
-  unsigned m_DataBytes = 0;      // bytes read; those after m_BufferBytes begin the next window
-  bool m_AtEnd = false;          // the stream has no more bytes
-  std::string m_Pending;         // text read ahead by IsNucleo, taken before the stream
+  unsigned m_BufferOffset = 0;  // at the '>' of the next record, or m_BufferBytes
+  unsigned m_BufferBytes = 0;   // valid bytes, whole records only
+  unsigned m_DataBytes = 0;     // bytes read; those after m_BufferBytes begin the next window
+  bool m_AtEnd = false;         // the stream has no more bytes
+  std::string m_Pending;        // text read ahead by IsNucleo, taken before the stream
   size_t m_PendingPos = 0;
-  bool m_Filled = false;         // a window was read
-  bool m_Returned = false;       // a record was returned
+  bool m_Filled = false;    // a window was read
+  bool m_Returned = false;  // a record was returned
   char *m_Label = nullptr;
   unsigned m_SeqLength = 0;
 

@@ -7,8 +7,7 @@
 
 void SortDescending(const unsigned *Keys, unsigned Count, unsigned *Order) {
   StartTimer(TIMER_Sort);
-  for (unsigned i = 0; i < Count; ++i)
-    Order[i] = i;
+  for (unsigned i = 0; i < Count; ++i) Order[i] = i;
   std::sort(Order, Order + Count, [Keys](unsigned a, unsigned b) { return Keys[a] > Keys[b]; });
   EndTimer(TIMER_Sort);
 }
@@ -26,15 +25,15 @@ void StableSortDescending(const std::vector<unsigned> &Keys, std::vector<unsigne
   StartTimer(TIMER_Sort);
   const unsigned Count = SIZE(Keys);
   Order.resize(Count);
-  for (unsigned i = 0; i < Count; ++i)
-    Order[i] = i;
+  for (unsigned i = 0; i < Count; ++i) Order[i] = i;
   const unsigned *K = Keys.data();
   std::sort(Order.begin(), Order.end(),
             [K](unsigned a, unsigned b) { return K[a] > K[b] || (K[a] == K[b] && a < b); });
   EndTimer(TIMER_Sort);
 }
 
-void WriteInOrder(const SeqDB &DB, const std::vector<unsigned> &Order, FILE *f, const char *StepText) {
+void WriteInOrder(const SeqDB &DB, const std::vector<unsigned> &Order, FILE *f,
+                  const char *StepText) {
   const unsigned N = SIZE(Order);
   for (unsigned i = 0; i < N; ++i) {
     ProgressStep(i, N, "%s", StepText);

@@ -36,7 +36,8 @@ class SeqDB;
 
 // Writes the records of DB to f in the given order, 80 letters per line, one
 // step "StepText" of the progress display per record.
-void WriteInOrder(const SeqDB &DB, const std::vector<unsigned> &Order, FILE *f, const char *StepText);
+void WriteInOrder(const SeqDB &DB, const std::vector<unsigned> &Order, FILE *f,
+                  const char *StepText);
 
 // Loads InputFileName (SeqDB), shows "Sorting <input>", and writes its records
 // to OutputFileName by decreasing length (equal lengths in input order),

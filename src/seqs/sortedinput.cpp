@@ -9,8 +9,7 @@ SortedInput::~SortedInput() { Close(); }
 
 void SortedInput::Close() {
   // The partitions and their private folder go, used up or not.
-  if (m_Merging)
-    m_Merge.Finish();
+  if (m_Merging) m_Merge.Finish();
   m_Merging = false;
   m_DB.Clear();
   m_Order.clear();
@@ -48,8 +47,7 @@ void SortedInput::Open(const std::string &FileName, double SplitMb,
       AtEnd = true;
       break;
     }
-    if (Capacity == PartBytes)
-      break;
+    if (Capacity == PartBytes) break;
     Capacity = (PartBytes - Capacity < Capacity ? PartBytes : 2 * Capacity);
     Buffer = (byte *)realloc(Buffer, Capacity + 1);
   }
@@ -74,11 +72,9 @@ void SortedInput::Open(const std::string &FileName, double SplitMb,
 }
 
 const byte *SortedInput::NextFromMerge() {
-  if (m_MergeCurrent)
-    m_Merge.Advance();
+  if (m_MergeCurrent) m_Merge.Advance();
   m_MergeCurrent = m_Merge.Best();
-  if (!m_MergeCurrent)
-    return nullptr;
+  if (!m_MergeCurrent) return nullptr;
   m_Label = m_Merge.GetLabel();
   m_SeqLength = m_Merge.GetSeqLength();
   return m_Merge.GetSeq();
@@ -111,15 +107,13 @@ const byte *SortedInput::GetNextSeq() {
 }
 
 bool SortedInput::IsNucleo() {
-  if (m_Returned != 0)
-    Die("SFasta::IsNucleo, not at BOF");
+  if (m_Returned != 0) Die("SFasta::IsNucleo, not at BOF");
   const unsigned MIN_SAMPLE_LETTERS = 256;
   unsigned Total = 0;
   unsigned NucleoCount = 0;
   auto Count = [&](const byte *Seq, unsigned L) {
     Total += L;
-    for (unsigned i = 0; i < L; ++i)
-      NucleoCount += IsNucleoLetter(Seq[i]);
+    for (unsigned i = 0; i < L; ++i) NucleoCount += IsNucleoLetter(Seq[i]);
   };
   if (m_InMemory) {
     for (unsigned k = 0; k < m_Count && Total <= MIN_SAMPLE_LETTERS; ++k)
@@ -130,21 +124,18 @@ bool SortedInput::IsNucleo() {
     m_AheadPos = 0;
     while (Total <= MIN_SAMPLE_LETTERS) {
       const byte *Seq = NextFromMerge();
-      if (Seq == nullptr)
-        break;
+      if (Seq == nullptr) break;
       Count(Seq, m_SeqLength);
       m_Ahead.emplace_back(m_Label, std::string((const char *)Seq, m_SeqLength));
     }
     m_Label = nullptr;
     m_SeqLength = 0;
   }
-  if (Total == 0)
-    return true;
+  if (Total == 0) return true;
   return double(NucleoCount) / double(Total) > 0.9;
 }
 
 double SortedInput::GetPctDone() const {
-  if (m_Count == 0)
-    return 0.0;
+  if (m_Count == 0) return 0.0;
   return double(m_Returned) * 100.0 / double(m_Count);
 }

@@ -19,7 +19,7 @@
 #include <vector>
 
 class SortedInput : public SeqSource {
-public:
+ public:
   SortedInput() = default;
   ~SortedInput() override;
 
@@ -42,7 +42,7 @@ public:
   bool IsSizeKnown() const override { return true; }
   uint64 GetBytesRead() const override { return 0; }
 
-private:
+ private:
   bool m_InMemory = false;
   SeqDB m_DB;
   std::vector<unsigned> m_Order;
@@ -52,8 +52,8 @@ private:
   // Records taken from the merge by IsNucleo, handed out first.
   std::vector<std::pair<std::string, std::string>> m_Ahead;
   unsigned m_AheadPos = 0;
-  unsigned m_Count = 0;         // records in the input
-  unsigned m_Returned = 0;      // records handed out
+  unsigned m_Count = 0;     // records in the input
+  unsigned m_Returned = 0;  // records handed out
   const char *m_Label = nullptr;
   unsigned m_SeqLength = 0;
 

@@ -31,9 +31,8 @@ float *AllocTriangle(unsigned SeqCount) {
   return (float *)p;
 }
 
-void AlignAllPairs(const SeqDB &DB, const AlnParams &AP, const AlnHeuristics &AH,
-                   unsigned IdPrefix, PWA *Aligners, unsigned ThreadCount,
-                   const char *const *Labels, float *Dist) {
+void AlignAllPairs(const SeqDB &DB, const AlnParams &AP, const AlnHeuristics &AH, unsigned IdPrefix,
+                   PWA *Aligners, unsigned ThreadCount, const char *const *Labels, float *Dist) {
   const unsigned SeqCount = DB.GetSeqCount();
   // Row i holds the pairs (i, j > i): the longest rows are handed out first.
   ParallelFor(ThreadCount, SeqCount, [&](unsigned Thread, unsigned i) {
@@ -45,7 +44,8 @@ void AlignAllPairs(const SeqDB &DB, const AlnParams &AP, const AlnHeuristics &AH
       Aligner.SetTarget(Labels[j], SeqJ, DB.GetSeqLength(j));
       // No path: rejected by its HSP identity, counted as unrelated.
       const char *Path = Aligner.Align(AP, AH);
-      const float FractId = Path == nullptr ? 0.0f : float(GetFractIdGivenPath(SeqI, SeqJ, Path, IdPrefix));
+      const float FractId =
+          Path == nullptr ? 0.0f : float(GetFractIdGivenPath(SeqI, SeqJ, Path, IdPrefix));
       asserta(FractId >= 0.0 && FractId <= 1.0, "guide", __LINE__);
       Dist[TriangleSubscript(i, j)] = float(KimuraDist(FractId));
     }

@@ -28,6 +28,5 @@ float *AllocTriangle(unsigned SeqCount);
 //   @param Aligners     ThreadCount initialised aligners, one per thread
 //   @param Labels       DB's labels by sequence index
 //   @param Dist         the triangle of DB's sequence count, written
-void AlignAllPairs(const SeqDB &DB, const AlnParams &AP, const AlnHeuristics &AH,
-                   unsigned IdPrefix, PWA *Aligners, unsigned ThreadCount,
-                   const char *const *Labels, float *Dist);
+void AlignAllPairs(const SeqDB &DB, const AlnParams &AP, const AlnHeuristics &AH, unsigned IdPrefix,
+                   PWA *Aligners, unsigned ThreadCount, const char *const *Labels, float *Dist);

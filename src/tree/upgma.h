@@ -31,16 +31,16 @@ inline uint64_t TriangleSize(unsigned N) { return N < 2 ? 0 : uint64_t(N) * (N -
 class UPGMA {
  public:
   uint32_t m_LeafCount = 0;
-  uint32_t m_InternalNodeIndex = 0;      // internal nodes made so far
-  float *m_Dist = nullptr;               // borrowed triangle, overwritten by Run
+  uint32_t m_InternalNodeIndex = 0;           // internal nodes made so far
+  float *m_Dist = nullptr;                    // borrowed triangle, overwritten by Run
   const char *const *m_LeafLabels = nullptr;  // borrowed, N labels
-  std::vector<float> m_MinDist;          // per row: distance to nearest neighbour
-  std::vector<uint32_t> m_NearestNeighbor;  // per row: row of nearest neighbour
-  std::vector<int32_t> m_NodeIndex;      // per row: node it stands for, -1 deleted
-  std::vector<uint32_t> m_Left;          // per internal node: children
+  std::vector<float> m_MinDist;               // per row: distance to nearest neighbour
+  std::vector<uint32_t> m_NearestNeighbor;    // per row: row of nearest neighbour
+  std::vector<int32_t> m_NodeIndex;           // per row: node it stands for, -1 deleted
+  std::vector<uint32_t> m_Left;               // per internal node: children
   std::vector<uint32_t> m_Right;
-  std::vector<float> m_Height;           // per internal node
-  std::vector<float> m_LeftLength;       // per internal node: branch lengths
+  std::vector<float> m_Height;      // per internal node
+  std::vector<float> m_LeftLength;  // per internal node: branch lengths
   std::vector<float> m_RightLength;
   LINKAGE m_Linkage = LINKAGE_Avg;
   float m_BiasWeight = 0.1f;

@@ -12,8 +12,7 @@ class AlignTest : public VxTest {};
 
 // The whole of A against the whole of B; the strings must outlive the pair.
 inline SegPair WholePair(const std::string &A, const std::string &B) {
-  return MakeWholeSegPair("A", Bytes(A), unsigned(A.size()), "B", Bytes(B),
-                          unsigned(B.size()));
+  return MakeWholeSegPair("A", Bytes(A), unsigned(A.size()), "B", Bytes(B), unsigned(B.size()));
 }
 
 // AlnParams for an alphabet with the given gap texts.

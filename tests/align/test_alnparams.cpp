@@ -11,7 +11,7 @@ static const float Unset = 99;
 
 struct GapRow {
   const char *Text;
-  float QI, QL, QR, TI, TL, TR; // expected stored values
+  float QI, QL, QR, TI, TL, TR;  // expected stored values
 };
 
 TEST_F(AlnParamsTest, GapTextsSelectSequencesAndPositions) {
@@ -53,7 +53,10 @@ static std::string Quote(const std::string &s) {
 }
 
 TEST_F(AlnParamsTest, GapTextErrorsAreFatal) {
-  struct { const char *Text; std::string Message; } Rows[] = {
+  struct {
+    const char *Text;
+    std::string Message;
+  } Rows[] = {
       {"1I/", "Invalid gap penalty string, missing penalty '1I/'"},
       {"/1I", "Invalid gap penalty string, missing penalty '/1I'"},
       {"1//2", "Invalid gap penalty string, missing penalty '1//2'"},
@@ -96,7 +99,7 @@ TEST_F(AlnParamsTest, InitAppliesOpenThenExtensionTexts) {
   EXPECT_EQ(AP.gB, -2);
   EXPECT_EQ(AP.gAL, -0.5f);
   EXPECT_EQ(AP.gAR, -0.5f);
-  EXPECT_EQ(AP.gBL, -0.5f); // default, not named by the text
+  EXPECT_EQ(AP.gBL, -0.5f);  // default, not named by the text
   EXPECT_EQ(AP.eA, -1);
   EXPECT_EQ(AP.eB, -1);
   for (float v : {AP.eAL, AP.eBL, AP.eAR, AP.eBR}) EXPECT_EQ(v, -0.25f);
@@ -105,13 +108,15 @@ TEST_F(AlnParamsTest, InitAppliesOpenThenExtensionTexts) {
 TEST_F(AlnParamsTest, Blosum62ClassicTable) {
   AlnParams AP = MakeParams(false);
   float **S = AP.SubstMx;
-  struct { char a, b; float Score; } Rows[] = {
-      {'A', 'A', 4}, {'W', 'W', 11}, {'C', 'C', 9}, {'X', 'X', -1}, {'*', '*', 1},
-      {'*', 'A', -4}, {'W', '*', -4}, {'N', 'B', 3}, {'Q', 'Z', 3}, {'B', 'Z', 1},
-      {'D', 'B', 4}, {'E', 'Z', 4}, {'W', 'Z', -3}, {'A', 'X', 0}, {'C', 'X', -2},
-      {'P', 'X', -2}, {'H', 'Y', 2}, {'F', 'Y', 3}, {'I', 'V', 3}, {'L', 'I', 2},
-      {'K', 'R', 2}, {'G', 'I', -4}, {'P', 'P', 7}, {'Y', 'Y', 7}, {'H', 'H', 8},
-      {'U', 'U', 0}, {'O', 'A', 0}, {'J', 'L', 0}, {'-', '-', 0}, {'1', 'A', 0},
+  struct {
+    char a, b;
+    float Score;
+  } Rows[] = {
+      {'A', 'A', 4},  {'W', 'W', 11}, {'C', 'C', 9},  {'X', 'X', -1}, {'*', '*', 1}, {'*', 'A', -4},
+      {'W', '*', -4}, {'N', 'B', 3},  {'Q', 'Z', 3},  {'B', 'Z', 1},  {'D', 'B', 4}, {'E', 'Z', 4},
+      {'W', 'Z', -3}, {'A', 'X', 0},  {'C', 'X', -2}, {'P', 'X', -2}, {'H', 'Y', 2}, {'F', 'Y', 3},
+      {'I', 'V', 3},  {'L', 'I', 2},  {'K', 'R', 2},  {'G', 'I', -4}, {'P', 'P', 7}, {'Y', 'Y', 7},
+      {'H', 'H', 8},  {'U', 'U', 0},  {'O', 'A', 0},  {'J', 'L', 0},  {'-', '-', 0}, {'1', 'A', 0},
   };
   for (auto &r : Rows) {
     EXPECT_EQ(S[byte(r.a)][byte(r.b)], r.Score) << r.a << "/" << r.b;
@@ -135,10 +140,13 @@ TEST_F(AlnParamsTest, Blosum62ClassicTable) {
 TEST_F(AlnParamsTest, NucleotideMatrix) {
   AlnParams AP = MakeParams(true);
   float **S = AP.SubstMx;
-  struct { char a, b; float Score; } Rows[] = {
-      {'A', 'A', 2}, {'a', 'A', 2}, {'U', 'U', 2}, {'u', 'U', 2}, {'T', 'U', -1},
+  struct {
+    char a, b;
+    float Score;
+  } Rows[] = {
+      {'A', 'A', 2},  {'a', 'A', 2},  {'U', 'U', 2},  {'u', 'U', 2},  {'T', 'U', -1},
       {'a', 'G', -1}, {'A', 'g', -1}, {'G', 'A', -1}, {'c', 't', -1}, {'N', 'N', 0},
-      {'N', 'A', 0}, {'n', 'n', 0}, {'R', 'R', 0}, {'-', 'A', 0},
+      {'N', 'A', 0},  {'n', 'n', 0},  {'R', 'R', 0},  {'-', 'A', 0},
   };
   for (auto &r : Rows) EXPECT_EQ(S[byte(r.a)][byte(r.b)], r.Score) << r.a << "/" << r.b;
   EXPECT_EQ(MxBase::Get("NUCMX")->m_Alpha, "ACGT");
@@ -189,8 +197,13 @@ TEST_F(AlnParamsTest, ComplementAndReverseComplement) {
   }
   EXPECT_EQ(g_CharToCompChar[0], 0);
 
-  struct { std::string Src, Want; } Rows[] = {
-      {"", ""}, {"A", "T"}, {"ACCGTN", "NACGGT"}, {"aaUc", "gAtt"},
+  struct {
+    std::string Src, Want;
+  } Rows[] = {
+      {"", ""},
+      {"A", "T"},
+      {"ACCGTN", "NACGGT"},
+      {"aaUc", "gAtt"},
   };
   for (auto &r : Rows) {
     std::string Dst(r.Src.size(), '?');
@@ -208,7 +221,10 @@ TEST_F(AlnParamsTest, InitFromSegPairKeepsTerminalsOnlyAtTrueEnds) {
   AlnParams::InitFromSegPair(Out, AP, SP);
   EXPECT_EQ(memcmp(&Out, &AP, sizeof(AP)), 0) << "whole pair unchanged";
 
-  SP.LoA = 2; SP.SA = 10; SP.LoB = 5; SP.SB = 20; // touches no end
+  SP.LoA = 2;
+  SP.SA = 10;
+  SP.LoB = 5;
+  SP.SB = 20;  // touches no end
   AlnParams::InitFromSegPair(Out, AP, SP);
   EXPECT_EQ(Out.SubstMx, AP.SubstMx);
   for (float v : {Out.gA, Out.gAL, Out.gAR}) EXPECT_EQ(v, -3);
@@ -216,7 +232,10 @@ TEST_F(AlnParamsTest, InitFromSegPairKeepsTerminalsOnlyAtTrueEnds) {
   for (float v : {Out.eA, Out.eAL, Out.eAR}) EXPECT_EQ(v, -9);
   for (float v : {Out.eB, Out.eBL, Out.eBR}) EXPECT_EQ(v, -12);
 
-  SP.LoA = 0; SP.SA = 10; SP.LoB = 5; SP.SB = 25; // start of A, end of B
+  SP.LoA = 0;
+  SP.SA = 10;
+  SP.LoB = 5;
+  SP.SB = 25;  // start of A, end of B
   AlnParams::InitFromSegPair(Out, AP, SP);
   EXPECT_EQ(Out.gAL, -1);
   EXPECT_EQ(Out.eAL, -7);
@@ -229,7 +248,12 @@ TEST_F(AlnParamsTest, InitFromSegPairKeepsTerminalsOnlyAtTrueEnds) {
 }
 
 TEST_F(AlnParamsTest, LogMeNamesTheSmallestForm) {
-  struct { bool Nucleo; const char *Open, *Ext; bool Is2, Is4; const char *Line; } Rows[] = {
+  struct {
+    bool Nucleo;
+    const char *Open, *Ext;
+    bool Is2, Is4;
+    const char *Line;
+  } Rows[] = {
       {true, "", "", false, true, "AlnParams(4) g=10.0 tg=0.5 e=1.0 te=0.5\n"},
       {false, "", "", false, true, "AlnParams(4) g=17.0 tg=0.5 e=1.0 te=0.5\n"},
       {true, "5", "2", true, true, "AlnParams(2) g=5.0 e=2.0\n"},

@@ -30,14 +30,16 @@ static unsigned PlainBandLCS(const std::string &A, const std::string &B, unsigne
 
 static unsigned BandLCS(const std::string &A, const std::string &B, unsigned DiagLo,
                         unsigned DiagHi) {
-  return MaxIdsInBand(Bytes(A), unsigned(A.size()), Bytes(B), unsigned(B.size()), DiagLo,
-                      DiagHi);
+  return MaxIdsInBand(Bytes(A), unsigned(A.size()), Bytes(B), unsigned(B.size()), DiagLo, DiagHi);
 }
 
 TEST_F(IdBoundTest, WorkedExamples) {
-  struct { std::string A, B; unsigned Lo, Hi, Want; } Rows[] = {
+  struct {
+    std::string A, B;
+    unsigned Lo, Hi, Want;
+  } Rows[] = {
       {"ACGT", "ACGT", 1, 7, 4},
-      {"acgt", "ACGU", 1, 7, 3},          // case is ignored, U is not T
+      {"acgt", "ACGU", 1, 7, 3},  // case is ignored, U is not T
       {"ACGT", "TGCA", 1, 7, 1},
       {"AAAA", "CCCC", 1, 7, 0},
       {"ACGTACGT", "ACGT", 1, 11, 4},
@@ -102,12 +104,12 @@ TEST_F(IdBoundTest, BoundsTheBandedPath) {
 }
 
 TEST_F(IdBoundTest, CountIdsOnPath) {
-  struct { std::string A, B, Path; unsigned Want; } Rows[] = {
-      {"ACGT", "ACGT", "MMMM", 4},
-      {"ACGT", "aCgA", "MMMM", 3},
-      {"ACGT", "AGT", "MDMM", 3},
-      {"AGT", "ACGT", "MIMM", 3},
-      {"ACGT", "", "DDDD", 0},
+  struct {
+    std::string A, B, Path;
+    unsigned Want;
+  } Rows[] = {
+      {"ACGT", "ACGT", "MMMM", 4}, {"ACGT", "aCgA", "MMMM", 3}, {"ACGT", "AGT", "MDMM", 3},
+      {"AGT", "ACGT", "MIMM", 3},  {"ACGT", "", "DDDD", 0},
   };
   for (auto &r : Rows)
     EXPECT_EQ(CountIdsOnPath(Bytes(r.A), Bytes(r.B), r.Path.c_str()), r.Want) << r.Path;

@@ -68,7 +68,7 @@ TEST_F(MxTest, CellText) {
   Mx<float> m;
   m.Alloc("Cells", 1, 8);
   const float Values[] = {-9e9f, 0, 123456, 8e8f, 1.5f, -100000, -4e9f, 2e-7f};
-  const char *Want[] = {"           *", "           .", "   1.235e+05", "           ?",
+  const char *Want[] = {"           *", "           .",  "   1.235e+05", "           ?",
                         "     1.50000", "-100000.00000", "      -4e+09", "     0.00000"};
   for (unsigned j = 0; j < 8; ++j) {
     m.m_Data[0][j] = Values[j];
@@ -138,9 +138,9 @@ TEST_F(MxTest, LogMeSubstitutionMatrix) {
   MxBase::Get("NUCMX")->LogMe();
   const std::string Text = Cap.Text();
   const std::string Pad(12, ' ');
-  EXPECT_NE(Text.find("// Alphabet=ACGT\n//      " + Pad + "A" + Pad + "C" + Pad + "G" + Pad +
-                      "T\n"),
-            std::string::npos)
+  EXPECT_NE(
+      Text.find("// Alphabet=ACGT\n//      " + Pad + "A" + Pad + "C" + Pad + "G" + Pad + "T\n"),
+      std::string::npos)
       << Text;
   EXPECT_NE(Text.find("/* A */ {     2.00000,    -1.00000,    -1.00000,    -1.00000,},  // A\n"),
             std::string::npos)
@@ -160,12 +160,13 @@ TEST_F(MxTest, LogMeWithSequenceLabels) {
   LogCapture Cap;
   m.LogMe();
   const std::string Text = Cap.Text();
-  const std::string Want = ", A=first, B=second\n"
-                           "        G\n"
-                           "       01\n"
-                           "     0 ab\n"
-                           "A    1 cd\n"
-                           "C    2 ef\n";
+  const std::string Want =
+      ", A=first, B=second\n"
+      "        G\n"
+      "       01\n"
+      "     0 ab\n"
+      "A    1 cd\n"
+      "C    2 ef\n";
   ASSERT_GE(Text.size(), Want.size());
   EXPECT_EQ(Text.substr(Text.size() - Want.size()), Want);
 

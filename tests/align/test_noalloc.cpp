@@ -25,7 +25,8 @@ TEST_F(NoAllocTest, WarmAlignersAllocateNothing) {
   const std::string A = RandomSeq(Rng, 600, "ACGT");
   const std::string B = Mutate(Rng, A, 10, "ACGT");
   std::vector<std::string> Seqs;
-  for (unsigned k = 0; k < 20; ++k) Seqs.push_back(Mutate(Rng, A.substr(0, 100 + 20 * k), 10, "ACGT"));
+  for (unsigned k = 0; k < 20; ++k)
+    Seqs.push_back(Mutate(Rng, A.substr(0, 100 + 20 * k), 10, "ACGT"));
 
   // Warm up on the largest problem, in both orders.
   ViterbiFast(WholePair(A, B), AP);

@@ -7,9 +7,17 @@
 class PathsTest : public AlignTest {};
 
 TEST_F(PathsTest, CompressPath) {
-  struct { std::string Path, Want; } Rows[] = {
-      {"", ""}, {"M", "M"}, {"MM", "2M"}, {"MDM", "MDM"}, {std::string(120, 'M'), "120M"},
-      {"MMMMMDDIMMM", "5M2DI3M"}, {"DDDDMMMM", "4D4M"}, {"IMI", "IMI"},
+  struct {
+    std::string Path, Want;
+  } Rows[] = {
+      {"", ""},
+      {"M", "M"},
+      {"MM", "2M"},
+      {"MDM", "MDM"},
+      {std::string(120, 'M'), "120M"},
+      {"MMMMMDDIMMM", "5M2DI3M"},
+      {"DDDDMMMM", "4D4M"},
+      {"IMI", "IMI"},
       {std::string(10, 'I') + "M" + std::string(1000, 'D'), "10IM1000D"},
   };
   for (auto &r : Rows) EXPECT_STREQ(CompressPath(r.Path.c_str()), r.Want.c_str()) << r.Path;
@@ -24,9 +32,19 @@ TEST_F(PathsTest, CompressPath) {
 }
 
 TEST_F(PathsTest, ExpandPath) {
-  struct { const char *Compressed; std::string Want; } Rows[] = {
-      {"5M2DI3M", "MMMMMDDIMMM"}, {"0M", "M"}, {"3", ""}, {"", ""}, {"M", "M"},
-      {"2M3", "MM"}, {"12I", std::string(12, 'I')}, {"2X", "XX"}, {"M00D", "MD"},
+  struct {
+    const char *Compressed;
+    std::string Want;
+  } Rows[] = {
+      {"5M2DI3M", "MMMMMDDIMMM"},
+      {"0M", "M"},
+      {"3", ""},
+      {"", ""},
+      {"M", "M"},
+      {"2M3", "MM"},
+      {"12I", std::string(12, 'I')},
+      {"2X", "XX"},
+      {"M00D", "MD"},
   };
   std::string Path = "stale";
   for (auto &r : Rows) {
@@ -38,8 +56,10 @@ TEST_F(PathsTest, ExpandPath) {
 }
 
 TEST_F(PathsTest, DiagonalRanges) {
-  struct { unsigned LA, LB, d, mini, minj, maxi, maxj; } Rows[] = {
-      {5, 3, 1, 4, 0, 4, 0}, {5, 3, 5, 0, 0, 2, 2}, {5, 3, 7, 0, 2, 0, 2},
+  struct {
+    unsigned LA, LB, d, mini, minj, maxi, maxj;
+  } Rows[] = {
+      {5, 3, 1, 4, 0, 4, 0}, {5, 3, 5, 0, 0, 2, 2},     {5, 3, 7, 0, 2, 0, 2},
       {5, 3, 3, 2, 0, 4, 2}, {16, 19, 10, 6, 0, 15, 9}, {16, 19, 20, 0, 4, 14, 18},
       {1, 1, 1, 0, 0, 0, 0}, {3, 8, 4, 0, 1, 2, 3},
   };
@@ -100,7 +120,11 @@ TEST_F(PathsTest, RowRangesMatchInBox) {
 }
 
 TEST_F(PathsTest, FractionalIdentity) {
-  struct { std::string A, B, Path; unsigned Prefix; double Want; } Rows[] = {
+  struct {
+    std::string A, B, Path;
+    unsigned Prefix;
+    double Want;
+  } Rows[] = {
       {"ACGT", "TTACGT", "IIMMMM", 0, 1.0},
       {"ACGT", "ACCT", "MMMM", 0, 0.75},
       {"ACGT", "ACCT", "MMMM", 3, 0.0},
@@ -125,7 +149,10 @@ TEST_F(PathsTest, PathScoreTerminalAndInternalGaps) {
   AlnParams AP = MakeParams(true, "1QL/2QR/3QI/4TL/5TR/6TI", "0.5QL/0.25QR/0.125QI/8TL/16TR/32TI");
   // Gaps in A (I columns) cost gAL/gAR/gA and extensions eAL/eAR/eA; gaps in
   // B (D columns) gBL/gBR/gB and eBL/eBR/eB.
-  struct { std::string A, B, Path; float Want; } Rows[] = {
+  struct {
+    std::string A, B, Path;
+    float Want;
+  } Rows[] = {
       {"ACGT", "ACGT", "MMMM", 8},
       {"ACGT", "TTACGT", "IIMMMM", -1 - 0.5f + 8},
       {"ACGT", "ACGTTT", "MMMMII", 8 - 2 - 0.25f},
@@ -137,13 +164,13 @@ TEST_F(PathsTest, PathScoreTerminalAndInternalGaps) {
       {"AC", "G", "MD", -1 - 5},
   };
   for (auto &r : Rows) {
-    EXPECT_FLOAT_EQ(ScorePath(Bytes(r.A), unsigned(r.A.size()), Bytes(r.B),
-                              unsigned(r.B.size()), AP, r.Path.c_str()),
+    EXPECT_FLOAT_EQ(ScorePath(Bytes(r.A), unsigned(r.A.size()), Bytes(r.B), unsigned(r.B.size()),
+                              AP, r.Path.c_str()),
                     r.Want)
         << r.A << "/" << r.B << " " << r.Path;
   }
-  EXPECT_EXIT(ScorePath(Bytes("AC"), 2, Bytes("GT"), 2, AP, "MMM"),
-              ::testing::ExitedWithCode(1), "assert failed");
-  EXPECT_EXIT(ScorePath(Bytes("AC"), 2, Bytes("GT"), 2, AP, "M"),
-              ::testing::ExitedWithCode(1), "assert failed: i == SA && j == SB");
+  EXPECT_EXIT(ScorePath(Bytes("AC"), 2, Bytes("GT"), 2, AP, "MMM"), ::testing::ExitedWithCode(1),
+              "assert failed");
+  EXPECT_EXIT(ScorePath(Bytes("AC"), 2, Bytes("GT"), 2, AP, "M"), ::testing::ExitedWithCode(1),
+              "assert failed: i == SA && j == SB");
 }

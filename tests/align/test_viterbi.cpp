@@ -12,7 +12,10 @@ static float Score(const SegPair &SP, const AlnParams &AP, const std::string &Pa
 
 TEST_F(ViterbiTest, WorkedExamples) {
   AlnParams AP = MakeParams(true);
-  struct { std::string A, B, Want, WantSimple; float Score; } Rows[] = {
+  struct {
+    std::string A, B, Want, WantSimple;
+    float Score;
+  } Rows[] = {
       {"ACGT", "ACGT", "MMMM", "MMMM", 8},
       // Four matches and one terminal gap of four columns either way; the end
       // prefers M.
@@ -44,7 +47,9 @@ TEST_F(ViterbiTest, WorkedExamples) {
 TEST_F(ViterbiTest, TieRules) {
   // Free gaps make several paths equal; each row is settled by one rule.
   AlnParams AP = MakeParams(true, "0", "0");
-  struct { std::string A, B, Want, Rule; } Rows[] = {
+  struct {
+    std::string A, B, Want, Rule;
+  } Rows[] = {
       // M(2,1) = D(2,1) = 2 before the final C/C: M wins (DMM over MDM).
       {"AAC", "AC", "DMM", "M before D"},
       // M(1,2) = I(1,2) = 2: M wins (IMM over MIM).
@@ -138,8 +143,8 @@ TEST_F(ViterbiTest, FastMatchesTheReferenceAligners) {
       for (unsigned Iter = 0; Iter < 150; ++Iter) {
         const unsigned LA = 1 + Rng.Next(40);
         const std::string A = RandomSeq(Rng, LA, Alpha);
-        const std::string B = (Iter % 2 == 0) ? Mutate(Rng, A, 30, Alpha)
-                                              : RandomSeq(Rng, 1 + Rng.Next(40), Alpha);
+        const std::string B =
+            (Iter % 2 == 0) ? Mutate(Rng, A, 30, Alpha) : RandomSeq(Rng, 1 + Rng.Next(40), Alpha);
         const SegPair SP = WholePair(A, B);
         const std::string What = Describe(g, Nucleo, A, B);
 
@@ -231,7 +236,9 @@ TEST_F(ViterbiTest, ForbiddenGapsStillCoverBothSegments) {
   // When every path needs a forbidden gap there is no finite optimum; the
   // path still covers both segments exactly.
   AlnParams AP = MakeParams(true, "*", "*");
-  struct { std::string A, B; } Rows[] = {{"ACGTAC", "ACG"}, {"A", "TTTT"}, {"GG", "ACGTTGCA"}};
+  struct {
+    std::string A, B;
+  } Rows[] = {{"ACGTAC", "ACG"}, {"A", "TTTT"}, {"GG", "ACGTTGCA"}};
   for (auto &r : Rows) {
     const SegPair SP = WholePair(r.A, r.B);
     CheckPath(ViterbiFast(SP, AP), SP, r.A + "/" + r.B);
@@ -263,10 +270,8 @@ TEST_F(ViterbiTest, CellLimit) {
   // A product beyond 32 bits is caught too.
   const std::string Big(65536, 'A');
   SegPair Huge = WholePair(Big, Big);
-  EXPECT_EXIT(ViterbiFast(Huge, AP), ::testing::ExitedWithCode(1),
-              "\\(L1=65536,L2=65536\\)");
-  EXPECT_EXIT(ViterbiSimple(Huge, AP), ::testing::ExitedWithCode(1),
-              "\\(L1=65536,L2=65536\\)");
+  EXPECT_EXIT(ViterbiFast(Huge, AP), ::testing::ExitedWithCode(1), "\\(L1=65536,L2=65536\\)");
+  EXPECT_EXIT(ViterbiSimple(Huge, AP), ::testing::ExitedWithCode(1), "\\(L1=65536,L2=65536\\)");
   EXPECT_EXIT(ViterbiSimpleBand(Huge, AP, 1, 65536 * 2 - 1), ::testing::ExitedWithCode(1),
               "Sequences too long for dynamic programming \\(diags 1-131071\\)");
 }
@@ -297,9 +302,11 @@ TEST_F(ViterbiTest, BandAndSegmentChecks) {
 }
 
 TEST_F(ViterbiTest, RadiusBand) {
-  struct { unsigned SA, SB, Radius, Lo, Hi; } Rows[] = {
+  struct {
+    unsigned SA, SB, Radius, Lo, Hi;
+  } Rows[] = {
       {100, 90, 16, 74, 116}, {10, 10, 16, 1, 19}, {5, 30, 3, 2, 33},
-      {30, 5, 3, 2, 33}, {7, 7, 0, 7, 7}, {1, 1, 16, 1, 1},
+      {30, 5, 3, 2, 33},      {7, 7, 0, 7, 7},     {1, 1, 16, 1, 1},
   };
   for (auto &r : Rows) {
     unsigned Lo, Hi;

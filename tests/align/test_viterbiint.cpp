@@ -4,7 +4,7 @@
 
 // The integer fill must give the float fill's path on every problem.
 class ViterbiIntTest : public AlignTest {
-protected:
+ protected:
   void TearDown() override {
     g_ViterbiIntKernel = true;
     AlignTest::TearDown();
@@ -58,8 +58,8 @@ TEST_F(ViterbiIntTest, SamePathsAsFloatFill) {
       for (unsigned Radius : {0u, 1u, 16u}) {
         std::string Float, Default;
         BothPaths(SP, RegionAP, Radius, Float, Default);
-        ASSERT_EQ(Default, Float) << "params " << r.GapOpen << "/" << r.GapExt << " trial "
-                                  << Trial << " radius " << Radius << "\n"
+        ASSERT_EQ(Default, Float) << "params " << r.GapOpen << "/" << r.GapExt << " trial " << Trial
+                                  << " radius " << Radius << "\n"
                                   << A << "\n"
                                   << B;
       }
@@ -75,9 +75,9 @@ TEST_F(ViterbiIntTest, EdgesOfTheVectorLoop) {
     for (unsigned LB = 1; LB <= 70; LB += (LB < 20 ? 1 : 7)) {
       const std::string A = RandomSeq(Rng, LA, "ACDEFGHIKLMNPQRSTVWY");
       // 30 letters fill every code of the tables; 37 are more than they hold.
-      const std::string B =
-          RandomSeq(Rng, LB, LB % 2 == 0 ? "ACDEFGHIKLMNPQRSTVWYBZX*abcdef"
-                                         : "ACDEFGHIKLMNPQRSTVWYBZX*abcdefghijklm");
+      const std::string B = RandomSeq(
+          Rng, LB,
+          LB % 2 == 0 ? "ACDEFGHIKLMNPQRSTVWYBZX*abcdef" : "ACDEFGHIKLMNPQRSTVWYBZX*abcdefghijklm");
       const SegPair SP = WholePair(A, B);
       for (unsigned Radius : {0u, 2u}) {
         std::string Float, Default;

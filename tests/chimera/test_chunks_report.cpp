@@ -47,8 +47,8 @@ TEST_F(ChunksTest, Table) {
       {"25 letters: one chunk of 24", 25, 20, 32, false, "0+24"},
       {"64 letters: the second chunk reaches the end", 64, 20, 32, false, "0+32 32+31"},
       {"65 letters: a last chunk of 0 letters ends the series", 65, 20, 32, false, "0+32 32+32"},
-      {"overlapping, 1000 letters: chunks of 100 every 50, up to the first reaching the end",
-       1000, 20, 32, true, Series(0, 50, 18, 100) + " 900+99"},
+      {"overlapping, 1000 letters: chunks of 100 every 50, up to the first reaching the end", 1000,
+       20, 32, true, Series(0, 50, 18, 100) + " 900+99"},
       {"overlapping, 101 letters: a short last chunk ends the series", 101, 20, 32, true,
        Series(0, 16, 5, 32)},
       {"overlapping, odd chunk length: starts at half multiples, truncated", 100, 20, 33, true,
@@ -90,9 +90,9 @@ TEST_F(ChunksTest, ChunksStayInsideTheQuery) {
           S.MinChunk = MinChunk;
           S.OvChunks = Overlap;
           GetChunkRanges(QL, S, Chunks);
-          const std::string Row = "QL=" + std::to_string(QL) + " chunks=" +
-                                  std::to_string(ChunkCount) + " minchunk=" +
-                                  std::to_string(MinChunk) + (Overlap ? " overlap" : "");
+          const std::string Row =
+              "QL=" + std::to_string(QL) + " chunks=" + std::to_string(ChunkCount) +
+              " minchunk=" + std::to_string(MinChunk) + (Overlap ? " overlap" : "");
           unsigned Covered = 0;
           for (unsigned i = 0; i < Chunks.size(); ++i) {
             const ChunkRange &c = Chunks[i];

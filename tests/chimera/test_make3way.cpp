@@ -15,18 +15,18 @@ struct Make3WayRow {
 
 TEST(Make3Way, HandWorkedTrios) {
   const Make3WayRow Rows[] = {
-      {"leading insert in A, inner block of two in B", "ACGT", "TACGT", "IMMMM", "ACGAAT",
-       "MMMIIM", "-ACG--T", "TACG--T", "-ACGAAT"},
-      {"trailing insert in A, query letter deleted in B", "ACGT", "ACGTGG", "MMMMII", "AGT",
-       "MDMM", "ACGT--", "ACGTGG", "A-GT--"},
+      {"leading insert in A, inner block of two in B", "ACGT", "TACGT", "IMMMM", "ACGAAT", "MMMIIM",
+       "-ACG--T", "TACG--T", "-ACGAAT"},
+      {"trailing insert in A, query letter deleted in B", "ACGT", "ACGTGG", "MMMMII", "AGT", "MDMM",
+       "ACGT--", "ACGTGG", "A-GT--"},
       {"inserts of one and three at one position: left-aligned", "ACGT", "ACTGT", "MMIMM",
        "ACGGGGT", "MMIIIMM", "AC---GT", "ACT--GT", "ACGGGGT"},
       {"no insertions", "ACGT", "AGGT", "MMMM", "TCGA", "MMMM", "ACGT", "AGGT", "TCGA"},
   };
   std::string Q3 = "stale", A3 = "stale", B3 = "stale";
   for (const Make3WayRow &r : Rows) {
-    Make3Way(Bytes(r.Q), SIZE(r.Q), Bytes(r.A), SIZE(r.A), r.PathQA.c_str(), Bytes(r.B),
-             SIZE(r.B), r.PathQB.c_str(), Q3, A3, B3);
+    Make3Way(Bytes(r.Q), SIZE(r.Q), Bytes(r.A), SIZE(r.A), r.PathQA.c_str(), Bytes(r.B), SIZE(r.B),
+             r.PathQB.c_str(), Q3, A3, B3);
     EXPECT_EQ(Q3, r.Q3) << r.Name;
     EXPECT_EQ(A3, r.A3) << r.Name;
     EXPECT_EQ(B3, r.B3) << r.Name;

@@ -143,9 +143,7 @@ struct Halves {
     A = "ACGGTCATTGCAGCTAGGCTATCGATCGGACTTAGCATGCAGTCAGTTGCAACGTGACCA";
     B = A;
     const char Other[4] = {'C', 'G', 'T', 'A'};
-    auto Mutate = [&](unsigned Pos) {
-      B[Pos] = Other[std::string("ACGT").find(A[Pos])];
-    };
+    auto Mutate = [&](unsigned Pos) { B[Pos] = Other[std::string("ACGT").find(A[Pos])]; };
     for (unsigned Pos = 1; Pos < 30; Pos += 3) {
       Mutate(Pos);
       LastLeftVote = Pos;

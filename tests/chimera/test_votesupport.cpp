@@ -26,9 +26,7 @@ TEST(Beta, MatchesReferenceValues) {
   }
 }
 
-TEST(Beta, HugeValuesStopAtLargestDouble) {
-  EXPECT_EQ(Beta(1e-320, 1.0), DBL_MAX);
-}
+TEST(Beta, HugeValuesStopAtLargestDouble) { EXPECT_EQ(Beta(1e-320, 1.0), DBL_MAX); }
 
 struct IncBetaRow {
   double x, a, b, Expected;
@@ -36,14 +34,14 @@ struct IncBetaRow {
 
 TEST(IncBeta, EveryBranchMatchesReferenceValues) {
   const IncBetaRow Rows[] = {
-      {0.3, 0.3, 0.4, 2.435400223559991734934},      // a < 1 and b < 1
-      {0.5, 0.5, 0.5, 1.570796326794896619231},      // a < 1 and b < 1, half of B
-      {0.5, 1, 3.5, 0.2604604721004804455571},       // a = 1
-      {0.25, 2.5, 1, 0.0125},                        // b = 1
-      {0.6, 0.7, 5, 0.4272214220284594956417},       // a < 1
-      {0.2, 5, 0.6, 0.00006886323158650481634908},   // b < 1
-      {0.1, 4, 9, 0.00001294821725505050744008},     // continued fraction directly
-      {0.9, 4, 9, 0.0005050504212954545454547},      // B minus the mirrored fraction
+      {0.3, 0.3, 0.4, 2.435400223559991734934},     // a < 1 and b < 1
+      {0.5, 0.5, 0.5, 1.570796326794896619231},     // a < 1 and b < 1, half of B
+      {0.5, 1, 3.5, 0.2604604721004804455571},      // a = 1
+      {0.25, 2.5, 1, 0.0125},                       // b = 1
+      {0.6, 0.7, 5, 0.4272214220284594956417},      // a < 1
+      {0.2, 5, 0.6, 0.00006886323158650481634908},  // b < 1
+      {0.1, 4, 9, 0.00001294821725505050744008},    // continued fraction directly
+      {0.9, 4, 9, 0.0005050504212954545454547},     // B minus the mirrored fraction
       {16.0 / 17.0, 11, 3, 0.001122007680946684125803},
   };
   for (const IncBetaRow &r : Rows)
@@ -57,10 +55,14 @@ TEST(Gamma, ExtendedPrecisionAndLimits) {
     long double x, Expected;
   };
   const Row Rows[] = {
-      {0.5L, 1.772453850905516027298L},        {1, 1},
-      {10, 362880},                            {33.3L, 7.487577596522706607992e+35L},
-      {171, 7.257415615307998967397e+306L},    {1000.5L, 1.272301195695055464182e+2566L},
-      {-0.5L, -3.544907701811032054596L},      {-2.5L, -0.9453087204829418812257L},
+      {0.5L, 1.772453850905516027298L},
+      {1, 1},
+      {10, 362880},
+      {33.3L, 7.487577596522706607992e+35L},
+      {171, 7.257415615307998967397e+306L},
+      {1000.5L, 1.272301195695055464182e+2566L},
+      {-0.5L, -3.544907701811032054596L},
+      {-2.5L, -0.9453087204829418812257L},
       {0.001L, 999.423772484595466115L},
   };
   for (const Row &r : Rows)
@@ -79,12 +81,9 @@ struct SupportRow {
 
 TEST(VoteSupport, KnownValues) {
   const SupportRow Rows[] = {
-      {0, 0, 16, 1.0 / 17.0, 1e-15},
-      {8, 0, 16, 1 - std::pow(16.0 / 17.0, 9), 1e-15},
-      {8, 0, 16, 0.4205, 1e-4},
-      {10, 2, 16, 0.0373, 1e-4},
-      {0, 8, 16, 8.4e-12, 0.05e-12},
-      {0, 0, 1, 0.5, 1e-15},
+      {0, 0, 16, 1.0 / 17.0, 1e-15}, {8, 0, 16, 1 - std::pow(16.0 / 17.0, 9), 1e-15},
+      {8, 0, 16, 0.4205, 1e-4},      {10, 2, 16, 0.0373, 1e-4},
+      {0, 8, 16, 8.4e-12, 0.05e-12}, {0, 0, 1, 0.5, 1e-15},
   };
   for (const SupportRow &r : Rows)
     EXPECT_NEAR(VoteSupport(r.Yes, r.No, r.Ratio), r.Expected, r.Tol)
@@ -103,7 +102,7 @@ long double BinomialUpperTail(unsigned Trials, unsigned AtLeast, long double p) 
 }
 
 TEST(VoteSupport, BinomialIdentityOnWholeNumbers) {
-  const unsigned Cases[][2] = {{0, 0},  {1, 0},  {0, 1},  {5, 5},   {12, 1},
+  const unsigned Cases[][2] = {{0, 0},  {1, 0},  {0, 1},   {5, 5},   {12, 1},
                                {30, 3}, {50, 0}, {20, 20}, {100, 4}, {3, 40}};
   for (double Ratio : {16.0, 4.0, 1.0, 100.0}) {
     long double p = Ratio / (Ratio + 1.0L);

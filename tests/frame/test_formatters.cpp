@@ -3,33 +3,53 @@
 #include "frame/myutils.h"
 
 TEST(Formatters, IntToStr) {
-  struct { unsigned n; const char *Want; } Rows[] = {
-      {0, "0"}, {9999, "9999"}, {10000, "10.0k"}, {999999, "1000.0k"}, {1000000, "1.0M"},
-      {12345678, "12M"}, {999999999, "1000M"}, {1000000000, "1.0G"}, {4294967295u, "4.3G"},
+  struct {
+    unsigned n;
+    const char *Want;
+  } Rows[] = {
+      {0, "0"},
+      {9999, "9999"},
+      {10000, "10.0k"},
+      {999999, "1000.0k"},
+      {1000000, "1.0M"},
+      {12345678, "12M"},
+      {999999999, "1000M"},
+      {1000000000, "1.0G"},
+      {4294967295u, "4.3G"},
   };
   for (auto &r : Rows) EXPECT_STREQ(IntToStr(r.n), r.Want) << "n=" << r.n;
 }
 
 TEST(Formatters, MemBytesToStr) {
-  struct { double x; const char *Want; } Rows[] = {
-      {0, "0.0kb"}, {812000, "812.0kb"}, {999999, "1000.0kb"}, {1000000, "1.0Mb"},
-      {1234567, "1.2Mb"}, {12345678, "12Mb"}, {2.5e9, "2.5Gb"}, {25e9, "25Gb"}, {2e11, "2e+11b"},
+  struct {
+    double x;
+    const char *Want;
+  } Rows[] = {
+      {0, "0.0kb"},       {812000, "812.0kb"}, {999999, "1000.0kb"},
+      {1000000, "1.0Mb"}, {1234567, "1.2Mb"},  {12345678, "12Mb"},
+      {2.5e9, "2.5Gb"},   {25e9, "25Gb"},      {2e11, "2e+11b"},
   };
   for (auto &r : Rows) EXPECT_STREQ(MemBytesToStr(r.x), r.Want) << "x=" << r.x;
 }
 
 TEST(Formatters, FloatToStr) {
-  struct { double x; const char *Want; } Rows[] = {
-      {2.0, "2"}, {2.5, "2.5"}, {2.04, "2"}, {10, "10"}, {250, "250"}, {9999, "9999"},
+  struct {
+    double x;
+    const char *Want;
+  } Rows[] = {
+      {2.0, "2"},       {2.5, "2.5"},  {2.04, "2"}, {10, "10"},      {250, "250"}, {9999, "9999"},
       {12345, "12.3k"}, {0.5, "0.0k"}, {0, "0.0k"}, {2.5e6, "2.5M"}, {-3.5, "-4"}, {1e12, "1e+12"},
   };
   for (auto &r : Rows) EXPECT_STREQ(FloatToStr(r.x), r.Want) << "x=" << r.x;
 }
 
 TEST(Formatters, SecsToStrAndHHMMSS) {
-  struct { double x; const char *Want; } Rows[] = {
-      {0, "0"}, {5, "5.000s"}, {75, "01:15"}, {3725, "01:02:05"}, {0.0005, "0.50ms"},
-      {0.0000001, "1e-07"}, {9.9999, "10.000s"},
+  struct {
+    double x;
+    const char *Want;
+  } Rows[] = {
+      {0, "0"},           {5, "5.000s"},        {75, "01:15"},       {3725, "01:02:05"},
+      {0.0005, "0.50ms"}, {0.0000001, "1e-07"}, {9.9999, "10.000s"},
   };
   for (auto &r : Rows) EXPECT_STREQ(SecsToStr(r.x), r.Want) << "x=" << r.x;
   EXPECT_STREQ(SecsToHHMMSS(59), "00:59");
@@ -42,7 +62,11 @@ TEST(Formatters, GetPct) {
 }
 
 TEST(Split, WhiteSpaceAndSeparator) {
-  struct { const char *s; char Sep; std::vector<std::string> Want; } Rows[] = {
+  struct {
+    const char *s;
+    char Sep;
+    std::vector<std::string> Want;
+  } Rows[] = {
       {"  a \t b\n", 0, {"a", "b"}},
       {"", 0, {}},
       {"a\t\tb", '\t', {"a", "", "b"}},

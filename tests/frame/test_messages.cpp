@@ -143,8 +143,12 @@ TEST(Files, ReadLinesAndWholeFile) {
   byte *All = ReadAllStdioFile(Path, Size);
   EXPECT_EQ(std::string((char *)All, Size), "ab\r\n\ncd");
   free(All);
-  EXPECT_EXIT({ FILE *g = OpenStdioFile(Path); ReadStdioFile(g, 5, Buf, 3); },
-              ::testing::ExitedWithCode(1), "ReadStdioFile failed, attempted 3 bytes, read 2 bytes");
+  EXPECT_EXIT(
+      {
+        FILE *g = OpenStdioFile(Path);
+        ReadStdioFile(g, 5, Buf, 3);
+      },
+      ::testing::ExitedWithCode(1), "ReadStdioFile failed, attempted 3 bytes, read 2 bytes");
   DeleteStdioFile(Path);
   EXPECT_EXIT(DeleteStdioFile(Path), ::testing::ExitedWithCode(1),
               "remove\\(lines_test.txt\\) failed, errno=2");
@@ -152,8 +156,12 @@ TEST(Files, ReadLinesAndWholeFile) {
 
 TEST(Timers, MisuseIsFatalAndNamesBothTimers) {
   EXPECT_EXIT(EndTimer(TIMER_Sort), ::testing::ExitedWithCode(1), "EndTimer\\(Sort\\)");
-  EXPECT_EXIT({ StartTimer(TIMER_GetNextSeq); StartTimer(TIMER_Sort); },
-              ::testing::ExitedWithCode(1), "Nested StartTimer\\(Sort\\)");
+  EXPECT_EXIT(
+      {
+        StartTimer(TIMER_GetNextSeq);
+        StartTimer(TIMER_Sort);
+      },
+      ::testing::ExitedWithCode(1), "Nested StartTimer\\(Sort\\)");
   EXPECT_STREQ(TimerToStr(0), "?");
   EXPECT_STREQ(TimerToStr(9), "ReadAllStdioFile");
   EXPECT_STREQ(TimerToStr(10), "ScanFasta");

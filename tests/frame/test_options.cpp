@@ -27,8 +27,8 @@ TEST(Options, DefaultsAndGivenMarkers) {
 
 TEST(Options, ValuesAsWritten) {
   Parse({"--mismatch", "-2", "--band=0", "--bump", "100", "--id", "0.97", "--id=0.5",
-         "--nowordcountreject", "--rev", "--input", "-x.fa", "--maxlen", "4294967295",
-         "--match", "+1.5e0", "--output="});
+         "--nowordcountreject", "--rev", "--input", "-x.fa", "--maxlen", "4294967295", "--match",
+         "+1.5e0", "--output="});
   EXPECT_DOUBLE_EQ(opt_mismatch, -2.0);  // a value may begin with a minus sign
   EXPECT_EQ(opt_band, 0u);
   EXPECT_EQ(opt_bump, 100u);
@@ -62,13 +62,16 @@ TEST(Options, ArgumentFileTokensComeLast) {
   Parse({"--id", "0.5", "file:", Path, "--input", "q.fa"});
   EXPECT_DOUBLE_EQ(opt_id, 0.97);
   EXPECT_EQ(opt_vx, "out.vx");
-  EXPECT_EQ(GetCmdLine(), std::string("vexlin --id 0.5 file: ") + Path +
-                              " --input q.fa --id 0.97 --vx out.vx");
+  EXPECT_EQ(GetCmdLine(),
+            std::string("vexlin --id 0.5 file: ") + Path + " --input q.fa --id 0.97 --vx out.vx");
   remove(Path);
 }
 
 TEST(Options, CommandLineErrors) {
-  struct { std::vector<std::string> Args; const char *Message; } Rows[] = {
+  struct {
+    std::vector<std::string> Args;
+    const char *Message;
+  } Rows[] = {
       {{"--minlen=5x"}, "Option --minlen: '5x' is not a whole number from 1 to 4294967295"},
       {{"--noquiet"}, "Option --noquiet is invalid, did you mean --quiet\\?"},
       {{"--maxreject", "3"}, "Option --maxreject is invalid, did you mean --maxrejects\\?"},
@@ -100,19 +103,45 @@ TEST(Options, ArgumentFileSizeIsLimited) {
 // The whole text must be a number of the option's kind, finite and within
 // the table's bounds; anything else names the option and the text.
 TEST(Options, NumericValues) {
-  struct { const char *Option, *Text; bool Good; } Rows[] = {
-      {"--id", "0.97", true},          {"--id", "1", true},         {"--id", "0", true},
-      {"--id", "abc", false},          {"--id", "0,97", false},     {"--id", "0.97x", false},
-      {"--id", "", false},             {"--id", " 0.5", false},     {"--id", "1.01", false},
-      {"--id", "-0.1", false},         {"--id", "nan", false},      {"--id", "0x1p-1", false},
-      {"--match", "inf", false},       {"--match", "-5", false},    {"--match", "1e400", false},
-      {"--mismatch", "-1", true},      {"--mismatch", "0", true},   {"--mismatch", "inf", false},
-      {"--mismatch", "2", false},      {"--w", "0", false},         {"--w", "4294967297", false},
-      {"--w", "12", true},             {"--maxlen", "5000000000", false},
-      {"--maxlen", "4294967295", true}, {"--band", "-1", false},    {"--band", "1.5", false},
-      {"--bump", "1000", false},       {"--bump", "100", true},     {"--minlen", "+7", true},
-      {"--split", "0.001", true},      {"--split", "0", false},     {"--split", "5000", false},
-      {"--chunks", "1", false},        {"--rowlen", "0", true},     {"--minh", "1.5", false},
+  struct {
+    const char *Option, *Text;
+    bool Good;
+  } Rows[] = {
+      {"--id", "0.97", true},
+      {"--id", "1", true},
+      {"--id", "0", true},
+      {"--id", "abc", false},
+      {"--id", "0,97", false},
+      {"--id", "0.97x", false},
+      {"--id", "", false},
+      {"--id", " 0.5", false},
+      {"--id", "1.01", false},
+      {"--id", "-0.1", false},
+      {"--id", "nan", false},
+      {"--id", "0x1p-1", false},
+      {"--match", "inf", false},
+      {"--match", "-5", false},
+      {"--match", "1e400", false},
+      {"--mismatch", "-1", true},
+      {"--mismatch", "0", true},
+      {"--mismatch", "inf", false},
+      {"--mismatch", "2", false},
+      {"--w", "0", false},
+      {"--w", "4294967297", false},
+      {"--w", "12", true},
+      {"--maxlen", "5000000000", false},
+      {"--maxlen", "4294967295", true},
+      {"--band", "-1", false},
+      {"--band", "1.5", false},
+      {"--bump", "1000", false},
+      {"--bump", "100", true},
+      {"--minlen", "+7", true},
+      {"--split", "0.001", true},
+      {"--split", "0", false},
+      {"--split", "5000", false},
+      {"--chunks", "1", false},
+      {"--rowlen", "0", true},
+      {"--minh", "1.5", false},
   };
   for (auto &r : Rows) {
     if (r.Good) {
@@ -131,12 +160,15 @@ TEST(Options, NumericValues) {
 TEST(Options, OneCommandPerRun) {
   // The entry checks the table the command layer hands it; a part of it here.
   static const CommandDef Table[] = {
-      {"sortvx", &opt_sortvx, nullptr, false},  {"vx2clstr", &opt_vx2clstr, nullptr, false},
+      {"sortvx", &opt_sortvx, nullptr, false},    {"vx2clstr", &opt_vx2clstr, nullptr, false},
       {"vx2fasta", &opt_vx2fasta, nullptr, true}, {"input", &opt_input, nullptr, true},
       {"sort", &opt_sort, nullptr, false},
   };
   SetCommandTable(Table, 5);
-  struct { std::vector<std::string> Args; const char *Message; } Rows[] = {
+  struct {
+    std::vector<std::string> Args;
+    const char *Message;
+  } Rows[] = {
       {{"--sort", "a", "--input", "a", "--output", "s.fa"}, "--sort and --input \\(clustering\\)"},
       {{"--vx2clstr", "x", "--sortvx", "x", "--output", "o"}, "--sortvx and --vx2clstr"},
       {{"--input", "q.fa", "--libonly"}, "--libonly needs --lib"},
@@ -144,12 +176,17 @@ TEST(Options, OneCommandPerRun) {
   for (auto &r : Rows)
     EXPECT_EXIT(Parse(r.Args), ::testing::ExitedWithCode(1), r.Message) << r.Message;
   Parse({"--vx2fasta", "r.vx", "--input", "s.fa", "--output", "o.fa"});  // reads --input
-  Parse({"--version", "--sort", "a", "--input", "a"});  // the version wins
+  Parse({"--version", "--sort", "a", "--input", "a"});                   // the version wins
   SetCommandTable(nullptr, 0);
 }
 
 TEST(Options, DerivedOptions) {
-  struct { std::vector<std::string> Args; bool Nucleo; unsigned w, k, MaxAccepts, MaxRejects; bool WCR; } Rows[] = {
+  struct {
+    std::vector<std::string> Args;
+    bool Nucleo;
+    unsigned w, k, MaxAccepts, MaxRejects;
+    bool WCR;
+  } Rows[] = {
       {{}, true, 8, 4, 1, 8, true},
       {{}, false, 5, 3, 1, 8, true},
       {{"--w", "6"}, true, 6, 4, 1, 8, true},

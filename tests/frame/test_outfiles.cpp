@@ -20,7 +20,9 @@ class OutFilesTest : public ::testing::Test {
   const std::string m_Dir = ScratchDir();
 
   std::string Path(const std::string &Name) const { return ScratchPath(Name); }
-  void Write(const std::string &Name, const std::string &Text) const { WriteFile(Path(Name), Text); }
+  void Write(const std::string &Name, const std::string &Text) const {
+    WriteFile(Path(Name), Text);
+  }
   std::string Read(const std::string &Name) const { return ReadFile(Path(Name)); }
   std::set<std::string> Names() const {
     std::set<std::string> s;
@@ -41,8 +43,12 @@ TEST_F(OutFilesTest, SameFileIsRefusedBeforeAnythingIsCreated) {
   Write("s.fa", ">a\nACGT\n");
   ASSERT_EQ(symlink("s.fa", Path("sym.fa").c_str()), 0);
   ASSERT_EQ(link(Path("s.fa").c_str(), Path("hard.fa").c_str()), 0);
-  struct { std::vector<std::string> Args; const char *Message; } Rows[] = {
-      {{"--input", Path("s.fa"), "--vx", m_Dir + "/./s.fa"}, "--input .* and --vx .* are the same file"},
+  struct {
+    std::vector<std::string> Args;
+    const char *Message;
+  } Rows[] = {
+      {{"--input", Path("s.fa"), "--vx", m_Dir + "/./s.fa"},
+       "--input .* and --vx .* are the same file"},
       {{"--input", Path("s.fa"), "--vx", Path("sym.fa")}, "same file"},
       {{"--input", Path("s.fa"), "--vx", Path("hard.fa")}, "same file"},
       {{"--input", Path("s.fa"), "--lib", Path("s.fa"), "--vx", "x.vx", "--blastout", Path("s.fa")},

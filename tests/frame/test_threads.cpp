@@ -143,8 +143,9 @@ TEST(ParallelFor, TimersArePerThread) {
 
 TEST(ParallelFor, NestedLoopIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(ParallelFor(2, 4, [](unsigned, unsigned) { ParallelFor(2, 2, [](unsigned, unsigned) {}); }),
-              ::testing::ExitedWithCode(1), "ParallelFor called inside a parallel loop");
+  EXPECT_EXIT(
+      ParallelFor(2, 4, [](unsigned, unsigned) { ParallelFor(2, 2, [](unsigned, unsigned) {}); }),
+      ::testing::ExitedWithCode(1), "ParallelFor called inside a parallel loop");
 }
 
 // A fatal error in a worker, or in every worker at once, ends the process

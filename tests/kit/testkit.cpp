@@ -37,13 +37,15 @@ void RemoveTree(const fs::path &Root) {
     for (const fs::directory_entry &e : fs::directory_iterator(Root, ec))
       if (e.is_directory(ec) && !e.is_symlink(ec)) RemoveTree(e.path());
   fs::remove_all(Root, ec);
-  if (ec) fprintf(stderr, "cannot remove scratch folder %s: %s\n", Root.c_str(), ec.message().c_str());
+  if (ec)
+    fprintf(stderr, "cannot remove scratch folder %s: %s\n", Root.c_str(), ec.message().c_str());
 }
 
 }  // namespace
 
 ScratchFolder::ScratchFolder(const std::string &Tag) {
-  std::string Templ = (fs::temp_directory_path() / ("vxtest-" + Sanitized(Tag) + "-XXXXXX")).string();
+  std::string Templ =
+      (fs::temp_directory_path() / ("vxtest-" + Sanitized(Tag) + "-XXXXXX")).string();
   if (mkdtemp(Templ.data()) == nullptr) {
     perror(Templ.c_str());
     abort();
@@ -118,7 +120,8 @@ class ScratchPerTest : public ::testing::EmptyTestEventListener {
     char *Cwd = getcwd(nullptr, 0);
     m_Home = Cwd != nullptr ? Cwd : "/";
     free(Cwd);
-    m_Folder = std::make_unique<ScratchFolder>(std::string(Info.test_suite_name()) + "." + Info.name());
+    m_Folder =
+        std::make_unique<ScratchFolder>(std::string(Info.test_suite_name()) + "." + Info.name());
     g_ScratchDir = m_Folder->Path();
     if (chdir(g_ScratchDir.c_str()) != 0) {
       perror(g_ScratchDir.c_str());

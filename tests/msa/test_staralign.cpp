@@ -11,7 +11,7 @@
 namespace {
 
 class StarAlignTest : public ::testing::Test {
-protected:
+ protected:
   const std::string m_In = "staralign_test_in.fa";
   const std::string m_Out = "staralign_test_out.fa";
   const std::string m_Log = "staralign_test.log";
@@ -53,8 +53,7 @@ TEST_F(StarAlignTest, ShapesOfClusters) {
       {"blocks as wide as the widest insertion",
        ">7|*|s\nACGT\n>7|1%|m1\nACgGT\n>7|2%|m2\nACtttGT\n",
        ">7|1%|m1\nACg..GT\n>7|2%|m2\nACtttGT\n>7|*|s\nAC...GT\n"},
-      {"leading and trailing insertions",
-       ">7|*|s\nACGT\n>7|1%|m1\naaACGTccc\n>7|2%|m2\ntACGTc\n",
+      {"leading and trailing insertions", ">7|*|s\nACGT\n>7|1%|m1\naaACGTccc\n>7|2%|m2\ntACGTc\n",
        ">7|1%|m1\naaACGTccc\n>7|2%|m2\nt.ACGTc..\n>7|*|s\n..ACGT...\n"},
       {"seed in the middle of its cluster", ">7|1%|m1\nAcCGT\n>7|*|s\nACGT\n>7|2%|m2\nACGA\n",
        ">7|1%|m1\nAcCGT\n>7|2%|m2\nA.CGA\n>7|*|s\nA.CGt\n"},

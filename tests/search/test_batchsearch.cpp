@@ -53,7 +53,9 @@ struct RunResult {
   unsigned Serial = 0;  // alignments the replays made themselves
 };
 
-std::vector<double> CountersNow() { return std::vector<double>(g_Counters, g_Counters + COUNTER_Count); }
+std::vector<double> CountersNow() {
+  return std::vector<double>(g_Counters, g_Counters + COUNTER_Count);
+}
 
 std::vector<double> Minus(const std::vector<double> &a, const std::vector<double> &b) {
   std::vector<double> d(a.size());
@@ -70,7 +72,7 @@ void AddLib(Ultra &U, const std::vector<std::string> &Lib) {
 
 // Greedy clustering one query after another.
 RunResult Serial(const SearchSettings &S, const AlnParams &AP, const std::vector<std::string> &Lib,
-           const std::vector<std::string> &Queries) {
+                 const std::vector<std::string> &Queries) {
   Ultra U;
   U.Init(S, AP);
   AddLib(U, Lib);
@@ -92,7 +94,7 @@ RunResult Serial(const SearchSettings &S, const AlnParams &AP, const std::vector
 
 // The same through batches of BatchSize queries over Threads threads.
 RunResult Batched(const SearchSettings &S, const AlnParams &AP, const std::vector<std::string> &Lib,
-            const std::vector<std::string> &Queries, unsigned Threads, unsigned BatchSize) {
+                  const std::vector<std::string> &Queries, unsigned Threads, unsigned BatchSize) {
   Ultra U;
   U.Init(S, AP);
   AddLib(U, Lib);
@@ -160,7 +162,8 @@ TEST_F(BatchSearchTest, SeedMadeEarlyInTheBatchCatchesLaterQueries) {
   SeqRandom r(41);
   const std::string Base = RandomSeq(r, 400, NucleoLetters);
   std::vector<std::string> Queries;
-  for (unsigned i = 0; i < 12; ++i) Queries.push_back(i == 0 ? Base : Mutate(r, Base, 1, NucleoLetters));
+  for (unsigned i = 0; i < 12; ++i)
+    Queries.push_back(i == 0 ? Base : Mutate(r, Base, 1, NucleoLetters));
   const SearchSettings S = Settings(0.9);
   const RunResult Want = Serial(S, AP, {}, Queries);
   const RunResult Got = Batched(S, AP, {}, Queries, 3, 16);

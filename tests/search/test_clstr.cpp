@@ -11,7 +11,7 @@
 namespace {
 
 class ClstrTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ResetOptionsForTest();
     opt_quiet = true;
@@ -162,8 +162,8 @@ TEST_F(ClstrTest, ReadsSeedsAndMembers) {
   VXFile VX;
   LoadClstr(VX,
             ">Cluster 0\n"
-            "0\t98nt, >q1... at +/97.40%\n"   // tab after the position
-            "1       100nt, >s1... *\r\n"       // seed listed second, CRLF
+            "0\t98nt, >q1... at +/97.40%\n"  // tab after the position
+            "1       100nt, >s1... *\r\n"    // seed listed second, CRLF
             "2       97nt, >q2... at -/99.9%\n"
             "\n"
             ">Cluster 1\n"
@@ -182,7 +182,7 @@ TEST_F(ClstrTest, ReadsSeedsAndMembers) {
 
 TEST_F(ClstrTest, LabelsWithSpacesComeBackWhole) {
   const char *Labels[] = {"a b", "x at y", "two  spaces", "trailing ", "dots... inside",
-                          "*", "100%"};
+                          "*",   "100%"};
   std::string Records;
   unsigned ClusterNr = 0;
   for (const char *Label : Labels) {

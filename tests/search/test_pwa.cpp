@@ -147,7 +147,9 @@ TEST(ResolveHSPs, OverlapsDropTheShorterOrTheLater) {
       {"overlap in A, equal lengths", {{0, 0, 40, 40}, {39, 50, 40, 40}}, {{0, 0, 40, 40}}},
       {"overlap in B only", {{0, 50, 40, 40}, {45, 60, 40, 40}}, {{0, 50, 40, 40}}},
       {"crossing in B", {{0, 100, 40, 40}, {50, 0, 45, 45}}, {{50, 0, 45, 45}}},
-      {"sorted by A first", {{100, 100, 40, 40}, {0, 0, 40, 40}}, {{0, 0, 40, 40}, {100, 100, 40, 40}}},
+      {"sorted by A first",
+       {{100, 100, 40, 40}, {0, 0, 40, 40}},
+       {{0, 0, 40, 40}, {100, 100, 40, 40}}},
       {"cascade",
        {{0, 0, 40, 40}, {35, 35, 50, 50}, {80, 80, 60, 60}, {150, 150, 32, 32}},
        {{80, 80, 60, 60}, {150, 150, 32, 32}}},
@@ -182,7 +184,7 @@ TEST(PWA, OneSidedRegionBetweenHSPsIsARunOfDOrI) {
 
 TEST(PWA, PairsAreRejectedByHSPIdentityOnlyBelowAPositiveThreshold) {
   AlnParams AP = SetUpAlphabet(true);
-  g_HSPLength = 10;       // two scored columns between the words
+  g_HSPLength = 10;  // two scored columns between the words
   g_HSPScore = 0.5;  // so one match and one mismatch pass
   const std::string A = "ACGTTTCCGG";
   const std::string B = "ACGTTACCGG";
@@ -314,8 +316,7 @@ TEST(PWA, CheckFastCountsAgreementsRejectionsAndBadHSPs) {
   // Rejected by its HSP identity although the full alignment is a hit.
   g_HSPLength = 10;
   g_HSPScore = 0.5;
-  EXPECT_EQ(AlignPair(Aligner, AP, Heuristics(10, 16, 0.95), "ACGTTTCCGG", "ACGTTACCGG"),
-            "(none)");
+  EXPECT_EQ(AlignPair(Aligner, AP, Heuristics(10, 16, 0.95), "ACGTTTCCGG", "ACGTTACCGG"), "(none)");
 
   Aligner.LogStats();
   const std::string Picture = std::string(90, ' ') + std::string(70, '|');
@@ -324,21 +325,24 @@ TEST(PWA, CheckFastCountsAgreementsRejectionsAndBadHSPs) {
             "Bad HSP\n"
             "Query  >A\n"
             "Target >B\n"
-            "HSP Q     0-   59  " + S + "\n"
-            "HSP T    10-   69  " + S + "\n" +
-            A + "\n" + Picture + "\n" + std::string(90, '-') + B + "\n"
-            "\n"
-            "Pair-wise alignment statistics\n"
-            "         3  Alignments\n"
-            "         3  Hits (100.0%)\n"
-            "         1  Fast alignments same as slow (hits) (33.3%)\n"
-            "         1  Fast alignments same as slow (all) (33.3%)\n"
-            "         0  No HSPs found (0.0%)\n"
-            "         1  Alignments with HSPs not in slow (33.3%)\n"
-            "         1  Rejected by low HSP id (33.3%), 0 are FPs (0.0%), 1 are FNs (33.3%)\n"
-            "         1  Heuristic %id > 1% error vs. slow (33.3%)\n"
-            "         0  Heuristic false-positive hits (0.0%)\n"
-            "         1  Heuristic false-negative hits (33.3%)\n");
+            "HSP Q     0-   59  " +
+                S +
+                "\n"
+                "HSP T    10-   69  " +
+                S + "\n" + A + "\n" + Picture + "\n" + std::string(90, '-') + B +
+                "\n"
+                "\n"
+                "Pair-wise alignment statistics\n"
+                "         3  Alignments\n"
+                "         3  Hits (100.0%)\n"
+                "         1  Fast alignments same as slow (hits) (33.3%)\n"
+                "         1  Fast alignments same as slow (all) (33.3%)\n"
+                "         0  No HSPs found (0.0%)\n"
+                "         1  Alignments with HSPs not in slow (33.3%)\n"
+                "         1  Rejected by low HSP id (33.3%), 0 are FPs (0.0%), 1 are FNs (33.3%)\n"
+                "         1  Heuristic %id > 1% error vs. slow (33.3%)\n"
+                "         0  Heuristic false-positive hits (0.0%)\n"
+                "         1  Heuristic false-negative hits (33.3%)\n");
 }
 
 }  // namespace

@@ -128,7 +128,8 @@ TEST_F(UltraTest, AcceptAndRejectLimitsStopTheSearch) {
   SeqRandom r(22);
   Store S;
   const std::string Q = RandomSeq(r, 300, NucleoLetters);
-  for (unsigned i = 0; i < 6; ++i) S.Seqs.push_back(Mutate(r, Q, 33, NucleoLetters));  // far below 90%
+  for (unsigned i = 0; i < 6; ++i)
+    S.Seqs.push_back(Mutate(r, Q, 33, NucleoLetters));  // far below 90%
   for (unsigned i = 0; i < 3; ++i) S.Seqs.push_back(Mutate(r, Q, 1, NucleoLetters));  // near copies
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);

@@ -72,7 +72,8 @@ TEST_F(UltraSelectTest, TouchedCountersGiveTheFullScansCandidates) {
   std::vector<std::string> Labels;
   for (unsigned i = 0; i < 400; ++i) {
     // Families of related sequences, so that counts vary.
-    Seqs.push_back(i % 4 == 0 ? RandomSeq(r, 150, NucleoLetters) : Mutate(r, Seqs[i - i % 4], 8, NucleoLetters));
+    Seqs.push_back(i % 4 == 0 ? RandomSeq(r, 150, NucleoLetters)
+                              : Mutate(r, Seqs[i - i % 4], 8, NucleoLetters));
     Labels.push_back("s" + std::to_string(i));
     U.AddSeed(Labels.back().c_str(), Bytes(Seqs.back()), unsigned(Seqs.back().size()));
   }

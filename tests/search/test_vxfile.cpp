@@ -32,15 +32,13 @@ std::vector<std::string> SortedLines(const std::string &Text) {
 }
 
 class VXFileTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ResetOptionsForTest();
     opt_quiet = true;
     g_Argv = {"vexlin", "--input", "seqs.fa", "--vx", "out.vx"};
   }
-  void TearDown() override {
-    CloseLogFile();
-  }
+  void TearDown() override { CloseLogFile(); }
   // A file of the test's scratch folder, which is the working folder: the
   // messages show the name as given.
   std::string TempPath(const std::string &Name) { return Name; }
@@ -195,16 +193,13 @@ TEST_F(VXFileTest, BadLinesAreFatalWithTheirLineNumber) {
        "Error in 'bad.vx', line 3: not enough fields"},
       {"two-letter type", "HH\t0\t9\t99.0\t+\t0\t0\t9M\tq\tt\n",
        "Error in 'bad.vx', line 3: type 'HH'"},
-      {"empty type", "\t0\t9\t99.0\t+\t0\t0\t9M\tq\tt\n",
-       "Error in 'bad.vx', line 3: type ''"},
-      {"empty strand", "H\t0\t9\t99.0\t\t0\t0\t9M\tq\tt\n",
-       "Error in 'bad.vx', line 3: strand ''"},
+      {"empty type", "\t0\t9\t99.0\t+\t0\t0\t9M\tq\tt\n", "Error in 'bad.vx', line 3: type ''"},
+      {"empty strand", "H\t0\t9\t99.0\t\t0\t0\t9M\tq\tt\n", "Error in 'bad.vx', line 3: strand ''"},
       {"two-letter strand", "H\t0\t9\t99.0\t+-\t0\t0\t9M\tq\tt\n",
        "Error in 'bad.vx', line 3: strand '\\+-'"},
       {"unknown strand", "H\t0\t9\t99.0\tx\t0\t0\t9M\tq\tt\n",
        "Error in 'bad.vx', line 3: strand 'x'"},
-      {"unknown type", "X\t0\t9\t*\t*\t*\t*\t*\tq\t*\n",
-       "Error in 'bad.vx', line 3: type 'X'"},
+      {"unknown type", "X\t0\t9\t*\t*\t*\t*\t*\tq\t*\n", "Error in 'bad.vx', line 3: type 'X'"},
       {"cluster number not a number", "H\tabc\t9\t99.0\t+\t0\t0\t9M\tq\tt\n",
        "line 3: cluster number 'abc'"},
       {"cluster number beyond 32 bits", "S\t4294967296\t9\t*\t*\t*\t*\t*\tq\t*\n",
@@ -213,8 +208,7 @@ TEST_F(VXFileTest, BadLinesAreFatalWithTheirLineNumber) {
       {"empty length", "S\t0\t\t*\t*\t*\t*\t*\tq\t*\n", "line 3: length ''"},
       {"length with trailing text", "S\t0\t9x\t*\t*\t*\t*\t*\tq\t*\n", "line 3: length '9x'"},
       {"identity nan", "H\t0\t9\tnan\t+\t0\t0\t9M\tq\tt\n", "line 3: identity 'nan'"},
-      {"identity above 100", "H\t0\t9\t100.1\t+\t0\t0\t9M\tq\tt\n",
-       "line 3: identity '100.1'"},
+      {"identity above 100", "H\t0\t9\t100.1\t+\t0\t0\t9M\tq\tt\n", "line 3: identity '100.1'"},
       {"identity negative", "H\t0\t9\t-1\t+\t0\t0\t9M\tq\tt\n", "line 3: identity '-1'"},
       {"query start", "H\t0\t9\t99.0\t+\t0x1\t0\t9M\tq\tt\n", "line 3: query start '0x1'"},
       {"seed start", "H\t0\t9\t99.0\t+\t0\t 1\t9M\tq\tt\n", "line 3: seed start ' 1'"},
@@ -287,8 +281,7 @@ TEST_F(VXFileTest, SortsByClusterThenTypeThenIdentity) {
   VX.FromFile(Path);
   std::vector<std::string> Got;
   for (unsigned RecIndex : VX.GetOrder()) Got.push_back(VX.GetRecord(RecIndex).QueryLabel);
-  std::vector<std::string> Expected = {"n",  "l0",  "h95", "l0", "s1",
-                                       "r80", "h95b", "h99", "s1"};
+  std::vector<std::string> Expected = {"n", "l0", "h95", "l0", "s1", "r80", "h95b", "h99", "s1"};
   EXPECT_EQ(Got, Expected);
 }
 
@@ -324,8 +317,8 @@ TEST_F(VXFileTest, ToFileDropsLibraryClustersOfOne) {
   VXFile VX;
   VX.FromFile(In);
   VX.ToFile(Out);
-  EXPECT_EQ(ReadFile(Out), std::string("# vexlin --input seqs.fa --vx out.vx\n") +
-                               HEADER_TAIL + "C\t1\t1\t*\t*\t*\t*\t*\ts1\t*\n");
+  EXPECT_EQ(ReadFile(Out), std::string("# vexlin --input seqs.fa --vx out.vx\n") + HEADER_TAIL +
+                               "C\t1\t1\t*\t*\t*\t*\t*\ts1\t*\n");
 }
 
 TEST_F(VXFileTest, UnknownTypeIsFatalWhileReading) {

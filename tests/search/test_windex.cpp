@@ -198,9 +198,9 @@ TEST(Windex, AminoWordsUseTheTwentyLetterCodes) {
         WX.Init(2);
         unsigned Word = 0;
         WX.SeqToWords(Bytes("CE"), 2, 1, &Word);
-        const bool Ok = (WX.WordCount == 400 && Word == 1 * 20 + 2 &&
-                         std::string(WX.WordToStr(399)) == "YY" &&
-                         std::string(WX.WordToStr(Word)) == "CE");
+        const bool Ok =
+            (WX.WordCount == 400 && Word == 1 * 20 + 2 && std::string(WX.WordToStr(399)) == "YY" &&
+             std::string(WX.WordToStr(Word)) == "CE");
         exit(Ok ? 0 : 2);
       },
       ::testing::ExitedWithCode(0), "");
@@ -241,17 +241,16 @@ TEST(MinWords, EstimatesForBothAlphabets) {
     double FractId;
     unsigned Expected;
   } Rows[] = {
-      {true, 100, 8, 0.9, 20},    {true, 100, 8, 0.8, 0},    {true, 1000, 8, 1.0, 1000},
-      {true, 1500, 8, 0.97, 1139}, {true, 50, 4, 0.75, 0},    {true, 0, 8, 0.9, 0},
-      {false, 100, 5, 0.97, 85},  {false, 100, 5, 0.95, 73}, {false, 100, 5, 1.0, 95},
-      {false, 100, 5, 0.4, 0},    {false, 100, 3, 0.99, 95}, {false, 1000, 5, 0.6, 20},
-      {false, 1000, 5, 0.5, 0},   {false, 1000, 5, 0.9, 550},
+      {true, 100, 8, 0.9, 20},     {true, 100, 8, 0.8, 0},     {true, 1000, 8, 1.0, 1000},
+      {true, 1500, 8, 0.97, 1139}, {true, 50, 4, 0.75, 0},     {true, 0, 8, 0.9, 0},
+      {false, 100, 5, 0.97, 85},   {false, 100, 5, 0.95, 73},  {false, 100, 5, 1.0, 95},
+      {false, 100, 5, 0.4, 0},     {false, 100, 3, 0.99, 95},  {false, 1000, 5, 0.6, 20},
+      {false, 1000, 5, 0.5, 0},    {false, 1000, 5, 0.9, 550},
   };
   for (const Row &r : Rows) {
     IsNucleoAlphabet = r.Nucleo;
     EXPECT_EQ(MinWords(r.L, r.w, r.FractId), r.Expected)
-        << (r.Nucleo ? "nucleo" : "amino") << " L=" << r.L << " w=" << r.w
-        << " id=" << r.FractId;
+        << (r.Nucleo ? "nucleo" : "amino") << " L=" << r.L << " w=" << r.w << " id=" << r.FractId;
   }
   IsNucleoAlphabet = true;
 }

@@ -9,7 +9,7 @@
 
 // Each test runs in its empty scratch folder with quiet, default options.
 class SeqsTest : public VxTest {
-protected:
+ protected:
   const std::string m_Dir = ScratchDir();
 
   std::string Path(const std::string &Name) const { return ScratchPath(Name); }

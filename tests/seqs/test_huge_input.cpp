@@ -34,6 +34,7 @@ TEST(HugeInput, SeqDBRefusesFileOver4GiBBeforeReading) {
   fclose(f);
   // Sparse: no disk space is taken for the zeros.
   ASSERT_EQ(truncate(Path.c_str(), (off_t(1) << 32) + 100), 0);
-  EXPECT_EXIT(LoadWithLittleMemory(Path), ::testing::ExitedWithCode(1), "SeqDB::FromFasta, off_t overflow");
+  EXPECT_EXIT(LoadWithLittleMemory(Path), ::testing::ExitedWithCode(1),
+              "SeqDB::FromFasta, off_t overflow");
   unlink(Path.c_str());
 }

@@ -17,8 +17,7 @@ namespace {
 using Records = std::vector<std::pair<std::string, std::string>>;
 
 void PutLE(std::string &s, uint64_t v, unsigned Bytes) {
-  for (unsigned i = 0; i < Bytes; ++i)
-    s += char((v >> (8 * i)) & 0xff);
+  for (unsigned i = 0; i < Bytes; ++i) s += char((v >> (8 * i)) & 0xff);
 }
 
 // Text as gzip members of at most MemberBytes input bytes each. With Bgzf
@@ -52,17 +51,15 @@ std::string Gzip(const std::string &Text, size_t MemberBytes, bool Bgzf) {
     PutLE(Out, crc32(0, (const Bytef *)Chunk.data(), uInt(Chunk.size())), 4);
     PutLE(Out, Chunk.size(), 4);
   };
-  for (size_t Pos = 0; Pos < Text.size(); Pos += MemberBytes)
-    Member(Text.substr(Pos, MemberBytes));
-  if (Bgzf || Text.empty())
-    Member("");
+  for (size_t Pos = 0; Pos < Text.size(); Pos += MemberBytes) Member(Text.substr(Pos, MemberBytes));
+  if (Bgzf || Text.empty()) Member("");
   return Out;
 }
 
 struct Sample {
-  std::string Fasta;     // wrapped at 60, line ends LF
-  std::string Fastq;     // one letter line, one quality line
-  std::string FastqCrlf; // letters and qualities over several lines, CRLF
+  std::string Fasta;      // wrapped at 60, line ends LF
+  std::string Fastq;      // one letter line, one quality line
+  std::string FastqCrlf;  // letters and qualities over several lines, CRLF
 };
 
 // Records with tabs, spaces and '>' in labels, lower-case letters, and
@@ -74,26 +71,19 @@ Sample MakeSample(unsigned Count, unsigned Seed) {
     std::string Label = "r" + std::to_string(i) + (i % 3 == 0 ? "\tx y>z" : " desc");
     std::string Seq;
     const unsigned L = 1 + Rng() % 400;
-    for (unsigned k = 0; k < L; ++k)
-      Seq += "ACGTacgtN"[Rng() % 9];
+    for (unsigned k = 0; k < L; ++k) Seq += "ACGTacgtN"[Rng() % 9];
     std::string Qual;
-    for (unsigned k = 0; k < L; ++k)
-      Qual += char('!' + Rng() % 94);
-    if (i % 5 == 0)
-      Qual[0] = '@';
-    if (i % 7 == 0)
-      Qual[0] = '+';
+    for (unsigned k = 0; k < L; ++k) Qual += char('!' + Rng() % 94);
+    if (i % 5 == 0) Qual[0] = '@';
+    if (i % 7 == 0) Qual[0] = '+';
 
     s.Fasta += ">" + Label + "\n";
-    for (unsigned p = 0; p < L; p += 60)
-      s.Fasta += Seq.substr(p, 60) + "\n";
+    for (unsigned p = 0; p < L; p += 60) s.Fasta += Seq.substr(p, 60) + "\n";
     s.Fastq += "@" + Label + "\n" + Seq + "\n+" + (i % 2 ? Label : "") + "\n" + Qual + "\n";
     s.FastqCrlf += "@" + Label + "\r\n";
-    for (unsigned p = 0; p < L; p += 70)
-      s.FastqCrlf += Seq.substr(p, 70) + "\r\n";
+    for (unsigned p = 0; p < L; p += 70) s.FastqCrlf += Seq.substr(p, 70) + "\r\n";
     s.FastqCrlf += "+\r\n";
-    for (unsigned p = 0; p < L; p += 50)
-      s.FastqCrlf += Qual.substr(p, 50) + "\r\n";
+    for (unsigned p = 0; p < L; p += 50) s.FastqCrlf += Qual.substr(p, 50) + "\r\n";
   }
   return s;
 }
@@ -117,15 +107,15 @@ Records ReadSeqDB(const std::string &FileName) {
 }
 
 // Runs Read on the name of a pipe that a second thread fills with Bytes.
-template <class F> auto ThroughPipe(const std::string &Bytes, F Read) {
+template <class F>
+auto ThroughPipe(const std::string &Bytes, F Read) {
   int fd[2];
   EXPECT_EQ(pipe(fd), 0);
   std::thread Writer([&]() {
     size_t Done = 0;
     while (Done < Bytes.size()) {
       const ssize_t n = write(fd[1], Bytes.data() + Done, Bytes.size() - Done);
-      if (n <= 0)
-        break;
+      if (n <= 0) break;
       Done += size_t(n);
     }
     close(fd[1]);
@@ -136,7 +126,7 @@ template <class F> auto ThroughPipe(const std::string &Bytes, F Read) {
   return Result;
 }
 
-} // namespace
+}  // namespace
 
 class InputStreamTest : public SeqsTest {};
 
@@ -164,11 +154,13 @@ TEST_F(InputStreamTest, EveryFormGivesTheRecordsOfThePlainFasta) {
     for (unsigned Window : {2048u, 5000u, SFasta::DefaultWindowBytes})
       EXPECT_TRUE(ReadSFasta(FileName, Window) == Want) << r.What << ", window " << Window;
     EXPECT_TRUE(ReadSeqDB(FileName) == WantDB) << r.What << ", SeqDB";
-    EXPECT_TRUE(ThroughPipe(r.Bytes, [](const std::string &Name) { return ReadSFasta(Name, 3000); }) == Want)
+    EXPECT_TRUE(ThroughPipe(r.Bytes,
+                            [](const std::string &Name) { return ReadSFasta(Name, 3000); }) == Want)
         << r.What << ", pipe";
     EXPECT_TRUE(ThroughPipe(r.Bytes, ReadSeqDB) == WantDB) << r.What << ", pipe, SeqDB";
   }
-  EXPECT_TRUE(ThroughPipe(s.Fasta, [](const std::string &Name) { return ReadSFasta(Name, 2048); }) == Want)
+  EXPECT_TRUE(
+      ThroughPipe(s.Fasta, [](const std::string &Name) { return ReadSFasta(Name, 2048); }) == Want)
       << "plain FASTA through a pipe";
 }
 
@@ -208,7 +200,8 @@ TEST_F(InputStreamTest, MalformedFastqNamesTheLine) {
       {"no '+' line", "@a\nAC\n", "at line 1: the file ends before the record's '\\+' line"},
       {"no quality line", "@a\nAC\n+", "at line 1: the file ends before the record's quality line"},
       {"no '@'", "@a\nAC\n+\nII\nb\nGG\n", "at line 5: expected '@' at the start of a record"},
-      {"second record cut", "@a\nAC\n+\nII\n\n@b\nGG\n+\nI", "at line 6: fewer quality values than letters"},
+      {"second record cut", "@a\nAC\n+\nII\n\n@b\nGG\n+\nI",
+       "at line 6: fewer quality values than letters"},
       {"in gzip", Gzip("@a\nAC\n+\nII\n@b\nGG\n+\nIII\n", 100, false),
        "at line 8: more quality values than letters"},
   };
@@ -219,14 +212,14 @@ TEST_F(InputStreamTest, MalformedFastqNamesTheLine) {
     EXPECT_EXIT(ReadSeqDB(FileName), ::testing::ExitedWithCode(1), Regex) << r.What;
   }
   // Records without letters are whole: an empty quality line is allowed.
-  EXPECT_TRUE(ReadSFasta(WriteFile("ok.fq", "@a\n\n+\n\n@b\nG\n+\n5")) == Records({{"a", ""}, {"b", "G"}}));
+  EXPECT_TRUE(ReadSFasta(WriteFile("ok.fq", "@a\n\n+\n\n@b\nG\n+\n5")) ==
+              Records({{"a", ""}, {"b", "G"}}));
 }
 
 TEST_F(InputStreamTest, DamagedGzipIsFatal) {
   const std::string Gz = Gzip(MakeSample(50, 3).Fasta, 2000, true);
   std::string Flipped = Gz;
-  for (size_t i = Gz.size() / 3; i < Gz.size() / 3 + 40; ++i)
-    Flipped[i] = char(~Flipped[i]);
+  for (size_t i = Gz.size() / 3; i < Gz.size() / 3 + 40; ++i) Flipped[i] = char(~Flipped[i]);
   struct Row {
     const char *What;
     std::string Bytes;
@@ -273,7 +266,8 @@ TEST_F(InputStreamTest, ProgressCountsTheCompressedBytes) {
 }
 
 TEST_F(InputStreamTest, MissingFileMessagesStay) {
-  EXPECT_EXIT(ReadSeqDB(Path("nope.fa")), ::testing::ExitedWithCode(1), "ReadAllStdioFile:Cannot open .*nope.fa");
+  EXPECT_EXIT(ReadSeqDB(Path("nope.fa")), ::testing::ExitedWithCode(1),
+              "ReadAllStdioFile:Cannot open .*nope.fa");
   EXPECT_EXIT(ReadSFasta(Path("nope.fa")), ::testing::ExitedWithCode(1),
               "Cannot open .*nope.fa, errno=2 No such file or directory");
 }
@@ -289,7 +283,8 @@ TEST_F(InputStreamTest, AlphabetGuessBeyondTheFirstWindow) {
     std::string Text;
     Records Want;
     for (unsigned i = 0; i < 15; ++i) {
-      const std::string Seq = (i < r.NucleoRecords ? std::string(50, "ACGT"[i % 4]) : std::string(50, 'E'));
+      const std::string Seq =
+          (i < r.NucleoRecords ? std::string(50, "ACGT"[i % 4]) : std::string(50, 'E'));
       Text += ">r" + std::to_string(i) + "\n" + Seq + "\n";
       Want.emplace_back("r" + std::to_string(i), Seq);
     }
@@ -306,7 +301,8 @@ TEST_F(InputStreamTest, AlphabetGuessBeyondTheFirstWindow) {
     const std::string FileName = WriteFile("in.fa", Text);
     for (unsigned Window : {60u, 128u, 1000u})
       EXPECT_EQ(Guess(FileName, Window), r.Expected) << r.NucleoRecords << " window " << Window;
-    EXPECT_EQ(ThroughPipe(Gzip(Text, 100, true), [&](const std::string &Name) { return Guess(Name, 128); }),
+    EXPECT_EQ(ThroughPipe(Gzip(Text, 100, true),
+                          [&](const std::string &Name) { return Guess(Name, 128); }),
               r.Expected)
         << r.NucleoRecords << " bgzip through a pipe";
   }

@@ -19,11 +19,10 @@ TEST_F(MergeSortTest, SplitBytes) {
     double Mb;
     unsigned Bytes;
   };
-  const std::vector<Row> Rows = {{1000.0, 1000000000u}, {0.001, 1000u},       {1.5, 1500000u},
-                                 {0.0, 0u},             {0.0000005, 0u},      {2500.0, 2500000000u},
-                                 {4294.0, 4294000000u}, {-0.0000001, 0u}};
-  for (const Row &r : Rows)
-    EXPECT_EQ(GetSplitBytes(r.Mb), r.Bytes) << "--split " << r.Mb;
+  const std::vector<Row> Rows = {
+      {1000.0, 1000000000u}, {0.001, 1000u},        {1.5, 1500000u},       {0.0, 0u},
+      {0.0000005, 0u},       {2500.0, 2500000000u}, {4294.0, 4294000000u}, {-0.0000001, 0u}};
+  for (const Row &r : Rows) EXPECT_EQ(GetSplitBytes(r.Mb), r.Bytes) << "--split " << r.Mb;
 
   for (double Mb : {4294.967296, 5000.0, 1e300, -1.0, double(NAN), double(INFINITY)})
     EXPECT_EXIT(GetSplitBytes(Mb), ::testing::ExitedWithCode(1),
@@ -55,7 +54,8 @@ TEST_F(MergeSortTest, PartitionsAreCutOnlyWhereARecordBegins) {
       {"empty", "", 0},
   };
   for (const Row &r : Rows)
-    EXPECT_EQ(FindLastRecordStart((const byte *)r.Buffer.data(), SIZE(r.Buffer)), r.Expected) << r.What;
+    EXPECT_EQ(FindLastRecordStart((const byte *)r.Buffer.data(), SIZE(r.Buffer)), r.Expected)
+        << r.What;
 }
 
 TEST_F(MergeSortTest, NeedsInputAndOutput) {
@@ -74,18 +74,20 @@ Records ParseOneLineRecords(const std::string &Text) {
   size_t Pos = 0;
   while (Pos < Text.size()) {
     const size_t LabelEnd = Text.find('\n', Pos);
-    const size_t SeqEnd = LabelEnd == std::string::npos ? std::string::npos : Text.find('\n', LabelEnd + 1);
+    const size_t SeqEnd =
+        LabelEnd == std::string::npos ? std::string::npos : Text.find('\n', LabelEnd + 1);
     if (Text[Pos] != '>' || SeqEnd == std::string::npos) {
       ADD_FAILURE() << "not one line per sequence at offset " << Pos;
       return r;
     }
-    r.emplace_back(Text.substr(Pos + 1, LabelEnd - Pos - 1), Text.substr(LabelEnd + 1, SeqEnd - LabelEnd - 1));
+    r.emplace_back(Text.substr(Pos + 1, LabelEnd - Pos - 1),
+                   Text.substr(LabelEnd + 1, SeqEnd - LabelEnd - 1));
     Pos = SeqEnd + 1;
   }
   return r;
 }
 
-} // namespace
+}  // namespace
 
 // Random inputs with labels that hold '>' cut into many small partitions:
 // the output holds exactly the input's records, longest first, one line each,
@@ -103,18 +105,19 @@ TEST_F(MergeSortTest, RandomInputsThroughSmallPartitions) {
     const unsigned RecordCount = 1 + Pick(60);
     for (unsigned i = 0; i < RecordCount; ++i) {
       const size_t Start = Input.size();
-      const std::string Label = "s" + std::to_string(i) + (Pick(2) ? " a>b" : "") + (Pick(3) ? "" : ">");
+      const std::string Label =
+          "s" + std::to_string(i) + (Pick(2) ? " a>b" : "") + (Pick(3) ? "" : ">");
       const std::string Seq(1 + Pick(120), "ACGTacgt"[Pick(8)]);
       const std::string LineEnd = Pick(2) ? "\n" : "\r\n";
       Input += ">" + Label + LineEnd;
-      for (size_t p = 0; p < Seq.size(); p += 60)
-        Input += Seq.substr(p, 60) + LineEnd;
+      for (size_t p = 0; p < Seq.size(); p += 60) Input += Seq.substr(p, 60) + LineEnd;
       Expected.emplace_back(Label, Seq);
       MaxRecordBytes = std::max(MaxRecordBytes, unsigned(Input.size() - Start));
     }
     const std::string In = WriteFile("in.fa", Input);
 
-    for (unsigned PartBytes : {MaxRecordBytes + 1, MaxRecordBytes + 50, 3 * MaxRecordBytes, SIZE(Input) + 1}) {
+    for (unsigned PartBytes :
+         {MaxRecordBytes + 1, MaxRecordBytes + 50, 3 * MaxRecordBytes, SIZE(Input) + 1}) {
       opt_mergesort = In;
       opt_output = Path("out.fa");
       opt_tmpdir = TmpDir;
@@ -123,7 +126,8 @@ TEST_F(MergeSortTest, RandomInputsThroughSmallPartitions) {
 
       const Records Got = ParseOneLineRecords(ReadFile(opt_output));
       for (size_t i = 1; i < Got.size(); ++i)
-        EXPECT_GE(Got[i - 1].second.size(), Got[i].second.size()) << "file " << FileIndex << " at " << i;
+        EXPECT_GE(Got[i - 1].second.size(), Got[i].second.size())
+            << "file " << FileIndex << " at " << i;
       Records SortedGot = Got, SortedExpected = Expected;
       std::sort(SortedGot.begin(), SortedGot.end());
       std::sort(SortedExpected.begin(), SortedExpected.end());
@@ -137,24 +141,23 @@ TEST_F(MergeSortTest, RandomInputsThroughSmallPartitions) {
 // (in memory and by merge) all keep equal lengths in input order.
 TEST_F(MergeSortTest, TheThreeSortsAgreeOnTies) {
   std::string Input;
-  std::vector<std::pair<unsigned, std::string>> Want; // (length, label)
+  std::vector<std::pair<unsigned, std::string>> Want;  // (length, label)
   for (unsigned i = 0; i < 600; ++i) {
     const unsigned L = 20 + 10 * ((i * 7) % 3);
     const std::string Label = "s" + std::to_string(i);
     Input += ">" + Label + "\n" + std::string(L, "ACGT"[i % 4]) + "\n";
     Want.emplace_back(L, Label);
   }
-  std::stable_sort(Want.begin(), Want.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+  std::stable_sort(Want.begin(), Want.end(),
+                   [](const auto &a, const auto &b) { return a.first > b.first; });
   std::vector<std::string> WantLabels;
-  for (const auto &w : Want)
-    WantLabels.push_back(w.second);
+  for (const auto &w : Want) WantLabels.push_back(w.second);
 
   auto Labels = [](const std::string &FileName) {
     SeqDB DB;
     DB.FromFasta(FileName);
     std::vector<std::string> v;
-    for (unsigned i = 0; i < DB.GetSeqCount(); ++i)
-      v.push_back(DB.GetLabel(i));
+    for (unsigned i = 0; i < DB.GetSeqCount(); ++i) v.push_back(DB.GetLabel(i));
     return v;
   };
   const std::string In = WriteFile("ties.fa", Input);
@@ -178,8 +181,7 @@ TEST_F(MergeSortTest, TheThreeSortsAgreeOnTies) {
     // The alphabet guess reads ahead in the merge; those records still come.
     EXPECT_TRUE(SI.IsNucleo());
     std::vector<std::string> Got;
-    while (SI.GetNextSeq() != nullptr)
-      Got.push_back(SI.GetLabel());
+    while (SI.GetNextSeq() != nullptr) Got.push_back(SI.GetLabel());
     EXPECT_EQ(Got, WantLabels) << "sort inside the run, --split " << Split;
   }
   // No temporary file is left behind.

@@ -14,7 +14,9 @@ namespace {
 
 typedef std::vector<std::pair<std::string, std::string>> Records;
 
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsWhite(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Labels are handed out as terminated text, so a NUL ends them.
 std::string UpToNul(const std::string &s) { return s.substr(0, s.find('\0')); }
@@ -34,14 +36,11 @@ Records ReferenceStream(const std::string &Bytes) {
       Label = Bytes.substr(Pos + 1, NewLine - Pos - 1);
       End = std::min(Bytes.find('>', NewLine + 1), Bytes.size());
       for (size_t i = NewLine + 1; i < End; ++i)
-        if (!IsWhite(Bytes[i]))
-          Letters += Bytes[i];
+        if (!IsWhite(Bytes[i])) Letters += Bytes[i];
     }
     const size_t Tab = Label.find('\t');
-    if (Tab != std::string::npos)
-      Label[Tab] = ' ';
-    if (!Label.empty() && Label.back() == '\r')
-      Label.pop_back();
+    if (Tab != std::string::npos) Label[Tab] = ' ';
+    if (!Label.empty() && Label.back() == '\r') Label.pop_back();
     r.emplace_back(UpToNul(Label), Letters);
     Pos = End;
   }
@@ -59,8 +58,7 @@ size_t MinWindowBytes(const std::string &Bytes) {
       Start = i;
     }
   }
-  return std::max(Max, Bytes.size() - Start); // the rest is read whole
-
+  return std::max(Max, Bytes.size() - Start);  // the rest is read whole
 }
 
 // The in-memory grammar; false when the input must be refused.
@@ -69,19 +67,16 @@ bool ReferenceInMemory(const std::string &Bytes, Records &r) {
   size_t Pos = 0;
   while (Pos < Bytes.size()) {
     size_t LabelEnd = Bytes.find_first_of("\r\n", Pos + 1);
-    if (LabelEnd == std::string::npos)
-      return false; // a label without letters
+    if (LabelEnd == std::string::npos) return false;  // a label without letters
     std::string Label = Bytes.substr(Pos + 1, LabelEnd - Pos - 1);
     std::replace(Label.begin(), Label.end(), '\t', ' ');
     const size_t End = std::min(Bytes.find('>', LabelEnd + 1), Bytes.size());
     std::string Letters;
     for (size_t i = LabelEnd + 1; i < End; ++i) {
       const unsigned char c = (unsigned char)Bytes[i];
-      if (c >= 33 && c <= 126)
-        Letters += char(c);
+      if (c >= 33 && c <= 126) Letters += char(c);
     }
-    if (Letters.empty())
-      return false;
+    if (Letters.empty()) return false;
     r.emplace_back(UpToNul(Label), Letters);
     Pos = End;
   }
@@ -90,14 +85,14 @@ bool ReferenceInMemory(const std::string &Bytes, Records &r) {
 
 std::string Show(const Records &r) {
   std::string s;
-  for (const auto &Rec : r)
-    s += "[" + Escaped(Rec.first) + "|" + Escaped(Rec.second) + "]";
+  for (const auto &Rec : r) s += "[" + Escaped(Rec.first) + "|" + Escaped(Rec.second) + "]";
   return s;
 }
 
 std::string RandomSoup(std::mt19937 &Rng) {
   static const std::string Common = "ACGTacgtN-";
-  static const std::string Rare = std::string(">>>\n\n\n\r \t\v\f\x01\x7f\xff", 15) + std::string(1, '\0');
+  static const std::string Rare =
+      std::string(">>>\n\n\n\r \t\v\f\x01\x7f\xff", 15) + std::string(1, '\0');
   const unsigned Length = 1 + Rng() % 400;
   std::string s = ">";
   for (unsigned i = 1; i < Length; ++i)
@@ -105,7 +100,7 @@ std::string RandomSoup(std::mt19937 &Rng) {
   return s;
 }
 
-} // namespace
+}  // namespace
 
 class ReaderFuzzTest : public SeqsTest {};
 
@@ -137,13 +132,18 @@ TEST_F(ReaderFuzzTest, InMemoryReaderMatchesTheGrammar) {
     if (!ReferenceInMemory(Bytes, Expected)) {
       // Refusals run in a child process; a few of them are enough.
       if (Refused++ < 10) {
-        EXPECT_EXIT({ SeqDB DB; DB.FromFasta(FileName); }, ::testing::ExitedWithCode(1), "Empty sequence in '")
+        EXPECT_EXIT(
+            {
+              SeqDB DB;
+              DB.FromFasta(FileName);
+            },
+            ::testing::ExitedWithCode(1), "Empty sequence in '")
             << Escaped(Bytes);
       }
       continue;
     }
     ++Accepted;
-    testing::internal::CaptureStderr(); // the warnings for non-printing bytes
+    testing::internal::CaptureStderr();  // the warnings for non-printing bytes
     SeqDB DB;
     DB.FromFasta(FileName);
     testing::internal::GetCapturedStderr();

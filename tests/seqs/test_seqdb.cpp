@@ -20,8 +20,7 @@ Records LoadRecords(const std::string &FileName) {
 
 std::string Show(const Records &r) {
   std::string s;
-  for (const auto &Rec : r)
-    s += "[" + Escaped(Rec.first) + "|" + Escaped(Rec.second) + "]";
+  for (const auto &Rec : r) s += "[" + Escaped(Rec.first) + "|" + Escaped(Rec.second) + "]";
   return s;
 }
 
@@ -32,7 +31,7 @@ struct GrammarRow {
   Records Expected;
 };
 
-} // namespace
+}  // namespace
 
 class SeqDBTest : public SeqsTest {};
 
@@ -87,7 +86,11 @@ TEST_F(SeqDBTest, FatalInputs) {
   const std::vector<Row> Rows = {
       {"leading space", " >a\nA\n", "File '.*in.fa' is not FASTA or DFA format"},
       {"leading newline", "\n>a\nA\n", "File '.*in.fa' is not FASTA or DFA format"},
-      {"binary", std::string("\x7f" "ELF\x01\x00", 6), "File '.*in.fa' is not FASTA or DFA format"},
+      {"binary",
+       std::string("\x7f"
+                   "ELF\x01\x00",
+                   6),
+       "File '.*in.fa' is not FASTA or DFA format"},
       {"begins with <", "<a\nA\n", "Invalid sequence data, expected '>' but got '<'"},
       {"two headers in a row", ">a\n>b\nAC\n", "Empty sequence in '"},
       {"last header without newline", ">a\nAC\n>b", "Empty sequence in '"},
@@ -105,29 +108,36 @@ TEST_F(SeqDBTest, EmptySequenceNamesAtMost32CharactersOfTheFile) {
   const std::string FileName = WriteFile("a_rather_long_file_name_for_this_test.fa", ">a\n>b\nA\n");
   ASSERT_GT(FileName.size(), 32u);
   const std::string Shown = FileName.substr(0, 32);
-  EXPECT_EXIT(LoadRecords(FileName), ::testing::ExitedWithCode(1), "Empty sequence in '" + Shown + "'\n");
+  EXPECT_EXIT(LoadRecords(FileName), ::testing::ExitedWithCode(1),
+              "Empty sequence in '" + Shown + "'\n");
 }
 
 TEST_F(SeqDBTest, MissingFileAndDirectoryAreFatal) {
-  EXPECT_EXIT(LoadRecords(Path("nope.fa")), ::testing::ExitedWithCode(1), "ReadAllStdioFile:Cannot open .*nope.fa");
-  EXPECT_EXIT(LoadRecords(m_Dir), ::testing::ExitedWithCode(1), "Cannot open .*, errno=21 Is a directory");
+  EXPECT_EXIT(LoadRecords(Path("nope.fa")), ::testing::ExitedWithCode(1),
+              "ReadAllStdioFile:Cannot open .*nope.fa");
+  EXPECT_EXIT(LoadRecords(m_Dir), ::testing::ExitedWithCode(1),
+              "Cannot open .*, errno=21 Is a directory");
 }
 
 TEST_F(SeqDBTest, NonPrintingBytesAreDroppedWithOneWarningEach) {
-  const std::string FileName = WriteFile("np.fa", std::string(">a\nA\x01" "C\x00G\xffT\n", 11));
+  const std::string FileName = WriteFile("np.fa", std::string(">a\nA\x01"
+                                                              "C\x00G\xffT\n",
+                                                              11));
   testing::internal::CaptureStderr();
   const Records r = LoadRecords(FileName);
   const std::string Err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Show(r), Show({{"a", "ACGT"}}));
-  EXPECT_EQ(Err, "\nWARNING: non-printing byte 0x01 ignored in sequence\n"
-                 "\nWARNING: non-printing byte 0x00 ignored in sequence\n"
-                 "\nWARNING: non-printing byte 0xff ignored in sequence\n");
+  EXPECT_EQ(Err,
+            "\nWARNING: non-printing byte 0x01 ignored in sequence\n"
+            "\nWARNING: non-printing byte 0x00 ignored in sequence\n"
+            "\nWARNING: non-printing byte 0xff ignored in sequence\n");
 }
 
 TEST_F(SeqDBTest, AccessorsAssertTheIndex) {
   SeqDB DB;
   DB.FromFasta(WriteFile("one.fa", ">a\nA\n"));
-  EXPECT_EXIT(DB.GetSeq(1), ::testing::ExitedWithCode(1), "seqdb\\(35\\) assert failed: SeqIndex < SIZE\\(m_Seqs\\)");
+  EXPECT_EXIT(DB.GetSeq(1), ::testing::ExitedWithCode(1),
+              "seqdb\\(35\\) assert failed: SeqIndex < SIZE\\(m_Seqs\\)");
   EXPECT_EXIT(DB.GetLabel(1), ::testing::ExitedWithCode(1),
               "seqdb\\(41\\) assert failed: SeqIndex < SIZE\\(m_Labels\\)");
   EXPECT_EXIT(DB.GetSeqLength(1), ::testing::ExitedWithCode(1),
@@ -141,12 +151,12 @@ TEST_F(SeqDBTest, SeqToFastaWrapsAt80Letters) {
     unsigned Length;
     std::vector<unsigned> LineLengths;
   };
-  const std::vector<Row> Rows = {{1, {1}}, {79, {79}}, {80, {80}}, {81, {80, 1}}, {160, {80, 80}}, {200, {80, 80, 40}}};
+  const std::vector<Row> Rows = {{1, {1}},      {79, {79}},      {80, {80}},
+                                 {81, {80, 1}}, {160, {80, 80}}, {200, {80, 80, 40}}};
   for (const Row &r : Rows) {
     // Distinct letters per position show that nothing is lost or reordered.
     std::string Letters;
-    for (unsigned i = 0; i < r.Length; ++i)
-      Letters += "acgtACGT"[i % 8];
+    for (unsigned i = 0; i < r.Length; ++i) Letters += "acgtACGT"[i % 8];
     SeqDB DB;
     DB.FromFasta(WriteFile("in.fa", ">s x\n" + Letters + "\n"));
     const std::string OutName = Path("out.fa");

@@ -14,14 +14,14 @@ Records ReadRecords(SFasta &SF) {
   Records r;
   for (;;) {
     const byte *Seq = SF.GetNextSeq();
-    if (Seq == nullptr)
-      break;
+    if (Seq == nullptr) break;
     r.emplace_back(SF.GetLabel(), std::string((const char *)Seq, SF.GetSeqLength()));
   }
   return r;
 }
 
-Records ReadRecords(const std::string &FileName, unsigned WindowBytes = SFasta::DefaultWindowBytes) {
+Records ReadRecords(const std::string &FileName,
+                    unsigned WindowBytes = SFasta::DefaultWindowBytes) {
   SFasta SF(WindowBytes);
   SF.Open(FileName);
   return ReadRecords(SF);
@@ -29,12 +29,11 @@ Records ReadRecords(const std::string &FileName, unsigned WindowBytes = SFasta::
 
 std::string Show(const Records &r) {
   std::string s;
-  for (const auto &Rec : r)
-    s += "[" + Escaped(Rec.first) + "|" + Escaped(Rec.second) + "]";
+  for (const auto &Rec : r) s += "[" + Escaped(Rec.first) + "|" + Escaped(Rec.second) + "]";
   return s;
 }
 
-} // namespace
+}  // namespace
 
 class SFastaTest : public SeqsTest {};
 
@@ -47,10 +46,20 @@ TEST_F(SFastaTest, GrammarTable) {
   };
   const std::vector<Row> Rows = {
       {"only the first tab becomes a space", ">a\tb\tc\nAC\n", false, {{"a b\tc", "AC"}}},
-      {"crlf: no carriage return in label or letters", ">a\r\nAC\r\nGT\r\n", false, {{"a", "ACGT"}}},
+      {"crlf: no carriage return in label or letters",
+       ">a\r\nAC\r\nGT\r\n",
+       false,
+       {{"a", "ACGT"}}},
       {"carriage return inside a label stays", ">a\rb\nAC\n", false, {{"a\rb", "AC"}}},
       {"header right after header", ">a\n>b\nAC\n", false, {{"a", ""}, {"b", "AC"}}},
-      {"non-printing bytes kept", std::string(">a\nA\x01" "C\x00G\n", 9), false, {{"a", std::string("A\x01" "C\x00G", 5)}}},
+      {"non-printing bytes kept",
+       std::string(">a\nA\x01"
+                   "C\x00G\n",
+                   9),
+       false,
+       {{"a", std::string("A\x01"
+                          "C\x00G",
+                          5)}}},
       {"letters unchanged", ">a\nacgT-.*9\n", false, {{"a", "acgT-.*9"}}},
       {"header in the middle of a line", ">a\nAC>b\nGT", false, {{"a", "AC"}, {"b", "GT"}}},
       {"'>' inside a label", ">a>b\nAC\n", false, {{"a>b", "AC"}}},
@@ -88,7 +97,8 @@ TEST_F(SFastaTest, FatalInputs) {
   }
   EXPECT_EXIT(ReadRecords(Path("missing.fa")), ::testing::ExitedWithCode(1),
               "Cannot open .*missing.fa, errno=2 No such file or directory");
-  EXPECT_EXIT(ReadRecords(m_Dir), ::testing::ExitedWithCode(1), "Cannot open .*, errno=21 Is a directory");
+  EXPECT_EXIT(ReadRecords(m_Dir), ::testing::ExitedWithCode(1),
+              "Cannot open .*, errno=21 Is a directory");
 }
 
 // A '>' inside a label must not be taken for a record start when the window
@@ -118,15 +128,13 @@ TEST_F(SFastaTest, RandomFilesThroughEveryWindowSize) {
     for (unsigned RecIndex = 0; RecIndex < RecordCount; ++RecIndex) {
       const size_t RecordStart = Input.size();
       std::string Label;
-      for (unsigned n = Pick(25); n > 0; --n)
-        Label += LabelChars[Pick(SIZE(LabelChars))];
+      for (unsigned n = Pick(25); n > 0; --n) Label += LabelChars[Pick(SIZE(LabelChars))];
       const bool Crlf = Pick(2) == 0;
       const std::string LineEnd = Crlf ? "\r\n" : "\n";
       Input += ">" + Label + LineEnd;
       std::string ExpectedLabel = Label;
       const size_t Tab = ExpectedLabel.find('\t');
-      if (Tab != std::string::npos)
-        ExpectedLabel[Tab] = ' ';
+      if (Tab != std::string::npos) ExpectedLabel[Tab] = ' ';
 
       std::string Seq;
       const unsigned LineLength = 1 + Pick(90);
@@ -135,13 +143,10 @@ TEST_F(SFastaTest, RandomFilesThroughEveryWindowSize) {
         const char c = Letters[Pick(SIZE(Letters))];
         Seq += c;
         Input += c;
-        if (Pick(50) == 0)
-          Input += " \t"[Pick(2)];
-        if ((i + 1) % LineLength == 0)
-          Input += LineEnd;
+        if (Pick(50) == 0) Input += " \t"[Pick(2)];
+        if ((i + 1) % LineLength == 0) Input += LineEnd;
       }
-      if (SeqLength % LineLength != 0)
-        Input += LineEnd;
+      if (SeqLength % LineLength != 0) Input += LineEnd;
       Expected.emplace_back(ExpectedLabel, Seq);
       MaxRecordBytes = std::max(MaxRecordBytes, unsigned(Input.size() - RecordStart));
     }
@@ -149,7 +154,8 @@ TEST_F(SFastaTest, RandomFilesThroughEveryWindowSize) {
 
     // The window must hold a whole record and the '>' after it.
     const unsigned MinWindow = MaxRecordBytes + 1;
-    for (unsigned Window : {MinWindow, MinWindow + 1, MinWindow + 13, 2 * MinWindow, SIZE(Input), SIZE(Input) + 1}) {
+    for (unsigned Window :
+         {MinWindow, MinWindow + 1, MinWindow + 13, 2 * MinWindow, SIZE(Input), SIZE(Input) + 1}) {
       SFasta SF(Window);
       SF.Open(FileName);
       Records Got;
@@ -195,9 +201,10 @@ TEST_F(SFastaTest, LogMeAfterARefillShowsNoStaleLabel) {
   };
   EXPECT_EXIT(Run(), ::testing::ExitedWithCode(1), "Sequence too long \\(pos=10, bytes=64\\)");
   const std::string Log = ReadFile(LogName);
-  const std::string Expected = "\nSFasta::LogMe()\nFileName=" + FileName +
-                               "\nFileSize=128\nFilePos=10\nBufferSize=64\nBufferPos=0\nBufferBytes=10\n"
-                               "Label=NULL\nSeqLength=0\n";
+  const std::string Expected =
+      "\nSFasta::LogMe()\nFileName=" + FileName +
+      "\nFileSize=128\nFilePos=10\nBufferSize=64\nBufferPos=0\nBufferBytes=10\n"
+      "Label=NULL\nSeqLength=0\n";
   EXPECT_NE(Log.find(Expected), std::string::npos) << Log;
 }
 
@@ -210,17 +217,17 @@ TEST_F(SFastaTest, LogMeShowsTheCurrentRecord) {
   SF.GetNextSeq();
   SF.LogMe();
   CloseLogFile();
-  EXPECT_EQ(ReadFile(LogName), "\nSFasta::LogMe()\nFileName=" + FileName +
-                                   "\nFileSize=14\nFilePos=14\nBufferSize=16777216\nBufferPos=9\nBufferBytes=14\n"
-                                   "Label=a b\nSeqLength=3\n");
+  EXPECT_EQ(ReadFile(LogName),
+            "\nSFasta::LogMe()\nFileName=" + FileName +
+                "\nFileSize=14\nFilePos=14\nBufferSize=16777216\nBufferPos=9\nBufferBytes=14\n"
+                "Label=a b\nSeqLength=3\n");
 }
 
 TEST_F(SFastaTest, IsNucleoGuess) {
   const std::string Protein = "MKVLAAGIVGLLLAQPSRDEFHWY";
   auto Repeat = [](const std::string &s, unsigned n) {
     std::string t;
-    while (t.size() < n)
-      t += s;
+    while (t.size() < n) t += s;
     return t.substr(0, n);
   };
   struct Row {
@@ -232,13 +239,17 @@ TEST_F(SFastaTest, IsNucleoGuess) {
       {"empty file", "", true},
       {"records without letters", ">a\n>b\n", true},
       {"protein", ">p\n" + Repeat(Protein, 500) + "\n", false},
-      {"280 of 300 nucleotide letters", ">n\n" + Repeat("ACGT", 280) + Repeat("E", 20) + "\n", true},
-      {"270 of 300 nucleotide letters", ">n\n" + Repeat("ACGT", 270) + Repeat("E", 30) + "\n", false},
+      {"280 of 300 nucleotide letters", ">n\n" + Repeat("ACGT", 280) + Repeat("E", 20) + "\n",
+       true},
+      {"270 of 300 nucleotide letters", ">n\n" + Repeat("ACGT", 270) + Repeat("E", 30) + "\n",
+       false},
       {"exactly 90% is not enough", ">n\n" + Repeat("ACGT", 27) + Repeat("E", 3) + "\n", false},
       {"N counts as nucleotide", ">n\n" + Repeat("N", 300) + "\n", true},
       // The sample is whole records until more than 256 letters were seen.
-      {"257 letters end the sample", ">a\n" + Repeat("acgu", 257) + "\n>p\n" + Repeat(Protein, 5000) + "\n", true},
-      {"256 letters do not", ">a\n" + Repeat("acgu", 256) + "\n>p\n" + Repeat(Protein, 5000) + "\n", false},
+      {"257 letters end the sample",
+       ">a\n" + Repeat("acgu", 257) + "\n>p\n" + Repeat(Protein, 5000) + "\n", true},
+      {"256 letters do not", ">a\n" + Repeat("acgu", 256) + "\n>p\n" + Repeat(Protein, 5000) + "\n",
+       false},
   };
   for (const Row &r : Rows) {
     SFasta SF;
@@ -302,15 +313,18 @@ TEST_F(SFastaTest, SixteenMebibyteWindow) {
     EXPECT_EQ(r[0].second.size(), Seq.size());
   }
   {
-    const std::string FileName = WriteFile("twenty.fa", ">twenty\n" + std::string(20u << 20, 'A') + "\n");
-    EXPECT_EXIT(ReadRecords(FileName), ::testing::ExitedWithCode(1), "Sequence too long \\(pos=0, bytes=16777216\\)");
+    const std::string FileName =
+        WriteFile("twenty.fa", ">twenty\n" + std::string(20u << 20, 'A') + "\n");
+    EXPECT_EXIT(ReadRecords(FileName), ::testing::ExitedWithCode(1),
+                "Sequence too long \\(pos=0, bytes=16777216\\)");
   }
   {
     std::string Input;
     Input.reserve(41u << 20);
     unsigned Count = 0;
     while (Input.size() < (40u << 20)) {
-      Input += ">r" + std::to_string(Count) + " x>y\n" + std::string(100 + Count % 301, "ACGT"[Count % 4]) + "\n";
+      Input += ">r" + std::to_string(Count) + " x>y\n" +
+               std::string(100 + Count % 301, "ACGT"[Count % 4]) + "\n";
       ++Count;
     }
     SFasta SF;

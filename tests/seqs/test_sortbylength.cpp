@@ -13,8 +13,7 @@ class SortTest : public SeqsTest {};
 TEST_F(SortTest, SortDescendingGivesAPermutationByDecreasingKey) {
   std::mt19937 Rng(7);
   std::vector<unsigned> Many(1000);
-  for (unsigned &k : Many)
-    k = Rng() % 50; // many ties
+  for (unsigned &k : Many) k = Rng() % 50;  // many ties
   struct Row {
     const char *What;
     std::vector<unsigned> Keys;
@@ -29,7 +28,7 @@ TEST_F(SortTest, SortDescendingGivesAPermutationByDecreasingKey) {
   };
   for (const Row &r : Rows) {
     const unsigned N = SIZE(r.Keys);
-    std::vector<unsigned> Order(99, 12345); // refilled, not appended to
+    std::vector<unsigned> Order(99, 12345);  // refilled, not appended to
     SortDescending(r.Keys, Order);
     ASSERT_EQ(Order.size(), r.Keys.size()) << r.What;
 
@@ -54,11 +53,12 @@ TEST_F(SortTest, SortDescendingGivesAPermutationByDecreasingKey) {
 
 TEST_F(SortTest, SortFastaFileWritesByDecreasingLengthIn80LetterLines) {
   const std::string Long(200, 'g');
-  const std::string In = WriteFile("in.fa", ">three\nACG\n>one\tx\nT\n>long\n" + Long + "\n>five\nAC\nGTA\n");
+  const std::string In =
+      WriteFile("in.fa", ">three\nACG\n>one\tx\nT\n>long\n" + Long + "\n>five\nAC\nGTA\n");
   const std::string Out = Path("out.fa");
   SortFastaFile(In, Out);
-  EXPECT_EQ(ReadFile(Out), ">long\n" + Long.substr(0, 80) + "\n" + Long.substr(80, 80) + "\n" + Long.substr(160) +
-                               "\n>five\nACGTA\n>three\nACG\n>one x\nT\n");
+  EXPECT_EQ(ReadFile(Out), ">long\n" + Long.substr(0, 80) + "\n" + Long.substr(80, 80) + "\n" +
+                               Long.substr(160) + "\n>five\nACGTA\n>three\nACG\n>one x\nT\n");
 }
 
 TEST_F(SortTest, SortFastaFileOfAnEmptyFileCreatesAnEmptyOutput) {

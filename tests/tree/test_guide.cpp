@@ -9,10 +9,11 @@ TEST(LinkageFromStr, Names) {
     const char *Text;
     LINKAGE Want;
   } Rows[] = {
-    {"", LINKAGE_Avg}, {"avg", LINKAGE_Avg}, {"min", LINKAGE_Min},
-    {"max", LINKAGE_Max}, {"biased", LINKAGE_Biased},
+      {"", LINKAGE_Avg},    {"avg", LINKAGE_Avg},       {"min", LINKAGE_Min},
+      {"max", LINKAGE_Max}, {"biased", LINKAGE_Biased},
   };
-  for (const auto &Row : Rows) EXPECT_EQ(LinkageFromStr(Row.Text), Row.Want) << "'" << Row.Text << "'";
+  for (const auto &Row : Rows)
+    EXPECT_EQ(LinkageFromStr(Row.Text), Row.Want) << "'" << Row.Text << "'";
 }
 
 TEST(LinkageFromStrDeathTest, CaseAndSpellingMatter) {

@@ -53,12 +53,12 @@ TEST(UPGMA, HandWorkedTreePerLinkage) {
   // Min: AB-C at min(6,4) = 4, row AB wins the tie with C's stale 4; D at 5.
   // Max: AB-C at 6 (C chosen by its stale 4); D at max(5,10) = 10.
   const LinkageCase Cases[] = {
-    {LINKAGE_Avg, "avg",
-     "(D:3.5000,\n(C:2.5000,\n(A:1.0000,\nB:1.0000)\n:1.5000)\n:1.0000)\n;\n"},
-    {LINKAGE_Min, "min",
-     "(((A:1.0000,\nB:1.0000)\n:1.0000,\nC:2.0000)\n:0.5000,\nD:2.5000)\n;\n"},
-    {LINKAGE_Max, "max",
-     "(D:5.0000,\n(C:3.0000,\n(A:1.0000,\nB:1.0000)\n:2.0000)\n:2.0000)\n;\n"},
+      {LINKAGE_Avg, "avg",
+       "(D:3.5000,\n(C:2.5000,\n(A:1.0000,\nB:1.0000)\n:1.5000)\n:1.0000)\n;\n"},
+      {LINKAGE_Min, "min",
+       "(((A:1.0000,\nB:1.0000)\n:1.0000,\nC:2.0000)\n:0.5000,\nD:2.5000)\n;\n"},
+      {LINKAGE_Max, "max",
+       "(D:5.0000,\n(C:3.0000,\n(A:1.0000,\nB:1.0000)\n:2.0000)\n:2.0000)\n;\n"},
   };
   for (const LinkageCase &Case : Cases) {
     std::vector<float> Dist = Example4();
@@ -93,11 +93,14 @@ TEST(UPGMA, BiasedLinkageLeansTowardsTheMinimum) {
 
 TEST(UPGMA, LinkRules) {
   UPGMA Tree;
-  struct Row { LINKAGE Linkage; float dL, dR, Want; };
+  struct Row {
+    LINKAGE Linkage;
+    float dL, dR, Want;
+  };
   const Row Rows[] = {
-    {LINKAGE_Avg, 1.0f, 4.0f, 2.5f},    {LINKAGE_Min, 1.0f, 4.0f, 1.0f},
-    {LINKAGE_Min, 4.0f, 1.0f, 1.0f},    {LINKAGE_Max, 1.0f, 4.0f, 4.0f},
-    {LINKAGE_Max, 4.0f, 1.0f, 4.0f},    {LINKAGE_Biased, 1.0f, 4.0f, 0.1f * 2.5f + 0.9f * 1.0f},
+      {LINKAGE_Avg, 1.0f, 4.0f, 2.5f}, {LINKAGE_Min, 1.0f, 4.0f, 1.0f},
+      {LINKAGE_Min, 4.0f, 1.0f, 1.0f}, {LINKAGE_Max, 1.0f, 4.0f, 4.0f},
+      {LINKAGE_Max, 4.0f, 1.0f, 4.0f}, {LINKAGE_Biased, 1.0f, 4.0f, 0.1f * 2.5f + 0.9f * 1.0f},
   };
   for (const Row &r : Rows) {
     Tree.m_Linkage = r.Linkage;
@@ -122,8 +125,7 @@ TEST(UPGMA, StaleMinimumDistancesAreKept) {
 TEST(UPGMA, EqualDistancesMergeLowestRowFirst) {
   // A-D and B-C are both at 1: row A is lowest, so A+D is made first. All
   // other distances are 5, so then B+C, then the root.
-  std::vector<float> Dist =
-      Triangle({{0, 5, 5, 1}, {5, 0, 1, 5}, {5, 1, 0, 5}, {1, 5, 5, 0}});
+  std::vector<float> Dist = Triangle({{0, 5, 5, 1}, {5, 0, 1, 5}, {5, 1, 0, 5}, {1, 5, 5, 0}});
   UPGMA Tree;
   Tree.Init(Dist.data(), Labels4, 4);
   Tree.Run(LINKAGE_Avg);
@@ -148,8 +150,7 @@ TEST(UPGMA, ThreeIdenticalLeavesKeepTheSignOfZero) {
   UPGMA Tree;
   Tree.Init(Dist.data(), Labels, 3);
   Tree.Run(LINKAGE_Avg);
-  EXPECT_EQ(NewickOf(Tree, "zero"),
-            "((s1:-0.0000,\ns2:-0.0000)\n:0.0000,\ns3:-0.0000)\n;\n");
+  EXPECT_EQ(NewickOf(Tree, "zero"), "((s1:-0.0000,\ns2:-0.0000)\n:0.0000,\ns3:-0.0000)\n;\n");
 }
 
 TEST(UPGMA, LabelsWithNewickMeaningAreQuoted) {
@@ -215,7 +216,8 @@ TEST(UPGMA, LadderTree) {
   Tree.Init(Dist.data(), Labels.data(), N);
   Tree.Run(LINKAGE_Min);
   const std::string Newick = NewickOf(Tree, "ladder");
-  const std::string Head = std::string(N - 1, '(') + "s0:0.5000,\ns1:0.5000)\n:0.5000,\ns2:1.0000)\n";
+  const std::string Head =
+      std::string(N - 1, '(') + "s0:0.5000,\ns1:0.5000)\n:0.5000,\ns2:1.0000)\n";
   const std::string Tail = ":0.5000,\ns2999:1499.5000)\n;\n";
   ASSERT_GT(Newick.size(), Head.size() + Tail.size());
   EXPECT_EQ(Newick.substr(0, Head.size()), Head);
