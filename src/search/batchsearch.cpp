@@ -9,11 +9,13 @@ void BatchQuery::Set(const char *QLabel, const byte *QSeq, unsigned QL) {
   Seq.assign(QSeq, QSeq + QL);
   Seq.push_back(0);
   L = QL;
+  MaySeed = false;
 }
 
 void BatchSearcher::Init(Ultra &U, unsigned ThreadCount) {
   m_U = &U;
   m_ThreadCount = (ThreadCount == 0 ? 1 : ThreadCount);
+  m_Strands = (U.m_Rev ? 2 : 1);
   m_Workers.clear();
   for (unsigned t = 1; t < m_ThreadCount; ++t) {
     m_Workers.emplace_back(new Searcher);
@@ -21,14 +23,68 @@ void BatchSearcher::Init(Ultra &U, unsigned ThreadCount) {
   }
 }
 
+Searcher &BatchSearcher::ThreadSearcher(unsigned Thread) {
+  return Thread == 0 ? static_cast<Searcher &>(*m_U) : *m_Workers[Thread - 1];
+}
+
 void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n) {
+  m_Batch = &Queries;
+  m_NewSeeds.clear();
   ParallelFor(m_ThreadCount, n, [&](unsigned Thread, unsigned i) {
     BatchQuery &Q = Queries[i];
+    Q.MaySeed = false;
+    Q.NewCounts.clear();
     if (!Q.Search) return;
-    Searcher &S = (Thread == 0 ? static_cast<Searcher &>(*m_U) : *m_Workers[Thread - 1]);
-    SearchOne(S, Q);
+    SearchOne(ThreadSearcher(Thread), Q);
   });
+  ParallelFor(m_ThreadCount, n,
+              [&](unsigned Thread, unsigned i) { Speculate(ThreadSearcher(Thread), i); });
 }
+
+namespace {
+
+// Aligns S's current query to one target and appends the outcome to Q's
+// record, with the alignment's own counters and --check_fast statistics
+// (neither counts until the replay uses the alignment).
+Searcher::PairOutcome Record(Searcher &S, BatchQuery &Q, unsigned Entry, bool New,
+                             const char *Label, const byte *Seq, unsigned L) {
+  BatchQuery::Aln A;
+  A.Entry = Entry;
+  A.New = New;
+  const size_t c = Q.AlnCounters.size();
+  Q.AlnCounters.resize(c + COUNTER_Count, 0.0);
+  const AlnCheckStats Before = S.m_PWA.m_Stats;
+  Searcher::PairOutcome o;
+  {
+    CounterRedirect Own(Q.AlnCounters.data() + c);
+    o = (New ? S.AlignAndJudgeTo(Label, Seq, L) : S.AlignAndJudge(Entry));
+  }
+  A.Check = S.m_PWA.m_Stats.Minus(Before);
+  // The statistics count when the replay takes the alignment; the main
+  // searcher's own total must not hold it already.
+  S.m_PWA.m_Stats = Before;
+  if (o.Path != nullptr) {
+    A.Accepted = true;
+    A.FractId = o.FractId;
+    A.PathPos = Q.Paths.size();
+    Q.Paths.append(o.Path);
+    Q.Paths.push_back(0);
+  }
+  Q.Alns.push_back(A);
+  return o;
+}
+
+// The distinct words of Seq at step 1, through S's word arrays.
+void DistinctWords(Searcher &S, const byte *Seq, unsigned L, std::vector<unsigned> &Out) {
+  const Windex &WX = S.m_Store->m_Windex;
+  S.AllocSeqLength(L);
+  const unsigned n = WX.SeqToWords(Seq, L, 1, S.m_QueryWords);
+  const unsigned u = WX.GetUniqueWords(S.m_QueryWords, n, S.m_UniqueWords, S.m_Marks);
+  Out.assign(S.m_UniqueWords, S.m_UniqueWords + u);
+  S.m_Step = 0;  // the word arrays no longer hold the query's words
+}
+
+}  // namespace
 
 void BatchSearcher::SearchOne(Searcher &S, BatchQuery &Q) {
   // Nothing of this search counts by itself: the replay counts what one
@@ -57,78 +113,169 @@ void BatchSearcher::SearchOne(Searcher &S, BatchQuery &Q) {
   S.m_PWA.SetQuery(Q.Label.c_str(), Seq, Q.L);
   SearchHit Unused;
   unsigned Visited = 0;
-  S.TryCandidates(
-      [&](unsigned Entry) {
-        BatchQuery::Aln A;
-        A.Entry = Entry;
-        const size_t c = Q.AlnCounters.size();
-        Q.AlnCounters.resize(c + COUNTER_Count, 0.0);
-        const AlnCheckStats Before = S.m_PWA.m_Stats;
-        Searcher::PairOutcome o;
-        {
-          CounterRedirect Own(Q.AlnCounters.data() + c);
-          o = S.AlignAndJudge(Entry);
-        }
-        A.Check = S.m_PWA.m_Stats.Minus(Before);
-        // The statistics count when the replay takes the alignment; the
-        // main searcher's own total must not hold it already.
-        S.m_PWA.m_Stats = Before;
-        if (o.Path != nullptr) {
-          A.Accepted = true;
-          A.FractId = o.FractId;
-          A.PathPos = Q.Paths.size();
-          Q.Paths.append(o.Path);
-          Q.Paths.push_back(0);
-        }
-        Q.Alns.push_back(A);
-        return o;
-      },
-      nullptr, Unused, &Visited);
+  const bool Found = S.TryCandidates(
+      [&](unsigned Entry) { return Record(S, Q, Entry, false, nullptr, nullptr, 0); }, nullptr,
+      Unused, &Visited);
   Q.Visited.resize(Visited);
   for (unsigned i = 0; i < Visited; ++i) Q.Visited[i] = S.m_HotSeeds[S.m_HotOrder[i]];
+  if (!Found) TakeSeedWords(S, Q);
+}
+
+void BatchSearcher::TakeSeedWords(Searcher &S, BatchQuery &Q) {
+  DistinctWords(S, Q.Seq.data(), Q.L, Q.SeedWords);
+  if (m_Strands == 2) {
+    Q.RevSeq.resize(size_t(Q.L) + 1);
+    RevComp(Q.Seq.data(), Q.L, Q.RevSeq.data());
+    Q.RevSeq[Q.L] = 0;
+    DistinctWords(S, Q.RevSeq.data(), Q.L, Q.RevSeedWords);
+  }
+  Q.MaySeed = true;
+}
+
+// Words of Q shared with strand Strand of batch query j (whose seed words
+// are taken), as the tails of the word lists would count them once j is
+// stored; S's marks are used and left clear.
+unsigned BatchSearcher::CountNew(Searcher &S, const BatchQuery &Q, unsigned j, unsigned Strand) {
+  const BatchQuery &T = (*m_Batch)[j];
+  const std::vector<unsigned> &Words = (Strand == 0 ? T.SeedWords : T.RevSeedWords);
+  byte *Marks = S.m_Marks;
+  for (unsigned w : Q.UniqueWords) Marks[w] = 1;
+  unsigned x = 0;
+  for (unsigned w : Words) x += Marks[w];
+  for (unsigned w : Q.UniqueWords) Marks[w] = 0;
+  return x > 0xffffu ? 0xffffu : x;  // the counters stop there
+}
+
+namespace {
+
+// The bump rule and the threshold applied to entries after a search's
+// scan, going on from where it left them.
+struct CandidateFilter {
+  unsigned MinCount;
+  unsigned Bump;
+  double BumpFract;
+  unsigned t;
+  unsigned Max;
+
+  CandidateFilter(const BatchQuery &Q, unsigned BumpPct)
+      : MinCount(Q.MinCount), Bump(BumpPct), BumpFract(BumpPct / 100.0), t(Q.BumpMin),
+        Max(Q.BumpMax) {}
+
+  bool Pass(unsigned x) {
+    if (MinCount == 0) return true;
+    if (x < MinCount) return false;
+    if (Bump != 0) {
+      if (x < t) return false;
+      if (x > Max) {
+        const unsigned b = unsigned(x * BumpFract);
+        if (t < b && b < Max) t = b;
+        Max = x;
+      }
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+// Walks query i as if each earlier query of the batch that may become a
+// seed had become one, recording the alignments that walk makes. Only what
+// the replay finds recorded matters, so this walk may stop anywhere: it
+// follows the one-query rules as far as they are known now.
+void BatchSearcher::Speculate(Searcher &S, unsigned i) {
+  std::vector<BatchQuery> &Qs = *m_Batch;
+  BatchQuery &Q = Qs[i];
+  if (!Q.Search) return;
+  bool Any = false;
+  for (unsigned j = 0; j < i && !Any; ++j) Any = (Qs[j].Search && Qs[j].MaySeed);
+  if (!Any) return;
+
+  CounterSink Discard;
+  CounterRedirect Redirect(Discard.Counts());
+  const unsigned Strands = m_Strands;
+  Q.NewCounts.assign(size_t(i) * Strands, BatchQuery::NotCounted);
+  const SearchSettings &Set = S.m_Store->m_Settings;
+  CandidateFilter F(Q, Set.Bump);
+  // Candidates as the replay would put them: the recorded ones, then the
+  // new ones in entry order.
+  const unsigned n0 = Q.HotCount;
+  std::vector<unsigned> NewKeys;  // j * strands + strand of candidates n0, n0 + 1, ...
+  for (unsigned j = 0; j < i; ++j) {
+    if (!Qs[j].Search || !Qs[j].MaySeed) continue;
+    for (unsigned s = 0; s < Strands; ++s) {
+      const unsigned x = CountNew(S, Q, j, s);
+      Q.NewCounts[j * Strands + s] = x;
+      if (F.Pass(x)) NewKeys.push_back(j * Strands + s);
+    }
+  }
+  const unsigned k = n0 + unsigned(NewKeys.size());
+  if (NewKeys.empty()) return;
+  S.ReserveEntries(k);
+  if (n0 > 0) {
+    memcpy(S.m_HotSeeds, Q.HotSeeds.data(), n0 * sizeof(unsigned));
+    memcpy(S.m_HotCounts, Q.HotCounts.data(), n0 * sizeof(unsigned));
+  }
+  for (unsigned c = n0; c < k; ++c) {
+    const unsigned Key = NewKeys[c - n0];
+    S.m_HotSeeds[c] = Key;
+    S.m_HotCounts[c] = Q.NewCounts[Key];
+  }
+  S.m_HotCount = k;
+  S.StartCandidateOrder();
+
+  S.AllocSeqLength(Q.L);
+  S.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
+  S.m_Step = 0;
+  S.m_PWA.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
+  const unsigned Recorded = unsigned(Q.Alns.size());
+  unsigned a = 0;  // the recorded walk reaches the entries in the same order
+  unsigned Accepts = 0;
+  unsigned Rejects = 0;
+  for (unsigned c = 0; c < k; ++c) {
+    S.OrderCandidates(c + 1);
+    const unsigned Pos = S.m_HotOrder[c];
+    const unsigned Key = S.m_HotSeeds[Pos];
+    bool Accepted;
+    if (Pos < n0) {
+      if (Set.Self && strcmp(S.m_Store->m_SeedLabels[Key], Q.Label.c_str()) == 0) continue;
+      if (a < Recorded && Q.Alns[a].Entry == Key && !Q.Alns[a].New)
+        Accepted = Q.Alns[a++].Accepted;
+      else
+        Accepted = (Record(S, Q, Key, false, nullptr, nullptr, 0).Path != nullptr);
+    } else {
+      const BatchQuery &T = Qs[Key / Strands];
+      if (Set.Self && T.Label == Q.Label) continue;
+      const byte *TSeq = (Key % Strands == 0 ? T.Seq.data() : T.RevSeq.data());
+      Accepted = (Record(S, Q, Key, true, T.Label.c_str(), TSeq, T.L).Path != nullptr);
+    }
+    if (Accepted) {
+      if (Set.MaxAccepts != 0 && ++Accepts >= Set.MaxAccepts) break;
+    } else if (Set.MaxRejects != 0 && ++Rejects >= Set.MaxRejects)
+      break;
+  }
 }
 
 // The entries added since Q was searched that are candidates, appended to
 // the searcher's candidate arrays from position Q.HotCount on, in entry
 // order; returns their number. Their shared words are counted from the
-// tails of the query's word lists, and the threshold and the bump rule go
-// on from where Q's scan left them.
+// words of the batch queries they hold, and the threshold and the bump rule
+// go on from where Q's scan left them.
 unsigned BatchSearcher::AddNewCandidates(const BatchQuery &Q) {
   const SeedStore &St = *m_U;
   Searcher &M = *m_U;
   const unsigned n0 = Q.EntryCount;
   const unsigned n1 = St.m_SeedCount;
   if (n1 <= n0) return 0;
-  m_NewCounts.assign(n1 - n0, 0);
-  const unsigned *const *Lists = St.m_Windex.Lists;
-  const unsigned *Sizes = St.m_Windex.Sizes;
-  for (unsigned Word : Q.UniqueWords) {
-    const unsigned *List = Lists[Word];
-    unsigned j = Sizes[Word];
-    while (j > 0 && List[j - 1] >= n0) {
-      ++m_NewCounts[List[j - 1] - n0];
-      --j;
-    }
-  }
-  const unsigned Bump = St.m_Settings.Bump;
-  const double BumpFract = Bump / 100.0;
-  unsigned t = Q.BumpMin;
-  unsigned Max = Q.BumpMax;
+  const unsigned Strands = m_Strands;
+  CandidateFilter F(Q, St.m_Settings.Bump);
   unsigned k = Q.HotCount;
   for (unsigned Entry = n0; Entry < n1; ++Entry) {
-    unsigned x = m_NewCounts[Entry - n0];
-    if (x > 0xffffu) x = 0xffffu;  // the counters stop there
-    if (Q.MinCount != 0) {
-      if (x < Q.MinCount) continue;
-      if (Bump != 0) {
-        if (x < t) continue;
-        if (x > Max) {
-          const unsigned b = unsigned(x * BumpFract);
-          if (t < b && b < Max) t = b;
-          Max = x;
-        }
-      }
-    }
+    const unsigned j = m_NewSeeds[(Entry - n0) / Strands];
+    const unsigned s = (Entry - n0) % Strands;
+    const size_t Key = size_t(j) * Strands + s;
+    unsigned x = (Key < Q.NewCounts.size() ? Q.NewCounts[Key] : BatchQuery::NotCounted);
+    if (x == BatchQuery::NotCounted) x = CountNew(M, Q, j, s);
+    if (!F.Pass(x)) continue;
     M.m_HotSeeds[k] = Entry;
     M.m_HotCounts[k] = x;
     ++k;
@@ -170,13 +317,25 @@ bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit 
 
   const unsigned AlnCount = unsigned(Q.Alns.size());
   if (m_AlnOfEntry.size() < Q.EntryCount) m_AlnOfEntry.resize(Q.EntryCount, 0);
-  for (unsigned a = 0; a < AlnCount; ++a) m_AlnOfEntry[Q.Alns[a].Entry] = a + 1;
+  const unsigned NewSlots = unsigned(m_Batch->size()) * m_Strands;
+  if (m_AlnOfNew.size() < NewSlots) m_AlnOfNew.resize(NewSlots, 0);
+  for (unsigned a = 0; a < AlnCount; ++a) {
+    const BatchQuery::Aln &A = Q.Alns[a];
+    (A.New ? m_AlnOfNew : m_AlnOfEntry)[A.Entry] = a + 1;
+  }
 
+  const unsigned n0 = Q.EntryCount;
   M.m_PWA.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
   const bool Found = M.TryCandidates(
       [&](unsigned Entry) {
-        if (Entry < Q.EntryCount && m_AlnOfEntry[Entry] != 0) {
-          const unsigned a = m_AlnOfEntry[Entry] - 1;
+        unsigned Slot;
+        if (Entry < n0)
+          Slot = m_AlnOfEntry[Entry];
+        else
+          Slot = m_AlnOfNew[m_NewSeeds[(Entry - n0) / m_Strands] * m_Strands +
+                            (Entry - n0) % m_Strands];
+        if (Slot != 0) {
+          const unsigned a = Slot - 1;
           const BatchQuery::Aln &A = Q.Alns[a];
           AddCounters(Q.AlnCounters.data() + size_t(a) * COUNTER_Count);
           m_TakenCheck.Add(A.Check);
@@ -191,12 +350,21 @@ bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit 
       },
       Callback, Best, nullptr);
 
-  for (unsigned a = 0; a < AlnCount; ++a) m_AlnOfEntry[Q.Alns[a].Entry] = 0;
+  for (unsigned a = 0; a < AlnCount; ++a) {
+    const BatchQuery::Aln &A = Q.Alns[a];
+    (A.New ? m_AlnOfNew : m_AlnOfEntry)[A.Entry] = 0;
+  }
   return Found;
 }
 
 unsigned BatchSearcher::AddAsSeed(const BatchQuery &Q) {
   Searcher &M = *m_U;
+  const unsigned j = unsigned(&Q - m_Batch->data());
+  asserta(j < m_Batch->size(), "batchsearch", __LINE__);
+  // Later queries of the batch count their words shared with this one.
+  if (!Q.MaySeed) TakeSeedWords(M, (*m_Batch)[j]);
+  m_NewSeeds.push_back(j);
+  M.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
   // One search at step 1 leaves its words for the seed; another takes them
   // again (and counts that).
   if (Q.Step == 1) M.SetQueryWords(1, false);

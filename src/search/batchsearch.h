@@ -15,6 +15,14 @@
 // and aligns only the pairs the parallel search did not. Counters and
 // --check_fast statistics of a recorded alignment count only when the replay
 // uses it, so that the totals are those of one thread.
+//
+// Most of a batch's new seeds are the queries whose parallel search accepted
+// nothing. So the parallel phase goes on: those queries' words are taken,
+// and every query is also walked, still in parallel, as if each earlier such
+// query of its batch had become a seed, counting its words shared with them
+// and aligning what that walk reaches. The replay then finds nearly every
+// alignment recorded; what differs (a query that did not become a seed
+// after all) costs only alignments made in order, never a different result.
 #pragma once
 
 #include <memory>
@@ -41,9 +49,24 @@ struct BatchQuery {
   std::vector<unsigned> HotCounts;  // their counts
   std::vector<unsigned> Visited;    // candidates the walk reached, in walk order
 
-  // Every alignment the parallel walk made, in its order.
+  // Its parallel search accepted nothing, so it may become a seed: its
+  // distinct words at step 1 are in SeedWords (and those of its reverse
+  // complement RevSeq in RevSeedWords with both strands).
+  bool MaySeed = false;
+  std::vector<unsigned> SeedWords;
+  std::vector<byte> RevSeq;
+  std::vector<unsigned> RevSeedWords;
+
+  // Shared words with each strand of the earlier queries of the batch that
+  // may become seeds, at [j * strands + strand]; NotCounted for the others.
+  static constexpr unsigned NotCounted = ~0u;
+  std::vector<unsigned> NewCounts;
+
+  // Every alignment the parallel walks made, in their order: to a store
+  // entry, or (New) to strand Entry % strands of batch query Entry / strands.
   struct Aln {
     unsigned Entry = 0;
+    bool New = false;
     bool Accepted = false;
     double FractId = 0.0;
     size_t PathPos = 0;  // in Paths
@@ -63,6 +86,7 @@ class BatchSearcher {
   void Init(Ultra &U, unsigned ThreadCount);
 
   // The parallel phase: searches Queries[0..n-1] (those with Search set).
+  // The replays and AddAsSeed that follow take queries of this batch.
   void SearchAll(std::vector<BatchQuery> &Queries, unsigned n);
 
   // Replays Q's search against the store as it is now, reporting to Callback
@@ -78,12 +102,19 @@ class BatchSearcher {
   AlnCheckStats m_TakenCheck;
 
  private:
+  Searcher &ThreadSearcher(unsigned Thread);
   void SearchOne(Searcher &S, BatchQuery &Q);
+  void TakeSeedWords(Searcher &S, BatchQuery &Q);
+  void Speculate(Searcher &S, unsigned i);
+  unsigned CountNew(Searcher &S, const BatchQuery &Q, unsigned j, unsigned Strand);
   unsigned AddNewCandidates(const BatchQuery &Q);
 
   Ultra *m_U = nullptr;
   unsigned m_ThreadCount = 1;
+  unsigned m_Strands = 1;
   std::vector<std::unique_ptr<Searcher>> m_Workers;  // threads 1 .. ThreadCount-1
-  std::vector<unsigned> m_NewCounts;   // shared words of each entry added since a batch began
+  std::vector<BatchQuery> *m_Batch = nullptr;         // the batch of the last SearchAll
+  std::vector<unsigned> m_NewSeeds;    // batch queries made seeds since, in order
   std::vector<unsigned> m_AlnOfEntry;  // recorded alignment of an entry + 1, or 0
+  std::vector<unsigned> m_AlnOfNew;    // the same for the strands of the batch's queries
 };

@@ -141,8 +141,8 @@ void SeedStore::AllocSeedCount(unsigned n) {
   EndTimer(TIMER_U_AllocSeedCount);
 }
 
-void Searcher::ReserveEntries() {
-  const unsigned n = m_Store->m_MaxSeedCount;
+void Searcher::ReserveEntries(unsigned AtLeast) {
+  const unsigned n = (AtLeast > m_Store->m_MaxSeedCount ? AtLeast : m_Store->m_MaxSeedCount);
   if (n <= m_EntryCapacity) return;
   StartTimer(TIMER_U_AllocSeedCount);
   const unsigned Old = m_EntryCapacity;
@@ -398,19 +398,28 @@ void Searcher::SortCandidates() {
 }
 
 const char *Searcher::AlignCurrToSeed(unsigned Entry) {
+  const SeedStore &St = *m_Store;
+  return AlignCurrTo(St.m_SeedLabels[Entry], St.m_SeedSeqs[Entry], St.m_SeedLengths[Entry]);
+}
+
+const char *Searcher::AlignCurrTo(const char *Label, const byte *Seq, unsigned L) {
   IncCounter(COUNTER_AlignCurrToSeed);
   const SeedStore &St = *m_Store;
-  m_PWA.SetTarget(St.m_SeedLabels[Entry], St.m_SeedSeqs[Entry], St.m_SeedLengths[Entry]);
+  m_PWA.SetTarget(Label, Seq, L);
   // Only an alignment that reaches the threshold is kept.
   return m_PWA.AlignAtLeast(St.m_AP, St.m_Settings.AH, St.m_FractId);
 }
 
 Searcher::PairOutcome Searcher::AlignAndJudge(unsigned Entry) {
+  const SeedStore &St = *m_Store;
+  return AlignAndJudgeTo(St.m_SeedLabels[Entry], St.m_SeedSeqs[Entry], St.m_SeedLengths[Entry]);
+}
+
+Searcher::PairOutcome Searcher::AlignAndJudgeTo(const char *Label, const byte *Seq, unsigned L) {
   PairOutcome o;
-  const char *Path = AlignCurrToSeed(Entry);
+  const char *Path = AlignCurrTo(Label, Seq, L);
   if (Path == nullptr) return o;
-  const double Id =
-      GetFractIdGivenPath(m_QuerySeq, m_Store->m_SeedSeqs[Entry], Path, m_Store->m_Settings.IdPrefix);
+  const double Id = GetFractIdGivenPath(m_QuerySeq, Seq, Path, m_Store->m_Settings.IdPrefix);
   if (Id >= m_Store->m_FractId) {
     o.Path = Path;
     o.FractId = Id;

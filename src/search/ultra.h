@@ -155,8 +155,9 @@ class Searcher {
   // unless Count is false).
   void SetQueryWords(unsigned Step, bool Count = true);
   void AllocSeqLength(unsigned L);
-  // Room for every entry of the store in the per-entry scratch.
-  void ReserveEntries();
+  // Room for every entry of the store (and at least AtLeast) in the
+  // per-entry scratch.
+  void ReserveEntries(unsigned AtLeast = 0);
   void SetWordCounts();
 
   // The word step and the candidates' word-count threshold of a query of
@@ -194,6 +195,10 @@ class Searcher {
   // Aligns the current query to Entry and judges the pair.
   PairOutcome AlignAndJudge(unsigned Entry);
 
+  // The same for letters not (yet) in the store: the outcome equals that of
+  // an entry holding them.
+  PairOutcome AlignAndJudgeTo(const char *Label, const byte *Seq, unsigned L);
+
   // Tries the candidates of the current query (m_HotSeeds in the order of
   // OrderCandidates) under the settings' stops, reporting to Callback (may be
   // null). Outcome(Entry) gives each pair's outcome: AlignAndJudge, or one
@@ -208,6 +213,7 @@ class Searcher {
 
  private:
   void ExtendOrder(unsigned n);
+  const char *AlignCurrTo(const char *Label, const byte *Seq, unsigned L);
 
   SearchHit m_Hit;  // scratch record reused by every search
 };

@@ -171,7 +171,9 @@ TEST_F(BatchSearchTest, SeedMadeEarlyInTheBatchCatchesLaterQueries) {
   unsigned Seeds = 0;
   for (const Event &e : Got.Events) Seeds += (e.Kind == 'S');
   EXPECT_EQ(Seeds, 1u);
-  EXPECT_EQ(Got.Serial, 11u);  // each later query aligned to the new seed by its replay
+  // The first query found nothing in parallel, so each later one was also
+  // aligned to it there: the replays align nothing themselves.
+  EXPECT_EQ(Got.Serial, 0u);
 }
 
 // Families in runs, both strands, and settings that make the order of
