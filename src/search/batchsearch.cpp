@@ -28,8 +28,11 @@ Searcher &BatchSearcher::ThreadSearcher(unsigned Thread) {
 }
 
 void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n) {
+  StoreWords();
   m_Batch = &Queries;
   m_NewSeeds.clear();
+  m_WordsStored = 0;
+  m_FirstNewEntry = m_U->m_SeedCount;
   ParallelFor(m_ThreadCount, n, [&](unsigned Thread, unsigned i) {
     BatchQuery &Q = Queries[i];
     Q.MaySeed = false;
@@ -74,13 +77,24 @@ Searcher::PairOutcome Record(Searcher &S, BatchQuery &Q, unsigned Entry, bool Ne
   return o;
 }
 
-// The distinct words of Seq at step 1, through S's word arrays.
-void DistinctWords(Searcher &S, const byte *Seq, unsigned L, std::vector<unsigned> &Out) {
+// The distinct words of Seq at step 1, through S's word arrays, grouped by
+// word part (in order of first occurrence within a part).
+void DistinctWords(Searcher &S, const byte *Seq, unsigned L, std::vector<unsigned> &Out,
+                   unsigned *PartEnds) {
   const Windex &WX = S.m_Store->m_Windex;
   S.AllocSeqLength(L);
   const unsigned n = WX.SeqToWords(Seq, L, 1, S.m_QueryWords);
   const unsigned u = WX.GetUniqueWords(S.m_QueryWords, n, S.m_UniqueWords, S.m_Marks);
-  Out.assign(S.m_UniqueWords, S.m_UniqueWords + u);
+  const unsigned P = Windex::WordParts;
+  unsigned Starts[P + 1] = {};
+  for (unsigned i = 0; i < u; ++i) ++Starts[WX.WordPart(S.m_UniqueWords[i]) + 1];
+  for (unsigned p = 0; p < P; ++p) Starts[p + 1] += Starts[p];
+  for (unsigned p = 0; p < P; ++p) PartEnds[p] = Starts[p + 1];
+  Out.resize(u);
+  for (unsigned i = 0; i < u; ++i) {
+    const unsigned w = S.m_UniqueWords[i];
+    Out[Starts[WX.WordPart(w)]++] = w;
+  }
   S.m_Step = 0;  // the word arrays no longer hold the query's words
 }
 
@@ -122,12 +136,12 @@ void BatchSearcher::SearchOne(Searcher &S, BatchQuery &Q) {
 }
 
 void BatchSearcher::TakeSeedWords(Searcher &S, BatchQuery &Q) {
-  DistinctWords(S, Q.Seq.data(), Q.L, Q.SeedWords);
+  DistinctWords(S, Q.Seq.data(), Q.L, Q.SeedWords, Q.SeedPartEnds);
   if (m_Strands == 2) {
     Q.RevSeq.resize(size_t(Q.L) + 1);
     RevComp(Q.Seq.data(), Q.L, Q.RevSeq.data());
     Q.RevSeq[Q.L] = 0;
-    DistinctWords(S, Q.RevSeq.data(), Q.L, Q.RevSeedWords);
+    DistinctWords(S, Q.RevSeq.data(), Q.L, Q.RevSeedWords, Q.RevPartEnds);
   }
   Q.MaySeed = true;
 }
@@ -359,14 +373,41 @@ bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit 
 
 unsigned BatchSearcher::AddAsSeed(const BatchQuery &Q) {
   Searcher &M = *m_U;
+  SeedStore &St = *m_U;
   const unsigned j = unsigned(&Q - m_Batch->data());
   asserta(j < m_Batch->size(), "batchsearch", __LINE__);
-  // Later queries of the batch count their words shared with this one.
+  // Later queries of the batch count their words shared with this one, and
+  // StoreWords indexes them.
   if (!Q.MaySeed) TakeSeedWords(M, (*m_Batch)[j]);
   m_NewSeeds.push_back(j);
-  M.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
-  // One search at step 1 leaves its words for the seed; another takes them
-  // again (and counts that).
-  if (Q.Step == 1) M.SetQueryWords(1, false);
-  return m_U->AddSeed();
+  // What the one-query search counts for taking the seed's words: those at
+  // step 1 unless its search took them, and those of the other strand.
+  if (Q.Step != 1) IncCounter(COUNTER_Step, 1);
+  if (m_Strands == 2) IncCounter(COUNTER_Step, 1);
+  St.AllocSeedCount(St.m_SeedCount + m_Strands);
+  M.ReserveEntries();
+  const unsigned Entry = St.AddEntry(Q.Label.c_str(), nullptr, Q.Seq.data(), Q.L);
+  if (m_Strands == 1) return Entry;
+  St.AddEntry(nullptr, St.m_SeedLabels[Entry], Q.RevSeq.data(), Q.L);
+  return Entry / 2;
+}
+
+void BatchSearcher::StoreWords() {
+  const unsigned n = unsigned(m_NewSeeds.size());
+  if (m_WordsStored >= n) return;
+  const unsigned First = m_WordsStored;
+  m_WordsStored = n;
+  Windex &WX = m_U->m_Windex;
+  ParallelFor(m_ThreadCount, Windex::WordParts, [&](unsigned, unsigned Part) {
+    for (unsigned r = First; r < n; ++r) {
+      const BatchQuery &Q = (*m_Batch)[m_NewSeeds[r]];
+      const unsigned Entry = m_FirstNewEntry + r * m_Strands;
+      const unsigned Lo = (Part == 0 ? 0 : Q.SeedPartEnds[Part - 1]);
+      WX.AddWords(Entry, Q.SeedWords.data() + Lo, Q.SeedPartEnds[Part] - Lo);
+      if (m_Strands == 2) {
+        const unsigned RevLo = (Part == 0 ? 0 : Q.RevPartEnds[Part - 1]);
+        WX.AddWords(Entry + 1, Q.RevSeedWords.data() + RevLo, Q.RevPartEnds[Part] - RevLo);
+      }
+    }
+  });
 }

@@ -51,11 +51,14 @@ struct BatchQuery {
 
   // Its parallel search accepted nothing, so it may become a seed: its
   // distinct words at step 1 are in SeedWords (and those of its reverse
-  // complement RevSeq in RevSeedWords with both strands).
+  // complement RevSeq in RevSeedWords with both strands), grouped by word
+  // part, part p ending at SeedPartEnds[p] (RevPartEnds[p]).
   bool MaySeed = false;
   std::vector<unsigned> SeedWords;
   std::vector<byte> RevSeq;
   std::vector<unsigned> RevSeedWords;
+  unsigned SeedPartEnds[Windex::WordParts] = {};
+  unsigned RevPartEnds[Windex::WordParts] = {};
 
   // Shared words with each strand of the earlier queries of the batch that
   // may become seeds, at [j * strands + strand]; NotCounted for the others.
@@ -95,7 +98,13 @@ class BatchSearcher {
   bool Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit &Best);
 
   // Stores the query of the last Replay as a new seed; returns its index.
+  // Its words reach the word index at StoreWords.
   unsigned AddAsSeed(const BatchQuery &Q);
+
+  // Adds the words of the batch's new seeds to the word index, the word
+  // parts in parallel. Due after the batch's last AddAsSeed (SearchAll does
+  // it too).
+  void StoreWords();
 
   // --check_fast statistics of the alignments the replays took from the
   // parallel phase (U's aligner holds those it made itself).
@@ -115,6 +124,8 @@ class BatchSearcher {
   std::vector<std::unique_ptr<Searcher>> m_Workers;  // threads 1 .. ThreadCount-1
   std::vector<BatchQuery> *m_Batch = nullptr;         // the batch of the last SearchAll
   std::vector<unsigned> m_NewSeeds;    // batch queries made seeds since, in order
+  unsigned m_FirstNewEntry = 0;        // the store's entries when the batch began
+  unsigned m_WordsStored = 0;          // new seeds whose words are in the index
   std::vector<unsigned> m_AlnOfEntry;  // recorded alignment of an entry + 1, or 0
   std::vector<unsigned> m_AlnOfNew;    // the same for the strands of the batch's queries
 };

@@ -4,6 +4,7 @@
 #include "search/clusterer.h"
 
 #include <chrono>
+#include <ctime>
 
 #include "frame/outfiles.h"
 
@@ -152,6 +153,13 @@ double WallSecs() {
       .count();
 }
 
+// Processor time of the whole process (every thread) so far.
+double CPUSecs() {
+  timespec t;
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return 0.0;
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 }  // namespace
 
 void Clusterer::AddQuery(const char *Label, const byte *Seq, unsigned L, unsigned Pos,
@@ -188,8 +196,10 @@ void Clusterer::EndQueries() {
 
 void Clusterer::RunBatch() {
   const double t0 = WallSecs();
+  const double c0 = CPUSecs();
   m_Batcher.SearchAll(m_Batch, m_BatchFill);
   const double t1 = WallSecs();
+  const double c1 = CPUSecs();
   for (unsigned i = 0; i < m_BatchFill; ++i) {
     BatchQuery &Q = m_Batch[i];
     ++m_SeqCount;
@@ -201,10 +211,17 @@ void Clusterer::RunBatch() {
     else
       ClusterQuery(Q.Label.c_str(), Q.Seq.data(), Q.L, &Q);
   }
+  const double t2 = WallSecs();
+  const double c2 = CPUSecs();
+  // The new seeds' words reach the word index in parallel, before anything
+  // reads it again.
+  m_Batcher.StoreWords();
   m_BatchFill = 0;
   ++m_BatchCount;
-  m_ParallelSecs += t1 - t0;
-  m_CommitSecs += WallSecs() - t1;
+  m_ParallelSecs += (t1 - t0) + (WallSecs() - t2);
+  m_CommitSecs += t2 - t1;
+  m_ParallelCPU += (c1 - c0) + (CPUSecs() - c2);
+  m_CommitCPU += c2 - c1;
 }
 
 // Q: the query's batch record when it was searched in parallel (its search
@@ -289,6 +306,11 @@ void Clusterer::Finish() {
     Log("Threads %u, batches %u: %.2f s parallel, %.2f s in order (%.1f%% of %.2f s)\n",
         m_ThreadCount, m_BatchCount, m_ParallelSecs, m_CommitSecs,
         Total > 0 ? 100.0 * m_CommitSecs / Total : 0.0, Total);
+    // On otherwise idle cores the parallel phases would take their processor
+    // time shared out over the threads.
+    const double Idle = m_CommitCPU + m_ParallelCPU / m_ThreadCount;
+    Log("Threads %u, processor time: %.2f s parallel, %.2f s in order (%.1f%% on idle cores)\n",
+        m_ThreadCount, m_ParallelCPU, m_CommitCPU, Idle > 0 ? 100.0 * m_CommitCPU / Idle : 0.0);
   }
   m_U.m_Windex.GetMemBytes();
   m_U.m_Windex.LogWordStats(10);

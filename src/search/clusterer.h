@@ -128,6 +128,8 @@ class Clusterer {
   unsigned m_BatchCount = 0;
   double m_ParallelSecs = 0.0;  // wall time of the parallel phases
   double m_CommitSecs = 0.0;    // wall time of the in-order phases
+  double m_ParallelCPU = 0.0;   // processor time of the parallel phases, every thread
+  double m_CommitCPU = 0.0;     // processor time of the in-order phases
 };
 
 // Average identity of the matched queries in percent (0 when none).

@@ -64,8 +64,10 @@ void Windex::Free() {
   if (Lists != nullptr)
     for (unsigned Word = 0; Word < WordCount; ++Word)
       if (!InTinyBlock(Word) && !InFirstBlock(Word)) free(Lists[Word]);
-  m_TinyBlocks.FreeAll();
-  m_FirstBlocks.FreeAll();
+  for (unsigned Part = 0; Part < WordParts; ++Part) {
+    m_TinyBlocks[Part].FreeAll();
+    m_FirstBlocks[Part].FreeAll();
+  }
   free(Lists);
   free(Capacities);
   free(Sizes);
@@ -87,8 +89,11 @@ void Windex::Init(unsigned w) {
   AlphaHi = WordCount / unsigned(g_AlphaSize);
   GrowBy = 8;
   // A pool block holds a pointer while it is free.
-  m_TinyBlocks.Entries = TinyEntries;
-  m_FirstBlocks.Entries = (GrowBy > TinyEntries ? GrowBy : 0);
+  m_FirstEntries = (GrowBy > TinyEntries ? GrowBy : 0);
+  for (unsigned Part = 0; Part < WordParts; ++Part) {
+    m_TinyBlocks[Part].Entries = TinyEntries;
+    m_FirstBlocks[Part].Entries = m_FirstEntries;
+  }
 
   Marks = (byte *)mymalloc(WordCount);
   Capacities = (unsigned *)mymalloc(WordCount * unsigned(sizeof(unsigned)));
@@ -172,10 +177,11 @@ void Windex::BlockPool::FreeAll() {
 
 // A list of TinyEntries entries takes its next one: on to a first block.
 void Windex::MoveToFirstBlock(unsigned Word) {
-  unsigned *Block = m_FirstBlocks.Take();
+  const unsigned Part = WordPart(Word);
+  unsigned *Block = m_FirstBlocks[Part].Take();
   if (Block == nullptr) ListOutOfMemory(*this, Word);
   memcpy(Block, Lists[Word], TinyEntries * sizeof(unsigned));
-  m_TinyBlocks.Return(Lists[Word]);
+  m_TinyBlocks[Part].Return(Lists[Word]);
   Lists[Word] = Block;
 }
 
@@ -184,18 +190,19 @@ void Windex::GrowList(unsigned Word) {
   const unsigned Cap = Capacities[Word];
   const uint64 NewCap = uint64(Size) + Size / 2 + GrowBy;
   unsigned *NewList = nullptr;
-  const unsigned First = m_FirstBlocks.Entries;
+  const unsigned First = m_FirstEntries;
+  const unsigned Part = WordPart(Word);
   if (First != 0 && Cap == 0 && NewCap == First) {
-    NewList = m_TinyBlocks.Take();
+    NewList = m_TinyBlocks[Part].Take();
   } else if (First != 0 && Cap == First) {
     if (NewCap <= UINT_MAX / sizeof(unsigned))
       NewList = (unsigned *)malloc(NewCap * sizeof(unsigned));
     if (NewList != nullptr) {
       memcpy(NewList, Lists[Word], size_t(Size) * sizeof(unsigned));
       if (Size <= TinyEntries)
-        m_TinyBlocks.Return(Lists[Word]);
+        m_TinyBlocks[Part].Return(Lists[Word]);
       else
-        m_FirstBlocks.Return(Lists[Word]);
+        m_FirstBlocks[Part].Return(Lists[Word]);
     }
   } else if (NewCap <= UINT_MAX / sizeof(unsigned))
     NewList = (unsigned *)realloc(Lists[Word], NewCap * sizeof(unsigned));
@@ -210,7 +217,7 @@ void Windex::AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U) {
     const unsigned Word = Unique[i];
     if (Sizes[Word] == Capacities[Word])
       GrowList(Word);
-    else if (Sizes[Word] == TinyEntries && Capacities[Word] == m_FirstBlocks.Entries)
+    else if (Sizes[Word] == TinyEntries && Capacities[Word] == m_FirstEntries)
       MoveToFirstBlock(Word);
     Lists[Word][Sizes[Word]++] = SeedIndex;
   }

@@ -61,7 +61,15 @@ class Windex {
   unsigned GetUniqueWords(const unsigned *Words, unsigned N, unsigned *Unique, byte *Marks) const;
 
   // Appends SeedIndex to the seed list of each of the U distinct words.
+  // Calls whose words lie in different parts (WordPart) may run at the same
+  // time in different threads: each part takes list blocks of its own.
   void AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U);
+
+  // Words are split into WordParts ranges of consecutive words.
+  static const unsigned WordParts = 8;
+  unsigned WordPart(unsigned Word) const {
+    return unsigned(uint64(Word) * WordParts / WordCount);
+  }
 
   // 16 bytes per word plus 4 per allocated list entry; also logs
   // "Windex memory %s bytes".
@@ -98,14 +106,15 @@ class Windex {
   // of capacity GrowBy (its first) lives in a pool block: one of TinyEntries
   // entries while it holds at most that many, then one of GrowBy entries.
   static const unsigned TinyEntries = 2;
-  BlockPool m_TinyBlocks;
-  BlockPool m_FirstBlocks;
+  // One pool of each size per word part.
+  BlockPool m_TinyBlocks[WordParts];
+  BlockPool m_FirstBlocks[WordParts];
+  unsigned m_FirstEntries = 0;  // entries of a first block; 0: no pools
   bool InTinyBlock(unsigned Word) const {
-    return m_FirstBlocks.Entries != 0 && Capacities[Word] == m_FirstBlocks.Entries &&
+    return m_FirstEntries != 0 && Capacities[Word] == m_FirstEntries &&
            Sizes[Word] <= TinyEntries;
   }
   bool InFirstBlock(unsigned Word) const {
-    return m_FirstBlocks.Entries != 0 && Capacities[Word] == m_FirstBlocks.Entries &&
-           Sizes[Word] > TinyEntries;
+    return m_FirstEntries != 0 && Capacities[Word] == m_FirstEntries && Sizes[Word] > TinyEntries;
   }
 };

@@ -122,6 +122,7 @@ RunResult Batched(const SearchSettings &S, const AlnParams &AP, const std::vecto
       const double Used = g_Counters[COUNTER_AlignCurrToSeed] - Aligned;
       if (Used > Recorded) R.Serial += unsigned(Used) - Recorded;
     }
+    B.StoreWords();
   }
   R.Counters = Minus(CountersNow(), Before);
   R.Events = g_Events;
