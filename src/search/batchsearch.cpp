@@ -17,6 +17,8 @@ void BatchSearcher::Init(Ultra &U, unsigned ThreadCount) {
   m_ThreadCount = (ThreadCount == 0 ? 1 : ThreadCount);
   m_Strands = (U.m_Rev ? 2 : 1);
   m_Workers.clear();
+  m_Keys.assign(m_ThreadCount, std::vector<unsigned>());
+  m_AlnMaps.assign(m_ThreadCount, std::vector<unsigned>());
   for (unsigned t = 1; t < m_ThreadCount; ++t) {
     m_Workers.emplace_back(new Searcher);
     m_Workers.back()->Attach(U);
@@ -33,15 +35,23 @@ void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n) {
   m_NewSeeds.clear();
   m_WordsStored = 0;
   m_FirstNewEntry = m_U->m_SeedCount;
+  // Candidates and words of every query first, so that each walk can weigh
+  // the earlier queries of its batch.
   ParallelFor(m_ThreadCount, n, [&](unsigned Thread, unsigned i) {
     BatchQuery &Q = Queries[i];
     Q.MaySeed = false;
+    Q.Paused = false;
+    Q.WordsTaken = false;
     Q.NewCounts.clear();
+    Q.Alns.clear();
+    Q.Paths.clear();
+    Q.AlnCounters.clear();
+    Q.Visited.clear();
     if (!Q.Search) return;
-    SearchOne(ThreadSearcher(Thread), Q);
+    Select(ThreadSearcher(Thread), Q);
   });
-  ParallelFor(m_ThreadCount, n,
-              [&](unsigned Thread, unsigned i) { Speculate(ThreadSearcher(Thread), i); });
+  ParallelFor(m_ThreadCount, n, [&](unsigned Thread, unsigned i) { FirstWalk(Thread, i); });
+  ParallelFor(m_ThreadCount, n, [&](unsigned Thread, unsigned i) { SecondWalk(Thread, i); });
 }
 
 namespace {
@@ -100,7 +110,7 @@ void DistinctWords(Searcher &S, const byte *Seq, unsigned L, std::vector<unsigne
 
 }  // namespace
 
-void BatchSearcher::SearchOne(Searcher &S, BatchQuery &Q) {
+void BatchSearcher::Select(Searcher &S, BatchQuery &Q) {
   // Nothing of this search counts by itself: the replay counts what one
   // search would, taking each alignment's own counts when it uses it.
   CounterSink Discard;
@@ -108,8 +118,7 @@ void BatchSearcher::SearchOne(Searcher &S, BatchQuery &Q) {
   Q.EntryCount = S.m_Store->m_SeedCount;
   S.ReserveEntries();
   S.AllocSeqLength(Q.L);
-  const byte *Seq = Q.Seq.data();
-  S.SetQuery(Q.Label.c_str(), Seq, Q.L);
+  S.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
   S.GetStepAndMinCount(Q.L, Q.Step, Q.MinCount);
   S.SetQueryWords(Q.Step);
   S.SetWordCounts();
@@ -120,19 +129,7 @@ void BatchSearcher::SearchOne(Searcher &S, BatchQuery &Q) {
   Q.UniqueWords.assign(S.m_UniqueWords, S.m_UniqueWords + S.m_UniqueWordCount);
   Q.HotSeeds.assign(S.m_HotSeeds, S.m_HotSeeds + S.m_HotCount);
   Q.HotCounts.assign(S.m_HotCounts, S.m_HotCounts + S.m_HotCount);
-  Q.Alns.clear();
-  Q.Paths.clear();
-  Q.AlnCounters.clear();
-
-  S.m_PWA.SetQuery(Q.Label.c_str(), Seq, Q.L);
-  SearchHit Unused;
-  unsigned Visited = 0;
-  const bool Found = S.TryCandidates(
-      [&](unsigned Entry) { return Record(S, Q, Entry, false, nullptr, nullptr, 0); }, nullptr,
-      Unused, &Visited);
-  Q.Visited.resize(Visited);
-  for (unsigned i = 0; i < Visited; ++i) Q.Visited[i] = S.m_HotSeeds[S.m_HotOrder[i]];
-  if (!Found) TakeSeedWords(S, Q);
+  TakeSeedWords(S, Q);
 }
 
 void BatchSearcher::TakeSeedWords(Searcher &S, BatchQuery &Q) {
@@ -143,7 +140,7 @@ void BatchSearcher::TakeSeedWords(Searcher &S, BatchQuery &Q) {
     Q.RevSeq[Q.L] = 0;
     DistinctWords(S, Q.RevSeq.data(), Q.L, Q.RevSeedWords, Q.RevPartEnds);
   }
-  Q.MaySeed = true;
+  Q.WordsTaken = true;
 }
 
 // Words of Q shared with strand Strand of batch query j (whose seed words
@@ -192,38 +189,25 @@ struct CandidateFilter {
 
 }  // namespace
 
-// Walks query i as if each earlier query of the batch that may become a
-// seed had become one, recording the alignments that walk makes. Only what
-// the replay finds recorded matters, so this walk may stop anywhere: it
-// follows the one-query rules as far as they are known now.
-void BatchSearcher::Speculate(Searcher &S, unsigned i) {
-  std::vector<BatchQuery> &Qs = *m_Batch;
-  BatchQuery &Q = Qs[i];
-  if (!Q.Search) return;
-  bool Any = false;
-  for (unsigned j = 0; j < i && !Any; ++j) Any = (Qs[j].Search && Qs[j].MaySeed);
-  if (!Any) return;
-
+// The walk of Q over its recorded candidates and the new ones NewKeys
+// (j * strands + strand of earlier batch queries, in entry order, their
+// counts in Q.NewCounts), under the one-query stops as far as they are known
+// now, recording the alignments it makes (those to store entries that the
+// record holds already are taken from it: every walk over Q's candidates
+// finds them). With Pause the walk stops at the first new candidate it
+// reaches, and the store entries it reaches are listed in Q.Visited;
+// returns whether it stopped there.
+bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q, const std::vector<unsigned> &NewKeys,
+                         bool Pause, bool &Found) {
+  Searcher &S = ThreadSearcher(Thread);
+  bool Paused = false;
+  const std::vector<BatchQuery> &Qs = *m_Batch;
   CounterSink Discard;
   CounterRedirect Redirect(Discard.Counts());
   const unsigned Strands = m_Strands;
-  Q.NewCounts.assign(size_t(i) * Strands, BatchQuery::NotCounted);
   const SearchSettings &Set = S.m_Store->m_Settings;
-  CandidateFilter F(Q, Set.Bump);
-  // Candidates as the replay would put them: the recorded ones, then the
-  // new ones in entry order.
   const unsigned n0 = Q.HotCount;
-  std::vector<unsigned> NewKeys;  // j * strands + strand of candidates n0, n0 + 1, ...
-  for (unsigned j = 0; j < i; ++j) {
-    if (!Qs[j].Search || !Qs[j].MaySeed) continue;
-    for (unsigned s = 0; s < Strands; ++s) {
-      const unsigned x = CountNew(S, Q, j, s);
-      Q.NewCounts[j * Strands + s] = x;
-      if (F.Pass(x)) NewKeys.push_back(j * Strands + s);
-    }
-  }
   const unsigned k = n0 + unsigned(NewKeys.size());
-  if (NewKeys.empty()) return;
   S.ReserveEntries(k);
   if (n0 > 0) {
     memcpy(S.m_HotSeeds, Q.HotSeeds.data(), n0 * sizeof(unsigned));
@@ -241,8 +225,12 @@ void BatchSearcher::Speculate(Searcher &S, unsigned i) {
   S.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
   S.m_Step = 0;
   S.m_PWA.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
-  const unsigned Recorded = unsigned(Q.Alns.size());
-  unsigned a = 0;  // the recorded walk reaches the entries in the same order
+  // Recorded alignments to store entries, found by entry: equal counts may
+  // come in another order when the array holds other candidates.
+  std::vector<unsigned> &AlnOf = m_AlnMaps[Thread];
+  if (AlnOf.size() < Q.EntryCount) AlnOf.resize(Q.EntryCount, 0);
+  for (unsigned a = 0; a < Q.Alns.size(); ++a)
+    if (!Q.Alns[a].New) AlnOf[Q.Alns[a].Entry] = a + 1;
   unsigned Accepts = 0;
   unsigned Rejects = 0;
   for (unsigned c = 0; c < k; ++c) {
@@ -251,12 +239,20 @@ void BatchSearcher::Speculate(Searcher &S, unsigned i) {
     const unsigned Key = S.m_HotSeeds[Pos];
     bool Accepted;
     if (Pos < n0) {
+      if (Pause) Q.Visited.push_back(Key);
       if (Set.Self && strcmp(S.m_Store->m_SeedLabels[Key], Q.Label.c_str()) == 0) continue;
-      if (a < Recorded && Q.Alns[a].Entry == Key && !Q.Alns[a].New)
-        Accepted = Q.Alns[a++].Accepted;
-      else
+      if (AlnOf[Key] != 0)
+        Accepted = Q.Alns[AlnOf[Key] - 1].Accepted;
+      else {
         Accepted = (Record(S, Q, Key, false, nullptr, nullptr, 0).Path != nullptr);
+        AlnOf[Key] = unsigned(Q.Alns.size());
+      }
     } else {
+      if (Pause) {
+        Found = (Accepts != 0);
+        Paused = true;
+        break;
+      }
       const BatchQuery &T = Qs[Key / Strands];
       if (Set.Self && T.Label == Q.Label) continue;
       const byte *TSeq = (Key % Strands == 0 ? T.Seq.data() : T.RevSeq.data());
@@ -267,6 +263,83 @@ void BatchSearcher::Speculate(Searcher &S, unsigned i) {
     } else if (Set.MaxRejects != 0 && ++Rejects >= Set.MaxRejects)
       break;
   }
+  if (!Paused) Found = (Accepts != 0);
+  for (const BatchQuery::Aln &A : Q.Alns)
+    if (!A.New) AlnOf[A.Entry] = 0;
+  return Paused;
+}
+
+// Words of Q shared with every strand of the earlier batch queries j < i
+// for which Take(j), into Q.NewCounts; the new candidates, as the threshold
+// and the bump rule would take them in entry order, into Keys.
+template <class TakeFn>
+void BatchSearcher::CountEarlier(Searcher &S, unsigned i, TakeFn &&Take,
+                                 std::vector<unsigned> &Keys) {
+  std::vector<BatchQuery> &Qs = *m_Batch;
+  BatchQuery &Q = Qs[i];
+  const unsigned Strands = m_Strands;
+  if (Q.NewCounts.size() != size_t(i) * Strands)
+    Q.NewCounts.assign(size_t(i) * Strands, BatchQuery::NotCounted);
+  byte *Marks = S.m_Marks;
+  bool Marked = false;
+  CandidateFilter F(Q, S.m_Store->m_Settings.Bump);
+  Keys.clear();
+  for (unsigned j = 0; j < i; ++j) {
+    if (!Qs[j].Search || !Take(j)) continue;
+    for (unsigned s = 0; s < Strands; ++s) {
+      const unsigned Key = j * Strands + s;
+      unsigned &x = Q.NewCounts[Key];
+      if (x == BatchQuery::NotCounted) {
+        if (!Marked) {
+          for (unsigned w : Q.UniqueWords) Marks[w] = 1;
+          Marked = true;
+        }
+        const std::vector<unsigned> &Words = (s == 0 ? Qs[j].SeedWords : Qs[j].RevSeedWords);
+        unsigned c = 0;
+        for (unsigned w : Words) c += Marks[w];
+        x = (c > 0xffffu ? 0xffffu : c);  // the counters stop there
+      }
+      if (F.Pass(x)) Keys.push_back(Key);
+    }
+  }
+  if (Marked)
+    for (unsigned w : Q.UniqueWords) Marks[w] = 0;
+}
+
+// The first walk takes every earlier query of the batch as a possible seed
+// and stops where one of them would be tried: up to there the walk is the
+// same whichever of them become seeds. A query that walks to its end
+// without an accept is likely to become a seed.
+void BatchSearcher::FirstWalk(unsigned Thread, unsigned i) {
+  BatchQuery &Q = (*m_Batch)[i];
+  if (!Q.Search) return;
+  Searcher &S = ThreadSearcher(Thread);
+  std::vector<unsigned> &Keys = m_Keys[Thread];
+  CountEarlier(S, i, [](unsigned) { return true; }, Keys);
+  bool Found = false;
+  Q.Paused = Walk(Thread, Q, Keys, true, Found);
+  Q.MaySeed = (!Q.Paused && !Found);
+  if (!Q.Paused && !Keys.empty()) {
+    // The replay of a query that no new seed reaches walks the recorded
+    // candidates alone, whose order (among equal counts) may differ from
+    // this walk's: they are walked alone too.
+    Keys.clear();
+    Q.Visited.clear();
+    Walk(Thread, Q, Keys, true, Found);
+  }
+}
+
+// A query whose first walk stopped goes on as if exactly the earlier
+// queries of its batch that are likely to become seeds had become seeds.
+void BatchSearcher::SecondWalk(unsigned Thread, unsigned i) {
+  std::vector<BatchQuery> &Qs = *m_Batch;
+  BatchQuery &Q = Qs[i];
+  if (!Q.Search || !Q.Paused) return;
+  Searcher &S = ThreadSearcher(Thread);
+  std::vector<unsigned> &Keys = m_Keys[Thread];
+  CountEarlier(S, i, [&](unsigned j) { return Qs[j].MaySeed; }, Keys);
+  bool Found = false;
+  Walk(Thread, Q, Keys, false, Found);
 }
 
 // The entries added since Q was searched that are candidates, appended to
@@ -307,9 +380,10 @@ bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit 
   IncCounter(COUNTER_Step, Q.Step);
 
   const unsigned Added = AddNewCandidates(Q);
-  if (Added == 0) {
-    // The candidates are those of the parallel search, so their order and
-    // the walk are too: the walk only needs the candidates it reached.
+  if (Added == 0 && !Q.Paused) {
+    // The candidates are those of the first walk, which went to its end,
+    // so their order and the walk are too: the walk only needs the
+    // candidates it reached.
     const unsigned V = unsigned(Q.Visited.size());
     for (unsigned i = 0; i < V; ++i) {
       M.m_HotSeeds[i] = Q.Visited[i];
@@ -378,7 +452,7 @@ unsigned BatchSearcher::AddAsSeed(const BatchQuery &Q) {
   asserta(j < m_Batch->size(), "batchsearch", __LINE__);
   // Later queries of the batch count their words shared with this one, and
   // StoreWords indexes them.
-  if (!Q.MaySeed) TakeSeedWords(M, (*m_Batch)[j]);
+  if (!Q.WordsTaken) TakeSeedWords(M, (*m_Batch)[j]);
   m_NewSeeds.push_back(j);
   // What the one-query search counts for taking the seed's words: those at
   // step 1 unless its search took them, and those of the other strand.

@@ -47,12 +47,16 @@ struct BatchQuery {
   std::vector<unsigned> UniqueWords;
   std::vector<unsigned> HotSeeds;   // candidates in entry order (only when Full)
   std::vector<unsigned> HotCounts;  // their counts
-  std::vector<unsigned> Visited;    // candidates the walk reached, in walk order
+  std::vector<unsigned> Visited;    // candidates the first walk reached, in walk order
 
-  // Its parallel search accepted nothing, so it may become a seed: its
-  // distinct words at step 1 are in SeedWords (and those of its reverse
-  // complement RevSeq in RevSeedWords with both strands), grouped by word
-  // part, part p ending at SeedPartEnds[p] (RevPartEnds[p]).
+  // Its distinct words at step 1 (when WordsTaken) are in SeedWords (and
+  // those of its reverse complement RevSeq in RevSeedWords with both
+  // strands), grouped by word part, part p ending at SeedPartEnds[p]
+  // (RevPartEnds[p]).
+  bool WordsTaken = false;
+  // Its first walk reached an earlier query of the batch (Paused), or went
+  // to its end without an accept: then it is likely to become a seed.
+  bool Paused = false;
   bool MaySeed = false;
   std::vector<unsigned> SeedWords;
   std::vector<byte> RevSeq;
@@ -112,9 +116,14 @@ class BatchSearcher {
 
  private:
   Searcher &ThreadSearcher(unsigned Thread);
-  void SearchOne(Searcher &S, BatchQuery &Q);
+  void Select(Searcher &S, BatchQuery &Q);
   void TakeSeedWords(Searcher &S, BatchQuery &Q);
-  void Speculate(Searcher &S, unsigned i);
+  template <class TakeFn>
+  void CountEarlier(Searcher &S, unsigned i, TakeFn &&Take, std::vector<unsigned> &Keys);
+  bool Walk(unsigned Thread, BatchQuery &Q, const std::vector<unsigned> &NewKeys, bool Pause,
+            bool &Found);
+  void FirstWalk(unsigned Thread, unsigned i);
+  void SecondWalk(unsigned Thread, unsigned i);
   unsigned CountNew(Searcher &S, const BatchQuery &Q, unsigned j, unsigned Strand);
   unsigned AddNewCandidates(const BatchQuery &Q);
 
@@ -122,6 +131,8 @@ class BatchSearcher {
   unsigned m_ThreadCount = 1;
   unsigned m_Strands = 1;
   std::vector<std::unique_ptr<Searcher>> m_Workers;  // threads 1 .. ThreadCount-1
+  std::vector<std::vector<unsigned>> m_Keys;          // per thread: new candidates of a walk
+  std::vector<std::vector<unsigned>> m_AlnMaps;       // per thread: recorded alignment of an entry + 1
   std::vector<BatchQuery> *m_Batch = nullptr;         // the batch of the last SearchAll
   std::vector<unsigned> m_NewSeeds;    // batch queries made seeds since, in order
   unsigned m_FirstNewEntry = 0;        // the store's entries when the batch began
