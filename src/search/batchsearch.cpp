@@ -194,11 +194,13 @@ struct CandidateFilter {
 // counts in Q.NewCounts), under the one-query stops as far as they are known
 // now, recording the alignments it makes (those to store entries that the
 // record holds already are taken from it: every walk over Q's candidates
-// finds them). With Pause the walk stops at the first new candidate it
-// reaches, and the store entries it reaches are listed in Q.Visited;
-// returns whether it stopped there.
+// finds them). With PauseAt (and no new candidates) the walk stops before a
+// candidate with at most PauseAt shared words or where the candidates end,
+// where a new one could come next; returns whether it stopped there. The
+// First walk lists the store entries it reaches in Q.Visited.
 bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q, const std::vector<unsigned> &NewKeys,
-                         bool Pause, bool &Found) {
+                         bool First, unsigned PauseAt, bool &Found) {
+  const bool Pause = (PauseAt != NoPause);
   Searcher &S = ThreadSearcher(Thread);
   bool Paused = false;
   const std::vector<BatchQuery> &Qs = *m_Batch;
@@ -233,13 +235,18 @@ bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q, const std::vector<unsig
     if (!Q.Alns[a].New) AlnOf[Q.Alns[a].Entry] = a + 1;
   unsigned Accepts = 0;
   unsigned Rejects = 0;
+  bool Stopped = false;
   for (unsigned c = 0; c < k; ++c) {
     S.OrderCandidates(c + 1);
     const unsigned Pos = S.m_HotOrder[c];
     const unsigned Key = S.m_HotSeeds[Pos];
     bool Accepted;
     if (Pos < n0) {
-      if (Pause) Q.Visited.push_back(Key);
+      if (Pause && S.m_HotCounts[Pos] <= PauseAt) {
+        Paused = true;
+        break;
+      }
+      if (First) Q.Visited.push_back(Key);
       if (Set.Self && strcmp(S.m_Store->m_SeedLabels[Key], Q.Label.c_str()) == 0) continue;
       if (AlnOf[Key] != 0)
         Accepted = Q.Alns[AlnOf[Key] - 1].Accepted;
@@ -248,22 +255,20 @@ bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q, const std::vector<unsig
         AlnOf[Key] = unsigned(Q.Alns.size());
       }
     } else {
-      if (Pause) {
-        Found = (Accepts != 0);
-        Paused = true;
-        break;
-      }
       const BatchQuery &T = Qs[Key / Strands];
       if (Set.Self && T.Label == Q.Label) continue;
       const byte *TSeq = (Key % Strands == 0 ? T.Seq.data() : T.RevSeq.data());
       Accepted = (Record(S, Q, Key, true, T.Label.c_str(), TSeq, T.L).Path != nullptr);
     }
-    if (Accepted) {
-      if (Set.MaxAccepts != 0 && ++Accepts >= Set.MaxAccepts) break;
-    } else if (Set.MaxRejects != 0 && ++Rejects >= Set.MaxRejects)
-      break;
+    if (Accepted)
+      Stopped = (Set.MaxAccepts != 0 && ++Accepts >= Set.MaxAccepts);
+    else
+      Stopped = (Set.MaxRejects != 0 && ++Rejects >= Set.MaxRejects);
+    if (Stopped) break;
   }
-  if (!Paused) Found = (Accepts != 0);
+  // Where the candidates end, a new one could come next.
+  if (Pause && !Stopped) Paused = true;
+  Found = (Accepts != 0);
   for (const BatchQuery::Aln &A : Q.Alns)
     if (!A.New) AlnOf[A.Entry] = 0;
   return Paused;
@@ -316,17 +321,20 @@ void BatchSearcher::FirstWalk(unsigned Thread, unsigned i) {
   Searcher &S = ThreadSearcher(Thread);
   std::vector<unsigned> &Keys = m_Keys[Thread];
   CountEarlier(S, i, [](unsigned) { return true; }, Keys);
-  bool Found = false;
-  Q.Paused = Walk(Thread, Q, Keys, true, Found);
-  Q.MaySeed = (!Q.Paused && !Found);
-  if (!Q.Paused && !Keys.empty()) {
-    // The replay of a query that no new seed reaches walks the recorded
-    // candidates alone, whose order (among equal counts) may differ from
-    // this walk's: they are walked alone too.
-    Keys.clear();
-    Q.Visited.clear();
-    Walk(Thread, Q, Keys, true, Found);
+  // The recorded candidates are walked alone, in the order of the replay
+  // of a query that no new seed reaches (equal counts may come in another
+  // order when the array holds other candidates), as far as none of the
+  // new ones could come first.
+  unsigned PauseAt = NoPause;
+  if (!Keys.empty()) {
+    PauseAt = 0;
+    for (unsigned Key : Keys)
+      if (Q.NewCounts[Key] > PauseAt) PauseAt = Q.NewCounts[Key];
   }
+  Keys.clear();
+  bool Found = false;
+  Q.Paused = Walk(Thread, Q, Keys, true, PauseAt, Found);
+  Q.MaySeed = (!Q.Paused && !Found);
 }
 
 // A query whose first walk stopped goes on as if exactly the earlier
@@ -339,7 +347,7 @@ void BatchSearcher::SecondWalk(unsigned Thread, unsigned i) {
   std::vector<unsigned> &Keys = m_Keys[Thread];
   CountEarlier(S, i, [&](unsigned j) { return Qs[j].MaySeed; }, Keys);
   bool Found = false;
-  Walk(Thread, Q, Keys, false, Found);
+  Walk(Thread, Q, Keys, false, NoPause, Found);
 }
 
 // The entries added since Q was searched that are candidates, appended to

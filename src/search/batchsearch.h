@@ -120,8 +120,9 @@ class BatchSearcher {
   void TakeSeedWords(Searcher &S, BatchQuery &Q);
   template <class TakeFn>
   void CountEarlier(Searcher &S, unsigned i, TakeFn &&Take, std::vector<unsigned> &Keys);
-  bool Walk(unsigned Thread, BatchQuery &Q, const std::vector<unsigned> &NewKeys, bool Pause,
-            bool &Found);
+  static constexpr unsigned NoPause = ~0u;
+  bool Walk(unsigned Thread, BatchQuery &Q, const std::vector<unsigned> &NewKeys, bool First,
+            unsigned PauseAt, bool &Found);
   void FirstWalk(unsigned Thread, unsigned i);
   void SecondWalk(unsigned Thread, unsigned i);
   unsigned CountNew(Searcher &S, const BatchQuery &Q, unsigned j, unsigned Strand);
