@@ -108,6 +108,7 @@ void RunClustering(ShardRun &Run) {
   const unsigned Total = ProgressTotal(SF);
 
   C.Init(AlnScoringFromOptions(), SearchSettingsFromOptions());
+  if (Run.Mode == ShardRun::Merge) C.StoreSeedsUnindexed();
   if (!opt_lib.empty()) LoadLibrary(C, Total);
   const unsigned Threads = GetThreadCount();
   // Played or replayed queries go one by one.

@@ -107,7 +107,10 @@ void Clusterer::Init(const AlnScoring &Scoring, const SearchSettings &Settings) 
 }
 
 void Clusterer::AddLibSeed(const char *Label, const byte *Seq, unsigned L) {
-  m_U.AddSeed(Label, Seq, L);
+  if (m_Unindexed)
+    StoreSeedUnindexed(m_U, Label, Seq, L);
+  else
+    m_U.AddSeed(Label, Seq, L);
   ++m_NumLibSeeds;
 }
 
@@ -236,7 +239,9 @@ void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L, Bat
     ++m_NewClusterCount;
     ++m_TotalClusterCount;
     unsigned SeedIndex;
-    if (m_Source)
+    if (m_Unindexed)
+      SeedIndex = StoreSeedUnindexed(m_U, Label, Seq, L);
+    else if (m_Source)
       SeedIndex = m_U.AddSeed(Label, Seq, L);
     else
       SeedIndex = (Q != nullptr ? m_Batcher.AddAsSeed(*Q) : m_U.AddSeed());

@@ -97,6 +97,9 @@ class Clusterer {
       OutcomeSource;
   void SetRecorder(ShardWriter *W) { m_Recorder = W; }
   void SetOutcomeSource(OutcomeSource Fn) { m_Source = Fn; }
+  // A run that only plays outcomes (the merge) searches nothing: from now
+  // on its seeds, library ones included, are stored without their words.
+  void StoreSeedsUnindexed() { m_Unindexed = true; }
 
   // De novo chunks. SearchRecorded searches Queries[0..n-1] against the
   // seeds as they stand, with ThreadCount threads, keeping what each search found (the
@@ -142,6 +145,7 @@ class Clusterer {
 
   ShardWriter *m_Recorder = nullptr;
   OutcomeSource m_Source;
+  bool m_Unindexed = false;
   ProgressFn m_Progress;
   unsigned m_ThreadCount = 1;
   BatchSearcher m_Batcher;

@@ -85,6 +85,15 @@ uint64 HashLabel(const char *Label) {
   return h;
 }
 
+unsigned StoreSeedUnindexed(SeedStore &St, const char *Label, const byte *Seq, unsigned L) {
+  St.SeedStore::AllocSeedCount(St.m_SeedCount + (St.m_Rev ? 2 : 1));
+  const unsigned Entry = St.AddEntry(Label, nullptr, Seq, L);
+  if (!St.m_Rev) return Entry;
+  const unsigned RevEntry = St.AddEntry(nullptr, St.m_SeedLabels[Entry], nullptr, L);
+  RevComp(Seq, L, St.m_SeedSeqs[RevEntry]);
+  return Entry / 2;
+}
+
 // ---- Writing ----
 
 void ShardWriter::PutBytes(const void *p, size_t n) {
