@@ -6,17 +6,6 @@
 
 namespace {
 
-// Seed-search settings with the given word lengths, heuristics and accept
-// threshold; every other setting at its default.
-SearchSettings TestSettings(unsigned w, unsigned k, const AlnHeuristics &AH, double FractId) {
-  SearchSettings S;
-  S.WordLength = w;
-  S.HSPWordLength = k;
-  S.AH = AH;
-  S.FractId = FractId;
-  return S;
-}
-
 AlnHeuristics DefaultHeuristics() {
   AlnHeuristics AH;
   AH.MinHSPLength = 32;
