@@ -10,6 +10,11 @@ namespace {
 const char ShardMagic[8] = {'V', 'X', 'S', 'H', 'A', 'R', 'D', '1'};
 const uint64 EndMark = 0x21444e4548534156ull;  // "VASHEND!"
 
+// WriteSearch and ReadSearch store every field of a search record: a field
+// added to BatchQuery (its size changes) must be added to them too.
+static_assert(sizeof(BatchQuery) == 264 && sizeof(BatchQuery::Aln) == 88,
+              "BatchQuery changed: store its new fields in WriteSearch and ReadSearch");
+
 // Limits that a sane shard never reaches: a damaged count stops with a
 // message instead of a huge allocation.
 const unsigned MaxStringBytes = 1u << 30;
