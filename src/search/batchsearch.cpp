@@ -9,7 +9,9 @@ void BatchQuery::Set(const char *QLabel, const byte *QSeq, unsigned QL) {
   Seq.assign(QSeq, QSeq + QL);
   Seq.push_back(0);
   L = QL;
+  InBatch = false;
   MaySeed = false;
+  Paused = false;
 }
 
 void BatchSearcher::Init(Ultra &U, unsigned ThreadCount) {
@@ -29,8 +31,27 @@ Searcher &BatchSearcher::ThreadSearcher(unsigned Thread) {
   return Thread == 0 ? static_cast<Searcher &>(*m_U) : *m_Workers[Thread - 1];
 }
 
-void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n) {
+void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n, bool Standalone) {
   StoreWords();
+  if (Standalone) {
+    // Each query walks its own candidates to its stops, as one search would.
+    ParallelFor(m_ThreadCount, n, [&](unsigned Thread, unsigned i) {
+      BatchQuery &Q = Queries[i];
+      Q.InBatch = false;
+      Q.Paused = false;
+      Q.NewCounts.clear();
+      Q.Alns.clear();
+      Q.Paths.clear();
+      Q.AlnCounters.clear();
+      Q.Visited.clear();
+      if (!Q.Search) return;
+      Select(ThreadSearcher(Thread), Q, false);
+      bool Found = false;
+      m_Keys[Thread].clear();
+      Walk(Thread, Q, m_Keys[Thread], true, NoPause, Found);
+    });
+    return;
+  }
   m_Batch = &Queries;
   m_NewSeeds.clear();
   m_WordsStored = 0;
@@ -39,6 +60,7 @@ void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n) {
   // the earlier queries of its batch.
   ParallelFor(m_ThreadCount, n, [&](unsigned Thread, unsigned i) {
     BatchQuery &Q = Queries[i];
+    Q.InBatch = true;
     Q.MaySeed = false;
     Q.Paused = false;
     Q.WordsTaken = false;
@@ -48,7 +70,7 @@ void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n) {
     Q.AlnCounters.clear();
     Q.Visited.clear();
     if (!Q.Search) return;
-    Select(ThreadSearcher(Thread), Q);
+    Select(ThreadSearcher(Thread), Q, true);
   });
   ParallelFor(m_ThreadCount, n, [&](unsigned Thread, unsigned i) { FirstWalk(Thread, i); });
   ParallelFor(m_ThreadCount, n, [&](unsigned Thread, unsigned i) { SecondWalk(Thread, i); });
@@ -110,7 +132,7 @@ void DistinctWords(Searcher &S, const byte *Seq, unsigned L, std::vector<unsigne
 
 }  // namespace
 
-void BatchSearcher::Select(Searcher &S, BatchQuery &Q) {
+void BatchSearcher::Select(Searcher &S, BatchQuery &Q, bool TakeWords) {
   // Nothing of this search counts by itself: the replay counts what one
   // search would, taking each alignment's own counts when it uses it.
   CounterSink Discard;
@@ -129,7 +151,7 @@ void BatchSearcher::Select(Searcher &S, BatchQuery &Q) {
   Q.UniqueWords.assign(S.m_UniqueWords, S.m_UniqueWords + S.m_UniqueWordCount);
   Q.HotSeeds.assign(S.m_HotSeeds, S.m_HotSeeds + S.m_HotCount);
   Q.HotCounts.assign(S.m_HotCounts, S.m_HotCounts + S.m_HotCount);
-  TakeSeedWords(S, Q);
+  if (TakeWords) TakeSeedWords(S, Q);
 }
 
 void BatchSearcher::TakeSeedWords(Searcher &S, BatchQuery &Q) {
@@ -203,7 +225,6 @@ bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q, const std::vector<unsig
   const bool Pause = (PauseAt != NoPause);
   Searcher &S = ThreadSearcher(Thread);
   bool Paused = false;
-  const std::vector<BatchQuery> &Qs = *m_Batch;
   CounterSink Discard;
   CounterRedirect Redirect(Discard.Counts());
   const unsigned Strands = m_Strands;
@@ -255,7 +276,7 @@ bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q, const std::vector<unsig
         AlnOf[Key] = unsigned(Q.Alns.size());
       }
     } else {
-      const BatchQuery &T = Qs[Key / Strands];
+      const BatchQuery &T = (*m_Batch)[Key / Strands];
       if (Set.Self && T.Label == Q.Label) continue;
       const byte *TSeq = (Key % Strands == 0 ? T.Seq.data() : T.RevSeq.data());
       Accepted = (Record(S, Q, Key, true, T.Label.c_str(), TSeq, T.L).Path != nullptr);
@@ -350,6 +371,40 @@ void BatchSearcher::SecondWalk(unsigned Thread, unsigned i) {
   Walk(Thread, Q, Keys, false, NoPause, Found);
 }
 
+// The entries added since a standalone record was made that are
+// candidates, counted from the tails of the word lists (the seeds of a list
+// ascend): as AddNewCandidates.
+unsigned BatchSearcher::AddNewCandidatesFromIndex(const BatchQuery &Q) {
+  const SeedStore &St = *m_U;
+  Searcher &M = *m_U;
+  const unsigned n0 = Q.EntryCount;
+  const unsigned n1 = St.m_SeedCount;
+  if (n1 <= n0) return 0;
+  m_TailCounts.assign(n1 - n0, 0);
+  unsigned *Counts = m_TailCounts.data();
+  for (unsigned Word : Q.UniqueWords) {
+    St.m_Windex.ForEachStretchFromLast(Word, [Counts, n0](const unsigned *List, unsigned j) {
+      while (j > 0 && List[j - 1] >= n0) {
+        ++Counts[List[j - 1] - n0];
+        --j;
+      }
+      // The seeds before this stretch are older still.
+      return j == 0;
+    });
+  }
+  CandidateFilter F(Q, St.m_Settings.Bump);
+  unsigned k = Q.HotCount;
+  for (unsigned Entry = n0; Entry < n1; ++Entry) {
+    unsigned x = Counts[Entry - n0];
+    if (x > 0xffffu) x = 0xffffu;  // the counters stop there
+    if (!F.Pass(x)) continue;
+    M.m_HotSeeds[k] = Entry;
+    M.m_HotCounts[k] = x;
+    ++k;
+  }
+  return k - Q.HotCount;
+}
+
 // The entries added since Q was searched that are candidates, appended to
 // the searcher's candidate arrays from position Q.HotCount on, in entry
 // order; returns their number. Their shared words are counted from the
@@ -387,7 +442,7 @@ bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit 
   M.m_Step = 0;  // the word arrays do not hold this query's words
   IncCounter(COUNTER_Step, Q.Step);
 
-  const unsigned Added = AddNewCandidates(Q);
+  const unsigned Added = (Q.InBatch ? AddNewCandidates(Q) : AddNewCandidatesFromIndex(Q));
   if (Added == 0 && !Q.Paused) {
     // The candidates are those of the first walk, which went to its end,
     // so their order and the walk are too: the walk only needs the
@@ -413,7 +468,7 @@ bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit 
 
   const unsigned AlnCount = unsigned(Q.Alns.size());
   if (m_AlnOfEntry.size() < Q.EntryCount) m_AlnOfEntry.resize(Q.EntryCount, 0);
-  const unsigned NewSlots = unsigned(m_Batch->size()) * m_Strands;
+  const unsigned NewSlots = (m_Batch == nullptr ? 0 : unsigned(m_Batch->size())) * m_Strands;
   if (m_AlnOfNew.size() < NewSlots) m_AlnOfNew.resize(NewSlots, 0);
   for (unsigned a = 0; a < AlnCount; ++a) {
     const BatchQuery::Aln &A = Q.Alns[a];
@@ -427,6 +482,8 @@ bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit 
         unsigned Slot;
         if (Entry < n0)
           Slot = m_AlnOfEntry[Entry];
+        else if (!Q.InBatch)
+          Slot = 0;  // only the store's entries are recorded
         else
           Slot = m_AlnOfNew[m_NewSeeds[(Entry - n0) / m_Strands] * m_Strands +
                             (Entry - n0) % m_Strands];
@@ -456,6 +513,14 @@ bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit 
 unsigned BatchSearcher::AddAsSeed(const BatchQuery &Q) {
   Searcher &M = *m_U;
   SeedStore &St = *m_U;
+  if (!Q.InBatch) {
+    // A standalone record: the seed's words go to the index now. One search
+    // at step 1 leaves its words for the seed; another takes them again
+    // (and counts that).
+    M.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
+    if (Q.Step == 1) M.SetQueryWords(1, false);
+    return m_U->AddSeed();
+  }
   const unsigned j = unsigned(&Q - m_Batch->data());
   asserta(j < m_Batch->size(), "batchsearch", __LINE__);
   // Later queries of the batch count their words shared with this one, and

@@ -54,6 +54,10 @@ struct BatchQuery {
   // strands), grouped by word part, part p ending at SeedPartEnds[p]
   // (RevPartEnds[p]).
   bool WordsTaken = false;
+  // Made by SearchAll in batch mode: the replay and AddAsSeed may use the
+  // other queries of the batch. Otherwise (standalone, or Set since) the
+  // record holds only the query's own search.
+  bool InBatch = false;
   // Its first walk reached an earlier query of the batch (Paused), or went
   // to its end without an accept: then it is likely to become a seed.
   bool Paused = false;
@@ -94,7 +98,9 @@ class BatchSearcher {
 
   // The parallel phase: searches Queries[0..n-1] (those with Search set).
   // The replays and AddAsSeed that follow take queries of this batch.
-  void SearchAll(std::vector<BatchQuery> &Queries, unsigned n);
+  // Standalone: each record holds one search of its own, to be replayed
+  // alone against any later store (by this searcher or another one).
+  void SearchAll(std::vector<BatchQuery> &Queries, unsigned n, bool Standalone = false);
 
   // Replays Q's search against the store as it is now, reporting to Callback
   // as the one-query search would; true when a seed was accepted (the best
@@ -116,7 +122,7 @@ class BatchSearcher {
 
  private:
   Searcher &ThreadSearcher(unsigned Thread);
-  void Select(Searcher &S, BatchQuery &Q);
+  void Select(Searcher &S, BatchQuery &Q, bool TakeWords);
   void TakeSeedWords(Searcher &S, BatchQuery &Q);
   template <class TakeFn>
   void CountEarlier(Searcher &S, unsigned i, TakeFn &&Take, std::vector<unsigned> &Keys);
@@ -127,6 +133,7 @@ class BatchSearcher {
   void SecondWalk(unsigned Thread, unsigned i);
   unsigned CountNew(Searcher &S, const BatchQuery &Q, unsigned j, unsigned Strand);
   unsigned AddNewCandidates(const BatchQuery &Q);
+  unsigned AddNewCandidatesFromIndex(const BatchQuery &Q);
 
   Ultra *m_U = nullptr;
   unsigned m_ThreadCount = 1;
@@ -139,5 +146,6 @@ class BatchSearcher {
   unsigned m_FirstNewEntry = 0;        // the store's entries when the batch began
   unsigned m_WordsStored = 0;          // new seeds whose words are in the index
   std::vector<unsigned> m_AlnOfEntry;  // recorded alignment of an entry + 1, or 0
+  std::vector<unsigned> m_TailCounts;  // shared words of entries added since a standalone record
   std::vector<unsigned> m_AlnOfNew;    // the same for the strands of the batch's queries
 };

@@ -275,7 +275,7 @@ void Clusterer::SearchRecorded(std::vector<BatchQuery> &Queries, unsigned n,
                                unsigned ThreadCount) {
   BatchSearcher B;
   B.Init(m_U, ThreadCount);
-  B.SearchAll(Queries, n);
+  B.SearchAll(Queries, n, true);
 }
 
 void Clusterer::UseRecordedSearches() { m_Batcher.Init(m_U, 1); }

@@ -11,8 +11,11 @@ const char ShardMagic[8] = {'V', 'X', 'S', 'H', 'A', 'R', 'D', '1'};
 const uint64 EndMark = 0x21444e4548534156ull;  // "VASHEND!"
 
 // WriteSearch and ReadSearch store every field of a search record: a field
-// added to BatchQuery (its size changes) must be added to them too.
-static_assert(sizeof(BatchQuery) == 264 && sizeof(BatchQuery::Aln) == 88,
+// added to BatchQuery (its size changes) must be added to them too. The
+// records are standalone searches (SearchAll's Standalone), whose fields of
+// a batch (InBatch, the seed words, Paused, MaySeed, NewCounts, an
+// alignment's New) stay clear and are not stored.
+static_assert(sizeof(BatchQuery) == 432 && sizeof(BatchQuery::Aln) == 88,
               "BatchQuery changed: store its new fields in WriteSearch and ReadSearch");
 
 // Limits that a sane shard never reaches: a damaged count stops with a
@@ -355,6 +358,7 @@ void ShardReader::ReadSearch(BatchQuery &Q) {
   Q.Alns.resize(AlnCount);
   for (BatchQuery::Aln &A : Q.Alns) {
     A.Entry = GetU32();
+    A.New = false;
     A.Accepted = (GetU32() != 0);
     A.FractId = GetF64();
     A.PathPos = size_t(GetU64());
