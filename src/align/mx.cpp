@@ -21,6 +21,11 @@ unsigned MxBase::m_GrowAllocCount = 0;
 double MxBase::m_TotalBytes = 0;
 double MxBase::m_MaxTotalBytes = 0;
 
+void MxBase::SubtractBytes(double Bytes) {
+  std::lock_guard<std::mutex> Lock(s_RegistryLock);
+  m_TotalBytes -= Bytes;
+}
+
 MxBase::MxBase() { OnCtor(this); }
 
 MxBase::~MxBase() { OnDtor(this); }

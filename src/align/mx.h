@@ -39,6 +39,9 @@ class MxBase {
   static unsigned m_GrowAllocCount;  // calls that replaced storage
   static double m_TotalBytes;        // GetBytes of all matrices now
   static double m_MaxTotalBytes;     // largest m_TotalBytes so far
+  // Takes a freed matrix's bytes off m_TotalBytes (under the lock that
+  // guards the totals: matrices of several threads may end at once).
+  static void SubtractBytes(double Bytes);
 
   MxBase();
   virtual ~MxBase();
@@ -90,7 +93,7 @@ class Mx : public MxBase {
   T **m_Data = nullptr;
 
   ~Mx() override {
-    m_TotalBytes -= GetBytes();
+    SubtractBytes(GetBytes());
     FreeData();
   }
 

@@ -91,6 +91,10 @@ void ThreadPool::WorkerMain(unsigned Worker, unsigned long long Generation) {
 
 void ThreadPool::Run(unsigned ThreadCount, unsigned n, const LoopBody &Body) {
   const unsigned WorkerCount = std::min(ThreadCount, n) - 1;
+  // Set before any worker can start a body: a worker made (or woken) just
+  // now may run one as soon as the lock is released, and a loop it starts
+  // there must be caught as nested.
+  g_InParallelLoop = true;
   {
     std::lock_guard<std::mutex> Lock(m_Mutex);
     Grow(WorkerCount);
@@ -102,7 +106,6 @@ void ThreadPool::Run(unsigned ThreadCount, unsigned n, const LoopBody &Body) {
     m_Running = WorkerCount;
     ++m_Generation;
   }
-  g_InParallelLoop = true;
   m_StartCond.notify_all();
   TakeIndexes(0);
   {
