@@ -195,6 +195,10 @@ extern bool g_ViterbiIntKernel;
 // then the 32-bit fill runs (tests compare the three).
 extern bool g_ViterbiInt16Kernel;
 
+// False keeps the 16-bit fill on AVX2 when the processor also has AVX-512
+// (its 32 columns per instruction are the default there).
+extern bool g_ViterbiAVX512;
+
 // Width of the calling thread's last fill: 16 or 32 (integer fills), 0 (float).
 extern thread_local unsigned g_LastFillBits;
 

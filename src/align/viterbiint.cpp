@@ -11,6 +11,7 @@
 
 bool g_ViterbiIntKernel = true;
 bool g_ViterbiInt16Kernel = true;
+bool g_ViterbiAVX512 = true;
 thread_local unsigned g_LastFillBits = 0;
 
 namespace {
@@ -56,7 +57,7 @@ bool ToInt(float Score, int Max, int &Out, float Scale = 16.0f) {
 }
 
 void AllocIntRows(unsigned SB) {
-  if (s_M != nullptr && SB + 16 <= s_Capacity) return;
+  if (s_M != nullptr && SB + 64 <= s_Capacity) return;
   free(s_M);
   free(s_M2);
   free(s_D);
@@ -415,6 +416,21 @@ inline int Sat16(int v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); 
 thread_local int8_t s_Tables8[256 * MaxCodes];
 thread_local int s_RowMax[256];
 
+// What the 16-bit row loops share: the problem, its scores and the rows.
+// Row i reads M(i, .) from Mo and writes M(i+1, .) to Mn, as in the 32-bit
+// fill; a row's last chunk may run past the band, and what it writes there
+// is put back (D to impossible with its right edge kept, M after the
+// carried column to impossible).
+struct Rows16 {
+  const byte *A;
+  unsigned SA, SB;
+  const DiagBox *Box;
+  const Gaps16 *G;
+  unsigned CodeCount;
+  int16_t Floor;
+  int16_t *Mo, *Mn, *D;  // M rows after the rows, swapped as the last row left them
+};
+
 // Element k of v moves to k + Shift (Shift 1, 2 or 4 elements); Fill enters
 // at the bottom.
 template <int Shift>
@@ -423,62 +439,39 @@ __attribute__((target("avx2"))) inline __m256i ShiftUp16(__m256i v, __m256i Fill
   return _mm256_alignr_epi8(v, t, 16 - 2 * Shift);
 }
 
-__attribute__((target("avx2"))) bool Fill16AVX2(const SegPair &SP, const AlnParams &AP,
-                                                const DiagBox *Box, const Gaps16 &G,
-                                                char &State) {
-  const unsigned SA = SP.SA;
-  const unsigned SB = SP.SB;
-  const byte *A = SP.SeqA + SP.LoA;
-  const byte *B = SP.SeqB + SP.LoB;
-  AllocIntRows(SB);
-  const LetterTables Tables(A, SA, B, SB, AP, G.Scale);
-  if (!Tables.m_Ok) return false;
-  const unsigned CodeCount = Tables.m_CodeCount;
-  int MaxSubstUsed = 0;
-  for (unsigned Slot = 0; Slot < Tables.m_SlotCount; ++Slot) {
-    const int *Table = s_Tables + Slot * MaxCodes;
-    int8_t *Table8 = s_Tables8 + Slot * MaxCodes;
-    int RowMax = Table[0];
-    for (unsigned k = 0; k < MaxCodes; ++k) {
-      if (k < CodeCount) {
-        if (Table[k] < -127 || Table[k] > 127) return false;
-        RowMax = std::max(RowMax, Table[k]);
-      }
-      Table8[k] = int8_t(k < CodeCount ? Table[k] : 0);
-    }
-    s_RowMax[Slot] = RowMax;
-    MaxSubstUsed = std::max(MaxSubstUsed, RowMax);
-  }
-  const byte *Codes = s_Codes;
-  int64_t Gain = 0;
-  for (unsigned i = 0; i < SA; ++i) Gain += std::max(0, s_RowMax[s_SlotOfA[A[i]]]);
-  const unsigned Diag = std::min(SA, SB);
-  int64_t Low = 0;
-  for (unsigned k = 0; k < Diag; ++k) Low += Tables.TableOf(A[k])[Codes[k]];
-  if (SA > SB) Low += G.gBR + int64_t(SA - SB - 1) * G.eBR;
-  if (SB > SA) Low += G.gAR + int64_t(SB - SA - 1) * G.eAR;
-  const int64_t Floor = Low - Gain;
-  if (Gain > 32767 || Floor < int64_t(Impossible16) + MaxSubstUsed + 2) return false;
-
-  // As in the 32-bit fill: two M rows that swap, columns a row does not
-  // write keeping what the float fill's single row holds there. A row's
-  // last chunk may run past the band; what it writes there is put back.
-  int16_t *Mo = (int16_t *)s_M + 1;
-  int16_t *Mn = (int16_t *)s_M2 + 1;
-  int16_t *D = (int16_t *)s_D;
+// The scalar part of a row after its chunks: D(i+1, SB) from the M value at
+// the band's right edge, then the carried columns.
+inline void EndRow16(Rows16 &R, unsigned i, unsigned s, unsigned e, int FirstM) {
+  const Gaps16 &G = *R.G;
+  const unsigned SB = R.SB;
+  int16_t *Mo = R.Mo;
+  int16_t *D = R.D;
+  const int EdgeM = (e == SB) ? (e == s ? FirstM : Mo[e]) : Impossible16;
+  const int DOpen = EdgeM + G.gBR;
+  const int DExt = D[SB] + G.eBR;
   TBBand &TB = GetTBBand();
-  memset(s_Codes + SB, 0, 16);
-
-  Mo[-1] = Impossible16;
-  Mn[-1] = Impossible16;
-  for (unsigned j = 0; j <= SB + 17; ++j) {
-    Mo[j] = Impossible16;
-    Mn[j] = Impossible16;
-    D[j] = Impossible16;
+  if (DOpen >= DExt) {
+    D[SB] = int16_t(Sat16(DOpen));
+    TB.Edge(i) = 4;
+  } else {
+    D[SB] = int16_t(Sat16(DExt));
+    TB.Edge(i) = 0;
   }
+  R.Mn[s] = Mo[s];
+  R.Mn[e + 1] = Mo[e + 1];
+  std::swap(R.Mo, R.Mn);
+}
 
+// Rows 0 .. SA-1, sixteen columns per chunk.
+__attribute__((target("avx2"))) void Rows16AVX2(Rows16 &R) {
+  const Gaps16 &G = *R.G;
+  const unsigned SA = R.SA;
+  const unsigned SB = R.SB;
+  const byte *Codes = s_Codes;
+  const unsigned CodeCount = R.CodeCount;
+  TBBand &TB = GetTBBand();
   const __m256i Neg = _mm256_set1_epi16(Impossible16);
-  const __m256i FloorV = _mm256_set1_epi16(int16_t(Floor));
+  const __m256i FloorV = _mm256_set1_epi16(R.Floor);
   const __m256i Lane0 = _mm256_setr_epi16(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   const __m256i gBv = _mm256_set1_epi16(int16_t(G.gB));
   const __m256i eBv = _mm256_set1_epi16(int16_t(G.eB));
@@ -494,8 +487,11 @@ __attribute__((target("avx2"))) bool Fill16AVX2(const SegPair &SP, const AlnPara
   for (unsigned i = 0; i < SA; ++i) {
     unsigned s = 0;
     unsigned e = SB;
-    if (Box != nullptr) Box->GetRange_j(i, s, e);
-    const unsigned Slot = unsigned(s_SlotOfA[A[i]]);
+    if (R.Box != nullptr) R.Box->GetRange_j(i, s, e);
+    int16_t *Mo = R.Mo;
+    int16_t *Mn = R.Mn;
+    int16_t *D = R.D;
+    const unsigned Slot = unsigned(s_SlotOfA[R.A[i]]);
     const __m128i T0 = _mm_loadu_si128((const __m128i *)(s_Tables8 + Slot * MaxCodes));
     const __m128i T1 = _mm_loadu_si128((const __m128i *)(s_Tables8 + Slot * MaxCodes + 16));
     byte *TBRow = TB.Row(i);  // column j at j - s; room for a chunk past the band
@@ -560,32 +556,184 @@ __attribute__((target("avx2"))) bool Fill16AVX2(const SegPair &SP, const AlnPara
           _mm_packus_epi16(_mm256_castsi256_si128(tb), _mm256_extracti128_si256(tb, 1));
       _mm_storeu_si128((__m128i *)(TBRow + (j - s)), Bytes);
     }
-    // Past the band: D back to impossible (its right edge kept), M after
-    // the carried column too.
     _mm256_storeu_si256((__m256i *)(D + e), Neg);
     D[SB] = SavedDEdge;
-
-    // D(i+1, SB): a gap in B after B's last letter, from the M value at the
-    // band's right edge.
-    const int EdgeM = (e == SB) ? (e == s ? FirstM : Mo[e]) : Impossible16;
-    const int DOpen = EdgeM + G.gBR;
-    const int DExt = D[SB] + G.eBR;
-    if (DOpen >= DExt) {
-      D[SB] = int16_t(Sat16(DOpen));
-      TB.Edge(i) = 4;
-    } else {
-      D[SB] = int16_t(Sat16(DExt));
-      TB.Edge(i) = 0;
-    }
-
-    Mn[s] = Mo[s];
-    Mn[e + 1] = Mo[e + 1];
     _mm256_storeu_si256((__m256i *)(Mn + e + 2), Neg);
-    int16_t *Swap = Mo;
-    Mo = Mn;
-    Mn = Swap;
+    EndRow16(R, i, s, e, FirstM);
   }
-  const int16_t *M = Mo;
+}
+
+// Rows 0 .. SA-1, thirty-two columns per chunk: the AVX2 loop in 512-bit
+// registers, with masks for the decisions.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void Rows16AVX512(Rows16 &R) {
+  const Gaps16 &G = *R.G;
+  const unsigned SA = R.SA;
+  const unsigned SB = R.SB;
+  const byte *Codes = s_Codes;
+  const unsigned CodeCount = R.CodeCount;
+  TBBand &TB = GetTBBand();
+  const __m512i Neg = _mm512_set1_epi16(Impossible16);
+  const __m512i FloorV = _mm512_set1_epi16(R.Floor);
+  const __mmask32 Lane0 = 1;
+  const __m512i gBv = _mm512_set1_epi16(int16_t(G.gB));
+  const __m512i eBv = _mm512_set1_epi16(int16_t(G.eB));
+  const __m512i gBv0 = _mm512_mask_mov_epi16(gBv, Lane0, _mm512_set1_epi16(int16_t(G.gBL)));
+  const __m512i eBv0 = _mm512_mask_mov_epi16(eBv, Lane0, _mm512_set1_epi16(int16_t(G.eBL)));
+  alignas(64) int16_t Idx[32];
+  for (int k = 0; k < 32; ++k) Idx[k] = int16_t(k == 0 ? 0 : k - 1);
+  const __m512i Up1 = _mm512_load_si512(Idx);  // element k - 1 to k
+  const __m512i Last = _mm512_set1_epi16(31);
+  const __m256i One = _mm256_set1_epi8(1);
+  const __m256i Two = _mm256_set1_epi8(2);
+  const __m256i Four = _mm256_set1_epi8(4);
+  const __m256i Eight = _mm256_set1_epi8(8);
+  const __m256i Fifteen = _mm256_set1_epi8(15);
+
+  for (unsigned i = 0; i < SA; ++i) {
+    unsigned s = 0;
+    unsigned e = SB;
+    if (R.Box != nullptr) R.Box->GetRange_j(i, s, e);
+    int16_t *Mo = R.Mo;
+    int16_t *Mn = R.Mn;
+    int16_t *D = R.D;
+    const unsigned Slot = unsigned(s_SlotOfA[R.A[i]]);
+    const __m256i T0 = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128((const __m128i *)(s_Tables8 + Slot * MaxCodes)));
+    const __m256i T1 = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128((const __m128i *)(s_Tables8 + Slot * MaxCodes + 16)));
+    byte *TBRow = TB.Row(i);  // column j at j - s; room for a chunk past the band
+    const int gAi = (i == 0) ? G.gAL : G.gA;
+    const int eAi = (i == 0) ? G.eAL : G.eA;
+    const int FirstM = (i == 0) ? 0 : Mo[s];
+    const int16_t SavedDEdge = D[SB];
+
+    const __m512i gAv = _mm512_set1_epi16(int16_t(gAi));
+    const __m512i e1 = _mm512_set1_epi16(int16_t(eAi));
+    const __m512i e2 = _mm512_set1_epi16(int16_t(Sat16(2 * eAi)));
+    const __m512i e4 = _mm512_set1_epi16(int16_t(Sat16(4 * eAi)));
+    const __m512i e8 = _mm512_set1_epi16(int16_t(Sat16(8 * eAi)));
+    const __m512i e16 = _mm512_set1_epi16(int16_t(Sat16(16 * eAi)));
+    __m512i Steps;
+    {
+      alignas(64) int16_t St[32];
+      for (int k = 0; k < 32; ++k) St[k] = int16_t(Sat16((k + 1) * eAi));
+      Steps = _mm512_load_si512(St);
+    }
+    __m512i Carry = Neg;  // I(i, j), in every element, entering the chunk
+    for (unsigned j = s; j < e; j += 32) {
+      __m512i M0 = _mm512_loadu_si512(Mo + j);
+      if (j == s) M0 = _mm512_mask_mov_epi16(M0, Lane0, _mm512_set1_epi16(int16_t(FirstM)));
+      // I(i, j+1 .. j+32): a running maximum in five doubling steps.
+      __m512i y = _mm512_adds_epi16(M0, gAv);
+      y = _mm512_max_epi16(
+          y, _mm512_adds_epi16(_mm512_mask_permutexvar_epi16(Neg, ~Lane0, Up1, y), e1));
+      y = _mm512_max_epi16(y, _mm512_adds_epi16(_mm512_maskz_alignr_epi32(0xFFFF, y, Neg, 15), e2));
+      y = _mm512_max_epi16(y, _mm512_adds_epi16(_mm512_maskz_alignr_epi32(0xFFFF, y, Neg, 14), e4));
+      y = _mm512_max_epi16(y, _mm512_adds_epi16(_mm512_maskz_alignr_epi32(0xFFFF, y, Neg, 12), e8));
+      y = _mm512_max_epi16(y, _mm512_adds_epi16(_mm512_maskz_alignr_epi32(0xFFFF, y, Neg, 8), e16));
+      y = _mm512_max_epi16(y, _mm512_adds_epi16(Carry, Steps));
+      const __m512i I0 = _mm512_mask_permutexvar_epi16(Carry, ~Lane0, Up1, y);
+      Carry = _mm512_permutexvar_epi16(Last, y);
+
+      const __m512i D0 = _mm512_loadu_si512(D + j);
+      const __m256i c = _mm256_loadu_si256((const __m256i *)(Codes + j));
+      __m256i s8 = _mm256_shuffle_epi8(T0, c);
+      if (CodeCount > 16)
+        s8 = _mm256_mask_blend_epi8(_mm256_cmpgt_epi8_mask(c, Fifteen), s8,
+                                    _mm256_shuffle_epi8(T1, c));
+      const __m512i S = _mm512_cvtepi8_epi16(s8);
+
+      // Ties: M before D before I.
+      const __mmask32 DBest = _mm512_cmpgt_epi16_mask(D0, M0);
+      const __m512i MD = _mm512_max_epi16(M0, D0);
+      const __mmask32 IBest = _mm512_cmpgt_epi16_mask(I0, MD);
+      __m512i Best = _mm512_max_epi16(MD, I0);
+      Best = _mm512_mask_mov_epi16(Best, _mm512_cmpgt_epi16_mask(FloorV, Best), Neg);
+      _mm512_storeu_si512(Mn + j + 1, _mm512_adds_epi16(Best, S));
+
+      // Ties open a gap.
+      const __m512i DOpen = _mm512_adds_epi16(M0, j == 0 ? gBv0 : gBv);
+      const __m512i DExt = _mm512_adds_epi16(D0, j == 0 ? eBv0 : eBv);
+      _mm512_storeu_si512(D + j, _mm512_max_epi16(DOpen, DExt));
+      const __mmask32 DOpens = _mm512_cmpge_epi16_mask(DOpen, DExt);
+      const __m512i IOpen = _mm512_adds_epi16(M0, gAv);
+      const __m512i IExt = _mm512_adds_epi16(I0, e1);
+      const __mmask32 IOpens = _mm512_cmpge_epi16_mask(IOpen, IExt);
+
+      __m256i tb = _mm256_mask_blend_epi8(IBest, _mm256_maskz_mov_epi8(DBest, One), Two);
+      tb = _mm256_or_si256(tb, _mm256_maskz_mov_epi8(DOpens, Four));
+      tb = _mm256_or_si256(tb, _mm256_maskz_mov_epi8(IOpens, Eight));
+      _mm256_storeu_si256((__m256i *)(TBRow + (j - s)), tb);
+    }
+    _mm512_storeu_si512(D + e, Neg);
+    D[SB] = SavedDEdge;
+    _mm512_storeu_si512(Mn + e + 2, Neg);
+    EndRow16(R, i, s, e, FirstM);
+  }
+}
+
+// The 16-bit fill; false when it does not apply (then nothing is decided).
+bool Fill16(const SegPair &SP, const AlnParams &AP, const DiagBox *Box, const Gaps16 &G,
+            bool Wide, char &State) {
+  const unsigned SA = SP.SA;
+  const unsigned SB = SP.SB;
+  const byte *A = SP.SeqA + SP.LoA;
+  const byte *B = SP.SeqB + SP.LoB;
+  AllocIntRows(SB);
+  const LetterTables Tables(A, SA, B, SB, AP, G.Scale);
+  if (!Tables.m_Ok) return false;
+  const unsigned CodeCount = Tables.m_CodeCount;
+  int MaxSubstUsed = 0;
+  for (unsigned Slot = 0; Slot < Tables.m_SlotCount; ++Slot) {
+    const int *Table = s_Tables + Slot * MaxCodes;
+    int8_t *Table8 = s_Tables8 + Slot * MaxCodes;
+    int RowMax = Table[0];
+    for (unsigned k = 0; k < MaxCodes; ++k) {
+      if (k < CodeCount) {
+        if (Table[k] < -127 || Table[k] > 127) return false;
+        RowMax = std::max(RowMax, Table[k]);
+      }
+      Table8[k] = int8_t(k < CodeCount ? Table[k] : 0);
+    }
+    s_RowMax[Slot] = RowMax;
+    MaxSubstUsed = std::max(MaxSubstUsed, RowMax);
+  }
+  const byte *Codes = s_Codes;
+  int64_t Gain = 0;
+  for (unsigned i = 0; i < SA; ++i) Gain += std::max(0, s_RowMax[s_SlotOfA[A[i]]]);
+  const unsigned Diag = std::min(SA, SB);
+  int64_t Low = 0;
+  for (unsigned k = 0; k < Diag; ++k) Low += Tables.TableOf(A[k])[Codes[k]];
+  if (SA > SB) Low += G.gBR + int64_t(SA - SB - 1) * G.eBR;
+  if (SB > SA) Low += G.gAR + int64_t(SB - SA - 1) * G.eAR;
+  const int64_t Floor = Low - Gain;
+  if (Gain > 32767 || Floor < int64_t(Impossible16) + MaxSubstUsed + 2) return false;
+
+  Rows16 R;
+  R.A = A;
+  R.SA = SA;
+  R.SB = SB;
+  R.Box = Box;
+  R.G = &G;
+  R.CodeCount = CodeCount;
+  R.Floor = int16_t(Floor);
+  R.Mo = (int16_t *)s_M + 1;
+  R.Mn = (int16_t *)s_M2 + 1;
+  R.D = (int16_t *)s_D;
+  memset(s_Codes + SB, 0, 32);
+  R.Mo[-1] = Impossible16;
+  R.Mn[-1] = Impossible16;
+  for (unsigned j = 0; j <= SB + 33; ++j) {
+    R.Mo[j] = Impossible16;
+    R.Mn[j] = Impossible16;
+    R.D[j] = Impossible16;
+  }
+  if (Wide)
+    Rows16AVX512(R);
+  else
+    Rows16AVX2(R);
+  const int16_t *M = R.Mo;
+  const int16_t *D = R.D;
 
   // The last row; ties extend here.
   unsigned s = 0;
@@ -595,7 +743,7 @@ __attribute__((target("avx2"))) bool Fill16AVX2(const SegPair &SP, const AlnPara
     asserta(e == SB, "viterbifastband", __LINE__);
   }
   int Ij = Impossible16;
-  byte *TBRow = TB.Row(SA);
+  byte *TBRow = GetTBBand().Row(SA);
   for (unsigned j = s; j < SB; ++j) {
     const int IOpen = (j == s ? Impossible16 : M[j]) + G.gAR;
     const int IExt = Ij + G.eAR;
@@ -629,7 +777,11 @@ bool FillViterbiInt(const SegPair &SP, const AlnParams &AP, const DiagBox *Box, 
   if (!HasAVX2) return false;
   if (g_ViterbiInt16Kernel) {
     Gaps16 G16;
-    if (GetGaps16(AP, G16) && Fill16AVX2(SP, AP, Box, G16, State)) {
+    static const bool HasAVX512 = __builtin_cpu_supports("avx512f") &&
+                                  __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vl");
+    if (GetGaps16(AP, G16) &&
+        Fill16(SP, AP, Box, G16, HasAVX512 && g_ViterbiAVX512, State)) {
       g_LastFillBits = 16;
       return true;
     }

@@ -8,6 +8,7 @@ class ViterbiIntTest : public AlignTest {
   void TearDown() override {
     g_ViterbiIntKernel = true;
     g_ViterbiInt16Kernel = true;
+    g_ViterbiAVX512 = true;
     AlignTest::TearDown();
   }
 };
@@ -25,8 +26,12 @@ static void BothPaths(const SegPair &SP, const AlnParams &AP, unsigned Radius, s
   g_ViterbiInt16Kernel = false;
   const std::string Int32 = Run();
   g_ViterbiInt16Kernel = true;
+  g_ViterbiAVX512 = false;
+  const std::string Int16AVX2 = Run();
+  g_ViterbiAVX512 = true;
   Default = Run();
   ASSERT_EQ(Int32, Float) << "32-bit fill";
+  ASSERT_EQ(Int16AVX2, Float) << "16-bit fill on AVX2";
 }
 
 struct ParamRow {
