@@ -462,6 +462,25 @@ inline void EndRow16(Rows16 &R, unsigned i, unsigned s, unsigned e, int FirstM) 
   std::swap(R.Mo, R.Mn);
 }
 
+// The gap-in-A scores of a row as vectors: the open, the extension times
+// 1, 2, 4, 8 and 16, and element k holding (k + 1) extensions. The first
+// row has its own (left terminal) values.
+template <int N>
+struct GapsA16 {
+  alignas(64) int16_t g[N], e1[N], e2[N], e4[N], e8[N], e16[N], Steps[N];
+  void Set(int Open, int Ext) {
+    for (int k = 0; k < N; ++k) {
+      g[k] = int16_t(Sat16(Open));
+      e1[k] = int16_t(Sat16(Ext));
+      e2[k] = int16_t(Sat16(2 * Ext));
+      e4[k] = int16_t(Sat16(4 * Ext));
+      e8[k] = int16_t(Sat16(8 * Ext));
+      e16[k] = int16_t(Sat16(16 * Ext));
+      Steps[k] = int16_t(Sat16((k + 1) * Ext));
+    }
+  }
+};
+
 // Rows 0 .. SA-1, sixteen columns per chunk.
 __attribute__((target("avx2"))) void Rows16AVX2(Rows16 &R) {
   const Gaps16 &G = *R.G;
@@ -483,6 +502,9 @@ __attribute__((target("avx2"))) void Rows16AVX2(Rows16 &R) {
   const __m256i Four = _mm256_set1_epi16(4);
   const __m256i Eight = _mm256_set1_epi16(8);
   const __m128i Fifteen = _mm_set1_epi8(15);
+  GapsA16<16> GapsOfRow[2];
+  GapsOfRow[0].Set(G.gAL, G.eAL);
+  GapsOfRow[1].Set(G.gA, G.eA);
 
   for (unsigned i = 0; i < SA; ++i) {
     unsigned s = 0;
@@ -495,22 +517,15 @@ __attribute__((target("avx2"))) void Rows16AVX2(Rows16 &R) {
     const __m128i T0 = _mm_loadu_si128((const __m128i *)(s_Tables8 + Slot * MaxCodes));
     const __m128i T1 = _mm_loadu_si128((const __m128i *)(s_Tables8 + Slot * MaxCodes + 16));
     byte *TBRow = TB.Row(i);  // column j at j - s; room for a chunk past the band
-    const int gAi = (i == 0) ? G.gAL : G.gA;
-    const int eAi = (i == 0) ? G.eAL : G.eA;
     const int FirstM = (i == 0) ? 0 : Mo[s];
     const int16_t SavedDEdge = D[SB];
-
-    const __m256i gAv = _mm256_set1_epi16(int16_t(gAi));
-    const __m256i e1 = _mm256_set1_epi16(int16_t(eAi));
-    const __m256i e2 = _mm256_set1_epi16(int16_t(Sat16(2 * eAi)));
-    const __m256i e4 = _mm256_set1_epi16(int16_t(Sat16(4 * eAi)));
-    const __m256i e8 = _mm256_set1_epi16(int16_t(Sat16(8 * eAi)));
-    __m256i Steps;
-    {
-      alignas(32) int16_t St[16];
-      for (int k = 0; k < 16; ++k) St[k] = int16_t(Sat16((k + 1) * eAi));
-      Steps = _mm256_load_si256((const __m256i *)St);
-    }
+    const GapsA16<16> &GA = GapsOfRow[i == 0 ? 0 : 1];
+    const __m256i gAv = _mm256_load_si256((const __m256i *)GA.g);
+    const __m256i e1 = _mm256_load_si256((const __m256i *)GA.e1);
+    const __m256i e2 = _mm256_load_si256((const __m256i *)GA.e2);
+    const __m256i e4 = _mm256_load_si256((const __m256i *)GA.e4);
+    const __m256i e8 = _mm256_load_si256((const __m256i *)GA.e8);
+    const __m256i Steps = _mm256_load_si256((const __m256i *)GA.Steps);
     __m256i Carry = Neg;  // I(i, j), in every element, entering the chunk
     for (unsigned j = s; j < e; j += 16) {
       __m256i M0 = _mm256_loadu_si256((const __m256i *)(Mo + j));
@@ -563,8 +578,13 @@ __attribute__((target("avx2"))) void Rows16AVX2(Rows16 &R) {
   }
 }
 
-// Rows 0 .. SA-1, thirty-two columns per chunk: the AVX2 loop in 512-bit
-// registers, with masks for the decisions.
+// Rows 0 .. SA-1, thirty-two columns per chunk, with masks for the
+// decisions. The running maximum of I is taken over Z(k) = M(i, j+k) + open
+// - k * extension, so that its doubling steps need no additions: I(i,
+// j+l+1) is the maximum of Z over k <= l, and of the I entering the chunk
+// plus one extension, plus l extensions. Without Reset, impossible values
+// are left to rise (the caller checks that they cannot reach the floor).
+template <bool Reset>
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void Rows16AVX512(Rows16 &R) {
   const Gaps16 &G = *R.G;
   const unsigned SA = R.SA;
@@ -588,6 +608,17 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void Rows16AVX512(Rows16 &R
   const __m256i Four = _mm256_set1_epi8(4);
   const __m256i Eight = _mm256_set1_epi8(8);
   const __m256i Fifteen = _mm256_set1_epi8(15);
+  // Per kind of row (the first has the left terminal gap scores): open -
+  // k * extension, and k * extension, in element k.
+  alignas(64) int16_t OpenLess[2][32], Ext[2][32];
+  for (int r = 0; r < 2; ++r) {
+    const int Open = (r == 0) ? G.gAL : G.gA;
+    const int e = (r == 0) ? G.eAL : G.eA;
+    for (int k = 0; k < 32; ++k) {
+      OpenLess[r][k] = int16_t(Sat16(Open - k * e));
+      Ext[r][k] = int16_t(Sat16(k * e));
+    }
+  }
 
   for (unsigned i = 0; i < SA; ++i) {
     unsigned s = 0;
@@ -602,38 +633,29 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void Rows16AVX512(Rows16 &R
     const __m256i T1 = _mm256_broadcastsi128_si256(
         _mm_loadu_si128((const __m128i *)(s_Tables8 + Slot * MaxCodes + 16)));
     byte *TBRow = TB.Row(i);  // column j at j - s; room for a chunk past the band
-    const int gAi = (i == 0) ? G.gAL : G.gA;
-    const int eAi = (i == 0) ? G.eAL : G.eA;
     const int FirstM = (i == 0) ? 0 : Mo[s];
     const int16_t SavedDEdge = D[SB];
+    const int r = (i == 0) ? 0 : 1;
+    const __m512i gAv = _mm512_set1_epi16(int16_t(r == 0 ? G.gAL : G.gA));
+    const __m512i e1 = _mm512_set1_epi16(int16_t(r == 0 ? G.eAL : G.eA));
+    const __m512i OpenLessV = _mm512_load_si512(OpenLess[r]);
+    const __m512i ExtV = _mm512_load_si512(Ext[r]);
 
-    const __m512i gAv = _mm512_set1_epi16(int16_t(gAi));
-    const __m512i e1 = _mm512_set1_epi16(int16_t(eAi));
-    const __m512i e2 = _mm512_set1_epi16(int16_t(Sat16(2 * eAi)));
-    const __m512i e4 = _mm512_set1_epi16(int16_t(Sat16(4 * eAi)));
-    const __m512i e8 = _mm512_set1_epi16(int16_t(Sat16(8 * eAi)));
-    const __m512i e16 = _mm512_set1_epi16(int16_t(Sat16(16 * eAi)));
-    __m512i Steps;
-    {
-      alignas(64) int16_t St[32];
-      for (int k = 0; k < 32; ++k) St[k] = int16_t(Sat16((k + 1) * eAi));
-      Steps = _mm512_load_si512(St);
-    }
-    __m512i Carry = Neg;  // I(i, j), in every element, entering the chunk
+    __m512i Carry = Neg;              // I(i, j) entering the chunk, in every element
+    __m512i CarryZ = _mm512_adds_epi16(Neg, e1);  // and plus one extension
     for (unsigned j = s; j < e; j += 32) {
       __m512i M0 = _mm512_loadu_si512(Mo + j);
       if (j == s) M0 = _mm512_mask_mov_epi16(M0, Lane0, _mm512_set1_epi16(int16_t(FirstM)));
-      // I(i, j+1 .. j+32): a running maximum in five doubling steps.
-      __m512i y = _mm512_adds_epi16(M0, gAv);
-      y = _mm512_max_epi16(
-          y, _mm512_adds_epi16(_mm512_mask_permutexvar_epi16(Neg, ~Lane0, Up1, y), e1));
-      y = _mm512_max_epi16(y, _mm512_adds_epi16(_mm512_maskz_alignr_epi32(0xFFFF, y, Neg, 15), e2));
-      y = _mm512_max_epi16(y, _mm512_adds_epi16(_mm512_maskz_alignr_epi32(0xFFFF, y, Neg, 14), e4));
-      y = _mm512_max_epi16(y, _mm512_adds_epi16(_mm512_maskz_alignr_epi32(0xFFFF, y, Neg, 12), e8));
-      y = _mm512_max_epi16(y, _mm512_adds_epi16(_mm512_maskz_alignr_epi32(0xFFFF, y, Neg, 8), e16));
-      y = _mm512_max_epi16(y, _mm512_adds_epi16(Carry, Steps));
+      __m512i z = _mm512_adds_epi16(M0, OpenLessV);
+      z = _mm512_max_epi16(z, _mm512_mask_permutexvar_epi16(Neg, ~Lane0, Up1, z));
+      z = _mm512_max_epi16(z, _mm512_maskz_alignr_epi32(0xFFFF, z, Neg, 15));
+      z = _mm512_max_epi16(z, _mm512_maskz_alignr_epi32(0xFFFF, z, Neg, 14));
+      z = _mm512_max_epi16(z, _mm512_maskz_alignr_epi32(0xFFFF, z, Neg, 12));
+      z = _mm512_max_epi16(z, _mm512_maskz_alignr_epi32(0xFFFF, z, Neg, 8));
+      const __m512i y = _mm512_adds_epi16(_mm512_max_epi16(z, CarryZ), ExtV);  // I(i, j+1 ..)
       const __m512i I0 = _mm512_mask_permutexvar_epi16(Carry, ~Lane0, Up1, y);
       Carry = _mm512_permutexvar_epi16(Last, y);
+      CarryZ = _mm512_adds_epi16(Carry, e1);
 
       const __m512i D0 = _mm512_loadu_si512(D + j);
       const __m256i c = _mm256_loadu_si256((const __m256i *)(Codes + j));
@@ -648,7 +670,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void Rows16AVX512(Rows16 &R
       const __m512i MD = _mm512_max_epi16(M0, D0);
       const __mmask32 IBest = _mm512_cmpgt_epi16_mask(I0, MD);
       __m512i Best = _mm512_max_epi16(MD, I0);
-      Best = _mm512_mask_mov_epi16(Best, _mm512_cmpgt_epi16_mask(FloorV, Best), Neg);
+      if (Reset) Best = _mm512_mask_mov_epi16(Best, _mm512_cmpgt_epi16_mask(FloorV, Best), Neg);
       _mm512_storeu_si512(Mn + j + 1, _mm512_adds_epi16(Best, S));
 
       // Ties open a gap.
@@ -660,9 +682,9 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void Rows16AVX512(Rows16 &R
       const __m512i IExt = _mm512_adds_epi16(I0, e1);
       const __mmask32 IOpens = _mm512_cmpge_epi16_mask(IOpen, IExt);
 
-      __m256i tb = _mm256_mask_blend_epi8(IBest, _mm256_maskz_mov_epi8(DBest, One), Two);
-      tb = _mm256_or_si256(tb, _mm256_maskz_mov_epi8(DOpens, Four));
-      tb = _mm256_or_si256(tb, _mm256_maskz_mov_epi8(IOpens, Eight));
+      const __m256i tb = _mm256_ternarylogic_epi32(
+          _mm256_mask_blend_epi8(IBest, _mm256_maskz_mov_epi8(DBest, One), Two),
+          _mm256_maskz_mov_epi8(DOpens, Four), _mm256_maskz_mov_epi8(IOpens, Eight), 0xFE);
       _mm256_storeu_si256((__m256i *)(TBRow + (j - s)), tb);
     }
     _mm512_storeu_si512(D + e, Neg);
@@ -707,7 +729,15 @@ bool Fill16(const SegPair &SP, const AlnParams &AP, const DiagBox *Box, const Ga
   if (SA > SB) Low += G.gBR + int64_t(SA - SB - 1) * G.eBR;
   if (SB > SA) Low += G.gAR + int64_t(SB - SA - 1) * G.eAR;
   const int64_t Floor = Low - Gain;
-  if (Gain > 32767 || Floor < int64_t(Impossible16) + MaxSubstUsed + 2) return false;
+  // The 512-bit loop's running maximum moves values by up to an open and 32
+  // extensions on the way.
+  const int64_t Slack = std::max(std::abs(G.gA), std::abs(G.gAL)) +
+                        32 * int64_t(std::max(std::abs(G.eA), std::abs(G.eAL)));
+  if (Gain + Slack > 32767 || Floor < int64_t(Impossible16) + MaxSubstUsed + Slack + 2)
+    return false;
+  // Impossible values never rise beyond Impossible16 + Gain (+ Slack): then
+  // they need no reset.
+  const bool Reset = (Floor <= int64_t(Impossible16) + Gain + Slack + 2);
 
   Rows16 R;
   R.A = A;
@@ -729,7 +759,7 @@ bool Fill16(const SegPair &SP, const AlnParams &AP, const DiagBox *Box, const Ga
     R.D[j] = Impossible16;
   }
   if (Wide)
-    Rows16AVX512(R);
+    Reset ? Rows16AVX512<true>(R) : Rows16AVX512<false>(R);
   else
     Rows16AVX2(R);
   const int16_t *M = R.Mo;
