@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cmd/commands.h"
+#include "cmd/shardrun.h"
 #include "cmd/readprogress.h"
 #include "cmd/settings.h"
 #include "frame/threads.h"
@@ -80,11 +81,20 @@ void SetAlphabet(SeqSource &SF) {
 }  // namespace
 
 void CmdCluster() {
+  ShardRun Run;
+  Run.FromOptions();
+  RunClustering(Run);
+}
+
+void RunClustering(ShardRun &Run) {
   const ClusterResultSettings Results = ReadResultSettings();
   if (!Results.AnyRequested()) Die("No output file, use --vx, --blastout and/or --fastapairs");
+  Run.Check();
 
+  // A run that writes a shard file opens none of the result files: the
+  // merge writes them.
   Clusterer C;
-  C.Open(Results);
+  C.Open(Run.WritesResults() ? Results : ClusterResultSettings());
 
   // The input in file order, or sorted by length inside the run.
   SFasta InFile;
@@ -98,12 +108,17 @@ void CmdCluster() {
   const unsigned Total = ProgressTotal(SF);
 
   C.Init(AlnScoringFromOptions(), SearchSettingsFromOptions());
+  if (Run.Mode == ShardRun::Merge) C.StoreSeedsUnindexed();
   if (!opt_lib.empty()) LoadLibrary(C, Total);
-  C.SetThreadCount(GetThreadCount());
+  const unsigned Threads = GetThreadCount();
+  // Played or replayed queries go one by one.
+  C.SetThreadCount(Run.Mode == ShardRun::Whole || Run.Mode == ShardRun::Slice ? Threads : 1);
+  Run.SetThreadCount(Threads);
   C.SetProgress([Total](const ClusterRunCounts &Shown, unsigned Pos, const std::string &Read) {
     ShowProgress(Shown, Pos, Total, Shown.NewSeeds, Read);
   });
   C.StartQueries();
+  Run.Start(C);
 
   unsigned PrevLength = UINT_MAX;
   unsigned ReadCount = 0;
@@ -115,14 +130,23 @@ void CmdCluster() {
       Die("Input not sorted by length; sort it first (--sort, or --mergesort for files larger than "
           "memory), sort it in this run with --sortinput, or keep its order with --usersort");
     PrevLength = L;
-    // The query counts on the display, shown when its turn comes, before it
-    // is searched.
-    C.AddQuery(Label, Seq, L, ProgressPos(SF, ReadCount, Total), BytesReadText(SF));
+    const unsigned Record = ReadCount - 1;
+    if (Run.Mode == ShardRun::Whole) {
+      // The query counts on the display, shown when its turn comes, before
+      // it is searched.
+      C.AddQuery(Label, Seq, L, ProgressPos(SF, ReadCount, Total), BytesReadText(SF));
+      continue;
+    }
+    if (Run.Done(Record)) break;
+    Run.Query(C, Record, Label, Seq, L, ProgressPos(SF, ReadCount, Total), BytesReadText(SF));
   }
   C.EndQueries();
+  Run.End(C);
   const std::string ReadAtEnd = BytesReadText(SF);
   SF.Close();
 
+  Run.Close(C);
+  if (!Run.WritesResults()) return;
   ShowProgress(C.GetCounts(), LastPos(Total), Total, C.GetTotalClusterCount(), ReadAtEnd);
   C.Finish();
 }

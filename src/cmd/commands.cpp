@@ -9,6 +9,7 @@ const CommandDef g_Commands[] = {
     {"clstr2vx", &opt_clstr2vx, CmdClstr2VX, false},
     {"vx2fasta", &opt_vx2fasta, CmdVX2Fasta, true},
     {"staralign", &opt_staralign, CmdStarAlign, false},
+    {"mergeshards", &opt_mergeshards, CmdMergeShards, true},
     {"input", &opt_input, CmdCluster, true},
     {"test", &opt_test, CmdTest, false},
     {"sort", &opt_sort, CmdSort, false},

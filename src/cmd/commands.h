@@ -17,6 +17,7 @@ void CmdVX2Clstr();   // --vx2clstr   cluster records to cluster listing
 void CmdClstr2VX();   // --clstr2vx   cluster listing to cluster records
 void CmdVX2Fasta();   // --vx2fasta   cluster records to annotated FASTA
 void CmdStarAlign();  // --staralign  star alignment of clusters
+void CmdMergeShards();  // --mergeshards  join a sharded run's outcomes
 void CmdCluster();    // --input      clustering and library search
 void CmdTest();       // --test       self-test
 void CmdSort();       // --sort       sort by length

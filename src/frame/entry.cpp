@@ -111,6 +111,19 @@ Database search without clustering:
 Database search, cluster seqs that don't match:
    vexlin --input seqs_sorted.fasta --lib database.fasta --vx results.vx --id 0.90
 
+Sharded runs (slices on several machines, joined into the outputs of one run):
+   vexlin --input q.fasta --lib db.fasta --libonly --vx r.vx --shard 2/4 --shardout r.2.shard
+   vexlin --input q.fasta --lib db.fasta --libonly --vx r.vx --mergeshards r.1.shard,...,r.4.shard
+      --shard i/N      Search only the i-th of N slices of the queries (by record position).
+      --shardout file  Shard file of this job (its outcomes and what it covers).
+      --mergeshards files  Join the shard files (comma-separated); the other options must be
+                       those of the shards.
+   De novo, chunk j of J of the sorted input (see man vexlin and workflow/Snakefile):
+      --chunk j/J --shard i/N --chunkstate e1,..   Search slice i of chunk j against the seeds
+                       of the chunks before it (their outcome files).
+      --chunk j/J --chunksearches s1,..,sN --chunkstate e1,..   Replay chunk j in input order;
+                       its --shardout file is chunk j's outcome file for --mergeshards.
+
 File format conversions:
    vexlin --vx2clstr results.vx --output results.clstr
    vexlin --clstr2vx cd_hit.clstr --output results.vx

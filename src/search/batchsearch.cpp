@@ -100,15 +100,16 @@ unsigned BatchSearcher::AddNewCandidates(const BatchQuery &Q) {
   const unsigned n1 = St.m_SeedCount;
   if (n1 <= n0) return 0;
   m_NewCounts.assign(n1 - n0, 0);
-  const unsigned *const *Lists = St.m_Windex.Lists;
-  const unsigned *Sizes = St.m_Windex.Sizes;
+  unsigned *NewCounts = m_NewCounts.data();
   for (unsigned Word : Q.UniqueWords) {
-    const unsigned *List = Lists[Word];
-    unsigned j = Sizes[Word];
-    while (j > 0 && List[j - 1] >= n0) {
-      ++m_NewCounts[List[j - 1] - n0];
-      --j;
-    }
+    St.m_Windex.ForEachStretchFromLast(Word, [NewCounts, n0](const unsigned *List, unsigned j) {
+      while (j > 0 && List[j - 1] >= n0) {
+        ++NewCounts[List[j - 1] - n0];
+        --j;
+      }
+      // The seeds before this stretch are older still.
+      return j == 0;
+    });
   }
   const unsigned Bump = St.m_Settings.Bump;
   const double BumpFract = Bump / 100.0;

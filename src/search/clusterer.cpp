@@ -107,7 +107,10 @@ void Clusterer::Init(const AlnScoring &Scoring, const SearchSettings &Settings) 
 }
 
 void Clusterer::AddLibSeed(const char *Label, const byte *Seq, unsigned L) {
-  m_U.AddSeed(Label, Seq, L);
+  if (m_Unindexed)
+    StoreSeedUnindexed(m_U, Label, Seq, L);
+  else
+    m_U.AddSeed(Label, Seq, L);
   ++m_NumLibSeeds;
 }
 
@@ -120,6 +123,7 @@ void Clusterer::StartQueries() {
 
 bool Clusterer::OnHit(const SearchHit &Hit) {
   Clusterer &R = *g_Run;
+  if (R.m_Recorder != nullptr) R.m_Recorder->OnHit(Hit);
   if (Hit.SeedIndex < R.m_NumLibSeeds && !R.m_LibSeedWritten[Hit.SeedIndex]) {
     R.m_VX.WriteLibSeed(Hit.SeedIndex, R.m_U.GetSeedLength(Hit.SeedIndex),
                         R.m_U.GetSeedLabel(Hit.SeedIndex));
@@ -211,8 +215,14 @@ void Clusterer::RunBatch() {
 // is replayed), else null (it is searched now).
 void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L, BatchQuery *Q) {
   SearchHit Best;
-  const bool Found =
-      (Q != nullptr ? m_Batcher.Replay(*Q, OnHit, Best) : m_U.Search(Label, Seq, L, OnHit, Best));
+  bool Found;
+  if (m_Source)
+    Found = m_Source(Label, Seq, L, m_U, OnHit, Best);
+  else if (Q != nullptr)
+    Found = m_Batcher.Replay(*Q, OnHit, Best);
+  else
+    Found = m_U.Search(Label, Seq, L, OnHit, Best);
+  if (m_Recorder != nullptr) m_Recorder->OnOutcome(Label, L, Found, Best);
   if (Found) {
     if (!(Best.FractId >= 0.0 && Best.FractId <= 1.0))
       AssertFailed("FractId >= 0.0 && FractId <= 1.0", "vxcluster", 283);
@@ -228,7 +238,13 @@ void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L, Bat
   } else {
     ++m_NewClusterCount;
     ++m_TotalClusterCount;
-    unsigned SeedIndex = (Q != nullptr ? m_Batcher.AddAsSeed(*Q) : m_U.AddSeed());
+    unsigned SeedIndex;
+    if (m_Unindexed)
+      SeedIndex = StoreSeedUnindexed(m_U, Label, Seq, L);
+    else if (m_Source)
+      SeedIndex = m_U.AddSeed(Label, Seq, L);
+    else
+      SeedIndex = (Q != nullptr ? m_Batcher.AddAsSeed(*Q) : m_U.AddSeed());
     m_VX.WriteNewSeed(SeedIndex, L, Label);
     m_Out.OnNewSeed(SeedIndex, Label, L);
     if (SeedIndex != SIZE(m_ClusterSize))
@@ -236,6 +252,26 @@ void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L, Bat
     m_ClusterSize.push_back(1);
     m_TotalFractId.push_back(0.0f);
   }
+}
+
+void Clusterer::SearchRecorded(std::vector<BatchQuery> &Queries, unsigned n,
+                               unsigned ThreadCount) {
+  BatchSearcher B;
+  B.Init(m_U, ThreadCount);
+  B.SearchAll(Queries, n);
+}
+
+void Clusterer::UseRecordedSearches() { m_Batcher.Init(m_U, 1); }
+
+void Clusterer::ReplayQuery(BatchQuery &Q, unsigned Pos, const std::string &Read) {
+  ++m_SeqCount;
+  if (m_Progress) m_Progress(GetCounts(), Pos, Read);
+  if (Q.L < opt_minlen)
+    ++m_TooShortCount;
+  else if (!Q.Search)
+    ++m_TooLongCount;
+  else
+    ClusterQuery(Q.Label.c_str(), Q.Seq.data(), Q.L, &Q);
 }
 
 void Clusterer::WriteClusterRecords() {

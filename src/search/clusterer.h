@@ -24,6 +24,7 @@
 #include "search/batchsearch.h"
 #include "search/blastout.h"
 #include "search/clusterout.h"
+#include "search/shardfile.h"
 #include "search/ultra.h"
 #include "search/vxfile.h"
 
@@ -86,6 +87,30 @@ class Clusterer {
   // the summary lines; closes every result file.
   void Finish();
 
+  // Sharded runs. A recorder receives each searched query's hits and
+  // outcome (a shard writes them to its file; the run's own result files are
+  // then not opened). A source stands in for the search: each searched
+  // query's outcome is played from it, and a query without hit is stored as
+  // a new seed from its own label and letters.
+  typedef std::function<bool(const char *Label, const byte *Seq, unsigned L,
+                             const SeedStore &Store, SearchHitCallback Callback, SearchHit &Best)>
+      OutcomeSource;
+  void SetRecorder(ShardWriter *W) { m_Recorder = W; }
+  void SetOutcomeSource(OutcomeSource Fn) { m_Source = Fn; }
+  // A run that only plays outcomes (the merge) searches nothing: from now
+  // on its seeds, library ones included, are stored without their words.
+  void StoreSeedsUnindexed() { m_Unindexed = true; }
+
+  // De novo chunks. SearchRecorded searches Queries[0..n-1] against the
+  // seeds as they stand, with ThreadCount threads, keeping what each search found (the
+  // records a chunk's in-order step replays); nothing is clustered.
+  // ReplayQuery counts and clusters one query of a chunk, in input order,
+  // from its record, as AddQuery would have (after UseRecordedSearches).
+  void SearchRecorded(std::vector<BatchQuery> &Queries, unsigned n, unsigned ThreadCount);
+  void UseRecordedSearches();
+  void ReplayQuery(BatchQuery &Q, unsigned Pos = 0, const std::string &Read = std::string());
+
+  const Ultra &GetStore() const { return m_U; }
   unsigned GetLibSeedCount() const { return m_NumLibSeeds; }
   unsigned GetTotalClusterCount() const { return m_TotalClusterCount; }
   ClusterRunCounts GetCounts() const;
@@ -118,6 +143,9 @@ class Clusterer {
   unsigned m_NotMatchedCount = 0;
   double m_SumFractId = 0.0;
 
+  ShardWriter *m_Recorder = nullptr;
+  OutcomeSource m_Source;
+  bool m_Unindexed = false;
   ProgressFn m_Progress;
   unsigned m_ThreadCount = 1;
   BatchSearcher m_Batcher;

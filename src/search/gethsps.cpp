@@ -64,19 +64,21 @@ double HSPFinder::GetHSPs(const AlnParams &AP, const AlnHeuristics &AH, HSPList 
   const byte *Upper = UpperCaseBytes();
   uint64 SumIds = 0;
   uint64 SumLength = 0;
+  if (PartnerOffset != PairOffset) SetPartners(PairOffset);
+  const unsigned *Partner = PartnerA;
+  // Words of B at m and m + PairOffset seed an HSP when both occur in A, the
+  // second first occurring PairOffset letters after the first's first
+  // occurrence, on a diagonal near the square.
+  const unsigned Last = (NB > PairOffset ? NB - PairOffset : 0);  // m stays below it
   unsigned m = 0;
-  while (uint64(m) + PairOffset < NB) {
+  while (m < Last) {
+    while (m < Last && Partner[WordsB[m]] != WordsB[m + PairOffset]) ++m;
+    if (m == Last) break;
     const unsigned e = m + PairOffset;
-    const unsigned u = WordsB[m];
-    const unsigned v = WordsB[e];
-    if (WordPosCountA[u] == 0 || WordPosCountA[v] == 0) {
-      ++m;
-      continue;
-    }
-    const unsigned pu = WordPosA[u * MaxReps];
-    const unsigned pv = WordPosA[v * MaxReps];
+    const unsigned pu = WordPosA[WordsB[m] * MaxReps];
+    const unsigned pv = pu + PairOffset;
     const int64_t Diag = int64_t(m) + LA - pu;
-    if (pv < pu || pv - pu != PairOffset || Diag < DiagLo || Diag > DiagHi) {
+    if (Diag < DiagLo || Diag > DiagHi) {
       ++m;
       continue;
     }

@@ -9,6 +9,7 @@
 HSPFinder::~HSPFinder() {
   free(WordPosA);
   free(WordPosCountA);
+  free(PartnerA);
   free(WordsA);
   free(WordsB);
 }
@@ -21,6 +22,9 @@ void HSPFinder::Init(unsigned k, bool LogMemGrows) {
   AlphaHi = (k == 0 ? 0 : WordCount / unsigned(g_AlphaSize));
   free(WordPosA);
   free(WordPosCountA);
+  free(PartnerA);
+  PartnerA = (unsigned *)mymalloc(WordCount * unsigned(sizeof(unsigned)));
+  PartnerOffset = 0;
   WordPosA = (unsigned *)mymalloc(WordCount * MaxReps * unsigned(sizeof(unsigned)));
   WordPosCountA = (unsigned *)mymalloc(WordCount * unsigned(sizeof(unsigned)));
   memset(WordPosCountA, 0, WordCount * sizeof(unsigned));
@@ -62,7 +66,20 @@ void HSPFinder::SetA(const char *Label, const byte *Seq, unsigned L) {
     // Later occurrences than the MaxReps-th are not indexed.
     if (n < MaxReps) WordPosA[Word * MaxReps + n++] = Pos;
   }
+  PartnerOffset = 0;
   EndTimer(TIMER_WF_SetA);
+}
+
+void HSPFinder::SetPartners(unsigned Offset) {
+  memset(PartnerA, 0xff, WordCount * sizeof(unsigned));
+  for (unsigned Pos = 0; Pos < WordCountA; ++Pos) {
+    const unsigned u = WordsA[Pos];
+    if (WordPosA[u * MaxReps] != Pos) continue;  // not its first position
+    if (uint64(Pos) + Offset >= WordCountA) break;
+    const unsigned v = WordsA[Pos + Offset];
+    if (WordPosA[v * MaxReps] == Pos + Offset) PartnerA[u] = v;
+  }
+  PartnerOffset = Offset;
 }
 
 void HSPFinder::SetB(const char *Label, const byte *Seq, unsigned L) {

@@ -43,6 +43,13 @@ class HSPFinder {
   unsigned LB = 0;
   unsigned *WordPosA = nullptr;       // WordCount x MaxReps first positions in A
   unsigned *WordPosCountA = nullptr;  // positions recorded per word, <= MaxReps
+  // For each word u of A, the word that starts PartnerOffset letters after
+  // u's first position when that is also its own first position, else
+  // NoPartner: a pair of words of B opens an HSP exactly when the second is
+  // the first's partner.
+  unsigned *PartnerA = nullptr;
+  unsigned PartnerOffset = 0;  // 0: PartnerA not set for the current A
+  static const unsigned NoPartner = 0xffffffffu;
   unsigned *WordsA = nullptr;         // word at every position of A
   unsigned *WordsB = nullptr;
   unsigned WordCountA = 0;  // LA-k+1, 0 when LA < k
@@ -80,6 +87,7 @@ class HSPFinder {
   void LogMe() const;
 
  private:
+  void SetPartners(unsigned Offset);
   void AllocLA(unsigned L);
   void AllocLB(unsigned L);
 };

@@ -265,8 +265,8 @@ void Searcher::SetWordCounts() {
   StartTimer(TIMER_U_SetWordCounts);
   const unsigned SeedCount = m_Store->m_SeedCount;
   uint16_t *Counts = m_WordCounts;
-  const unsigned *const *Lists = m_Store->m_Windex.Lists;
-  const unsigned *Sizes = m_Store->m_Windex.Sizes;
+  const Windex &WX = m_Store->m_Windex;
+  const unsigned *Sizes = WX.Sizes;
 
   // Clear what the last search set: only the touched counters when they are
   // known, else all of them.
@@ -291,25 +291,34 @@ void Searcher::SetWordCounts() {
   const bool MaySaturate = (m_UniqueWordCount > 0xffffu);
   for (unsigned i = 0; i < m_UniqueWordCount; ++i) {
     const unsigned Word = m_UniqueWords[i];
-    const unsigned *List = Lists[Word];
-    const unsigned Size = Sizes[Word];
     if (MaySaturate) {
-      for (unsigned j = 0; j < Size; ++j) {
-        uint16_t &c = Counts[List[j]];
-        c = uint16_t(c + (c != 0xffffu));
-      }
+      WX.ForEachStretchFromLast(Word, [Counts](const unsigned *List, unsigned Size) {
+        for (unsigned j = 0; j < Size; ++j) {
+          uint16_t &c = Counts[List[j]];
+          c = uint16_t(c + (c != 0xffffu));
+        }
+        return true;
+      });
     } else if (Track) {
-      for (unsigned j = 0; j < Size; ++j) {
-        const unsigned Entry = List[j];
-        const unsigned c = Counts[Entry];
-        // Listed at its first word; the next entry overwrites the slot
-        // otherwise.
-        Touched[n] = Entry;
-        n += (c == 0);
-        Counts[Entry] = uint16_t(c + 1);
-      }
+      WX.ForEachStretchFromLast(Word, [Counts, Touched, &n](const unsigned *List, unsigned Size) {
+        unsigned k = n;  // in a register through the loop
+        for (unsigned j = 0; j < Size; ++j) {
+          const unsigned Entry = List[j];
+          const unsigned c = Counts[Entry];
+          // Listed at its first word; the next entry overwrites the slot
+          // otherwise.
+          Touched[k] = Entry;
+          k += (c == 0);
+          Counts[Entry] = uint16_t(c + 1);
+        }
+        n = k;
+        return true;
+      });
     } else {
-      for (unsigned j = 0; j < Size; ++j) ++Counts[List[j]];
+      WX.ForEachStretchFromLast(Word, [Counts](const unsigned *List, unsigned Size) {
+        for (unsigned j = 0; j < Size; ++j) ++Counts[List[j]];
+        return true;
+      });
     }
   }
   m_TouchedCount = n;

@@ -96,7 +96,7 @@ class Searcher {
   // in m_Touched (when m_TouchedKnown), so a search clears and scans only
   // the entries that share a word with the query.
   uint16_t *m_WordCounts = nullptr;  // distinct query words found in each entry
-  unsigned *m_Touched = nullptr;     // entries whose counter is not 0, in order of first word
+  unsigned *m_Touched = nullptr;     // entries whose counter is not 0, each once (any order)
   unsigned m_TouchedCount = 0;
   bool m_TouchedKnown = false;      // false: any counter may be set (clear them all)
   unsigned *m_HotSeeds = nullptr;   // candidate entries of the current search

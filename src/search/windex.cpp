@@ -61,16 +61,17 @@ unsigned SeqToWordsKernel(const byte *Seq, unsigned L, unsigned w, unsigned Alph
 Windex::~Windex() { Free(); }
 
 void Windex::Free() {
-  if (Lists != nullptr)
-    for (unsigned Word = 0; Word < WordCount; ++Word)
-      if (!InTinyBlock(Word) && !InFirstBlock(Word)) free(Lists[Word]);
-  m_TinyBlocks.FreeAll();
-  m_FirstBlocks.FreeAll();
-  free(Lists);
+  for (unsigned *Slab : m_Slabs) free(Slab);
+  for (unsigned *Big : m_BigStretches) free(Big);
+  m_Slabs.clear();
+  m_BigStretches.clear();
+  m_SlabNext = nullptr;
+  m_SlabLeft = 0;
+  free((void *)Tails);
   free(Capacities);
   free(Sizes);
   free(Marks);
-  Lists = nullptr;
+  Tails = nullptr;
   Capacities = nullptr;
   Sizes = nullptr;
   Marks = nullptr;
@@ -81,23 +82,20 @@ void Windex::Free() {
 
 void Windex::Init(unsigned w) {
   Free();
-  // The list pointers are the widest per-word table.
+  // The stretch pointers are the widest per-word table.
   WordCount = GetWordCountChecked(w, unsigned(sizeof(unsigned *)), "--w");
   m_WordLength = w;
   AlphaHi = WordCount / unsigned(g_AlphaSize);
   GrowBy = 8;
-  // A pool block holds a pointer while it is free.
-  m_TinyBlocks.Entries = TinyEntries;
-  m_FirstBlocks.Entries = (GrowBy > TinyEntries ? GrowBy : 0);
 
   Marks = (byte *)mymalloc(WordCount);
   Capacities = (unsigned *)mymalloc(WordCount * unsigned(sizeof(unsigned)));
   Sizes = (unsigned *)mymalloc(WordCount * unsigned(sizeof(unsigned)));
-  Lists = (unsigned **)mymalloc(WordCount * unsigned(sizeof(unsigned *)));
+  Tails = (unsigned **)mymalloc(WordCount * unsigned(sizeof(unsigned *)));
   memset(Marks, 0, WordCount);
   memset(Capacities, 0, WordCount * sizeof(unsigned));
   memset(Sizes, 0, WordCount * sizeof(unsigned));
-  memset((void *)Lists, 0, WordCount * sizeof(unsigned *));
+  memset((void *)Tails, 0, WordCount * sizeof(unsigned *));
 }
 
 unsigned Windex::SeqToWords(const byte *Seq, unsigned L, unsigned Step, unsigned *Words) const {
@@ -128,39 +126,32 @@ unsigned Windex::GetUniqueWords(const unsigned *Words, unsigned N, unsigned *Uni
   return U;
 }
 
-// Bytes per slab of pool blocks.
-static const size_t SlabBytes = size_t(1) << 20;
+// Slab size in entries, and the largest stretch (with its link) taken
+// from a slab: at most a 64th of a slab is left unused at its end.
+static const size_t SlabEntries = size_t(1) << 20;
+static const size_t BigEntries = SlabEntries / 64;
 
-unsigned *Windex::BlockPool::Take() {
-  if (FreeBlocks != nullptr) {
-    unsigned *Block = FreeBlocks;
-    memcpy(&FreeBlocks, Block, sizeof(unsigned *));
-    return Block;
+unsigned *Windex::NewStretch(unsigned n, bool First) {
+  const size_t Entries = size_t(n) + (First ? 0 : LinkEntries);
+  unsigned *Block = nullptr;
+  if (Entries > BigEntries) {
+    Block = (unsigned *)malloc(Entries * sizeof(unsigned));
+    if (Block == nullptr) return nullptr;
+    m_BigStretches.push_back(Block);
+  } else {
+    if (Entries > m_SlabLeft) {
+      unsigned *Slab = (unsigned *)malloc(SlabEntries * sizeof(unsigned));
+      if (Slab == nullptr) return nullptr;
+      m_Slabs.push_back(Slab);
+      m_SlabNext = Slab;
+      m_SlabLeft = SlabEntries;
+    }
+    Block = m_SlabNext;
+    // Every stretch holds an even number of entries, so links stay aligned.
+    m_SlabNext += Entries;
+    m_SlabLeft -= Entries;
   }
-  if (BlocksLeft == 0) {
-    unsigned *Slab = (unsigned *)malloc(SlabBytes);
-    if (Slab == nullptr) return nullptr;
-    Slabs.push_back(Slab);
-    Next = Slab;
-    BlocksLeft = unsigned(SlabBytes / (Entries * sizeof(unsigned)));
-  }
-  unsigned *Block = Next;
-  Next += Entries;
-  --BlocksLeft;
-  return Block;
-}
-
-void Windex::BlockPool::Return(unsigned *Block) {
-  memcpy(Block, &FreeBlocks, sizeof(unsigned *));
-  FreeBlocks = Block;
-}
-
-void Windex::BlockPool::FreeAll() {
-  for (unsigned *Slab : Slabs) free(Slab);
-  Slabs.clear();
-  Next = nullptr;
-  BlocksLeft = 0;
-  FreeBlocks = nullptr;
+  return First ? Block : Block + LinkEntries;
 }
 
 [[noreturn]] static void ListOutOfMemory(const Windex &WX, unsigned Word) {
@@ -170,37 +161,12 @@ void Windex::BlockPool::FreeAll() {
       WX.Sizes[Word], WX.Capacities[Word]);
 }
 
-// A list of TinyEntries entries takes its next one: on to a first block.
-void Windex::MoveToFirstBlock(unsigned Word) {
-  unsigned *Block = m_FirstBlocks.Take();
-  if (Block == nullptr) ListOutOfMemory(*this, Word);
-  memcpy(Block, Lists[Word], TinyEntries * sizeof(unsigned));
-  m_TinyBlocks.Return(Lists[Word]);
-  Lists[Word] = Block;
-}
-
+// The list of Word is full at its nominal capacity: the capacity grows by
+// half plus GrowBy, as one array would.
 void Windex::GrowList(unsigned Word) {
   const unsigned Size = Sizes[Word];
-  const unsigned Cap = Capacities[Word];
   const uint64 NewCap = uint64(Size) + Size / 2 + GrowBy;
-  unsigned *NewList = nullptr;
-  const unsigned First = m_FirstBlocks.Entries;
-  if (First != 0 && Cap == 0 && NewCap == First) {
-    NewList = m_TinyBlocks.Take();
-  } else if (First != 0 && Cap == First) {
-    if (NewCap <= UINT_MAX / sizeof(unsigned))
-      NewList = (unsigned *)malloc(NewCap * sizeof(unsigned));
-    if (NewList != nullptr) {
-      memcpy(NewList, Lists[Word], size_t(Size) * sizeof(unsigned));
-      if (Size <= TinyEntries)
-        m_TinyBlocks.Return(Lists[Word]);
-      else
-        m_FirstBlocks.Return(Lists[Word]);
-    }
-  } else if (NewCap <= UINT_MAX / sizeof(unsigned))
-    NewList = (unsigned *)realloc(Lists[Word], NewCap * sizeof(unsigned));
-  if (NewList == nullptr) ListOutOfMemory(*this, Word);
-  Lists[Word] = NewList;
+  if (NewCap > UINT_MAX / sizeof(unsigned)) ListOutOfMemory(*this, Word);
   Capacities[Word] = unsigned(NewCap);
 }
 
@@ -208,13 +174,45 @@ void Windex::AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U) {
   StartTimer(TIMER_AddWords);
   for (unsigned i = 0; i < U; ++i) {
     const unsigned Word = Unique[i];
-    if (Sizes[Word] == Capacities[Word])
-      GrowList(Word);
-    else if (Sizes[Word] == TinyEntries && Capacities[Word] == m_FirstBlocks.Entries)
-      MoveToFirstBlock(Word);
-    Lists[Word][Sizes[Word]++] = SeedIndex;
+    const unsigned Size = Sizes[Word];
+    if (Size == Capacities[Word]) GrowList(Word);
+    const unsigned Start = StretchStart(Size + 1);
+    if (Start == Size) {
+      // Slot Size opens a new stretch, which runs to the next boundary.
+      unsigned End;
+      if (Size == 0)
+        End = FirstEntries;
+      else if (Size == FirstEntries)
+        End = SecondEnd;
+      else if ((Size & (Size - 1)) == 0)
+        End = Size + Size / 2;
+      else
+        End = Size + Size / 3;
+      unsigned *Stretch = NewStretch(End - Size, Size == 0);
+      if (Stretch == nullptr) ListOutOfMemory(*this, Word);
+      if (Size > 0) memcpy((void *)(Stretch - LinkEntries), &Tails[Word], sizeof(unsigned *));
+      Tails[Word] = Stretch;
+    }
+    Tails[Word][Size - Start] = SeedIndex;
+    Sizes[Word] = Size + 1;
   }
   EndTimer(TIMER_AddWords);
+}
+
+unsigned Windex::GetSeed(unsigned Word, unsigned i) const {
+  asserta(i < Sizes[Word], "windex", __LINE__);
+  unsigned Seed = 0;
+  unsigned End = Sizes[Word];
+  ForEachStretchFromLast(Word, [&](const unsigned *Seeds, unsigned n) {
+    const unsigned Start = End - n;
+    if (i >= Start) {
+      Seed = Seeds[i - Start];
+      return false;
+    }
+    End = Start;
+    return true;
+  });
+  return Seed;
 }
 
 // IntToStr's ladder, extended past 32 bits.
@@ -266,7 +264,7 @@ void Windex::LogMe() const {
     const unsigned Size = Sizes[Word];
     if (Size == 0) continue;
     Log("%10u  %12.12s ", Word, WordToStr(Word));
-    for (unsigned i = 0; i < Size; ++i) Log(" %u", Lists[Word][i]);
+    for (unsigned i = 0; i < Size; ++i) Log(" %u", GetSeed(Word, i));
     Log("\n");
   }
 }

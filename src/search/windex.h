@@ -5,6 +5,7 @@
 // The alphabet tables must be set (AlnParams::Init) before Init.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "frame/myutils.h"
@@ -25,15 +26,23 @@ unsigned SeqToWordsKernel(const byte *Seq, unsigned L, unsigned w, unsigned Alph
 // The w letters of Word, in one shared buffer that the next call overwrites.
 const char *WordToLetters(unsigned Word, unsigned w);
 
+// Each word's seed list is kept in stretches carved from shared slabs, so a
+// list grows without moving what it holds: stretch 0 holds seeds [0, 2),
+// stretch 1 [2, 8), then each stretch half or a third again as long as all
+// before it ([8, 12), [12, 16), [16, 24), [24, 32), [32, 48), ...). A
+// stretch after the first starts with a pointer to the one before it; the
+// per-word table keeps the last stretch. Capacities[x] is the length the
+// list would have if grown as one array by half plus GrowBy (8, 20, 38, 65,
+// ...): the figure that GetMemBytes reports.
 class Windex {
  public:
   unsigned m_WordLength = 0;
   unsigned WordCount = 0;  // A^w
   unsigned AlphaHi = 0;    // A^(w-1): weight of a word's first letter
-  unsigned GrowBy = 8;     // added to a seed list's capacity at each growth
+  unsigned GrowBy = 8;     // added to a list's nominal capacity at each growth
   unsigned *Capacities = nullptr;
   unsigned *Sizes = nullptr;
-  unsigned **Lists = nullptr;  // each word's seed indexes, ascending
+  unsigned **Tails = nullptr;  // each word's last stretch (its first seed slot)
   byte *Marks = nullptr;       // scratch of GetUniqueWords, all clear between calls
 
  public:
@@ -61,9 +70,28 @@ class Windex {
   unsigned GetUniqueWords(const unsigned *Words, unsigned N, unsigned *Unique, byte *Marks) const;
 
   // Appends SeedIndex to the seed list of each of the U distinct words.
+  // Which slots it writes depends only on the word and its list's size.
   void AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U);
 
-  // 16 bytes per word plus 4 per allocated list entry; also logs
+  // Calls f(const unsigned *Seeds, unsigned n) for each stretch of Word's
+  // seed list (seeds ascending within it), the last stretch first, until f
+  // returns false.
+  template <class F>
+  void ForEachStretchFromLast(unsigned Word, F &&f) const {
+    unsigned Size = Sizes[Word];
+    const unsigned *Stretch = Tails[Word];
+    while (Size > 0) {
+      const unsigned Start = StretchStart(Size);
+      if (!f(Stretch, Size - Start)) return;
+      if (Start > 0) memcpy(&Stretch, PrevLink(Stretch), sizeof(Stretch));
+      Size = Start;
+    }
+  }
+
+  // The i-th seed of Word's list (i < Sizes[Word]); walks the stretches.
+  unsigned GetSeed(unsigned Word, unsigned i) const;
+
+  // 16 bytes per word plus 4 per entry of nominal capacity; also logs
   // "Windex memory %s bytes".
   double GetMemBytes() const;
 
@@ -76,36 +104,37 @@ class Windex {
   // The letters of Word, in a buffer that the next call overwrites.
   const char *WordToStr(unsigned Word) const;
 
+  // First seed slot of the stretch that holds slot Size-1 (Size > 0).
+  static unsigned StretchStart(unsigned Size) {
+    if (Size <= FirstEntries) return 0;
+    if (Size <= SecondEnd) return FirstEntries;
+    const unsigned Last = Size - 1;
+    const unsigned High = 1u << (31 - __builtin_clz(Last));
+    const unsigned Mid = High + High / 2;
+    return Last >= Mid ? Mid : High;
+  }
+
  private:
+  static const unsigned FirstEntries = 2;  // stretch 0
+  static const unsigned SecondEnd = 8;     // stretch 1 ends here
+
+  // A stretch after the first has its link to the one before just ahead of
+  // its first slot.
+  static const unsigned LinkEntries = 2;
+  static_assert(sizeof(unsigned *) <= LinkEntries * sizeof(unsigned), "a link fits its slots");
+  static const unsigned *const *PrevLink(const unsigned *Stretch) {
+    return (const unsigned *const *)(const void *)(Stretch - LinkEntries);
+  }
+
+  // Room for a stretch of n slots (plus its link unless First); null when
+  // memory is out.
+  unsigned *NewStretch(unsigned n, bool First);
   void GrowList(unsigned Word);
-  void MoveToFirstBlock(unsigned Word);
 
-  // Fixed-size blocks carved from 1 MB slabs, with a free list threaded
-  // through the returned blocks.
-  struct BlockPool {
-    unsigned Entries = 0;  // block size in entries; 0: no pool
-    std::vector<unsigned *> Slabs;
-    unsigned *Next = nullptr;
-    unsigned BlocksLeft = 0;
-    unsigned *FreeBlocks = nullptr;
-    unsigned *Take();
-    void Return(unsigned *Block);
-    void FreeAll();
-  };
-
-  // Most words of a large alphabet have only a few seeds, and a heap block
-  // each would cost as much again in the allocator's bookkeeping. So a list
-  // of capacity GrowBy (its first) lives in a pool block: one of TinyEntries
-  // entries while it holds at most that many, then one of GrowBy entries.
-  static const unsigned TinyEntries = 2;
-  BlockPool m_TinyBlocks;
-  BlockPool m_FirstBlocks;
-  bool InTinyBlock(unsigned Word) const {
-    return m_FirstBlocks.Entries != 0 && Capacities[Word] == m_FirstBlocks.Entries &&
-           Sizes[Word] <= TinyEntries;
-  }
-  bool InFirstBlock(unsigned Word) const {
-    return m_FirstBlocks.Entries != 0 && Capacities[Word] == m_FirstBlocks.Entries &&
-           Sizes[Word] > TinyEntries;
-  }
+  // Stretches up to BigBytes come from slabs of SlabBytes, larger ones from
+  // one allocation each; none is given back before Free.
+  std::vector<unsigned *> m_Slabs;
+  std::vector<unsigned *> m_BigStretches;
+  unsigned *m_SlabNext = nullptr;
+  size_t m_SlabLeft = 0;  // entries left in the current slab
 };

@@ -1,5 +1,5 @@
-// Helpers shared by the search tests: alphabet set-up and a sequence that
-// holds every short word.
+// Helpers shared by the search tests: alphabet set-up, search settings and a
+// sequence that holds every short word.
 #pragma once
 
 #include <functional>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "align/alnparams.h"
+#include "search/searchsettings.h"
 #include "kit/testkit.h"
 
 // Resets the options and builds the parameters (and letter tables) of one
@@ -17,6 +18,18 @@ inline AlnParams SetUpAlphabet(bool Nucleo) {
   AlnParams AP;
   AP.Init(Nucleo, AlnScoring());
   return AP;
+}
+
+// Seed-search settings with the given word lengths, heuristics and accept
+// threshold; every other setting at its default.
+inline SearchSettings TestSettings(unsigned w, unsigned k, const AlnHeuristics &AH,
+                                   double FractId) {
+  SearchSettings S;
+  S.WordLength = w;
+  S.HSPWordLength = k;
+  S.AH = AH;
+  S.FractId = FractId;
+  return S;
 }
 
 // De Bruijn sequence of order 4 over ACGT (256 letters, cyclic): every word

@@ -6,17 +6,6 @@
 
 namespace {
 
-// Seed-search settings with the given word lengths, heuristics and accept
-// threshold; every other setting at its default.
-SearchSettings TestSettings(unsigned w, unsigned k, const AlnHeuristics &AH, double FractId) {
-  SearchSettings S;
-  S.WordLength = w;
-  S.HSPWordLength = k;
-  S.AH = AH;
-  S.FractId = FractId;
-  return S;
-}
-
 AlnHeuristics DefaultHeuristics() {
   AlnHeuristics AH;
   AH.MinHSPLength = 32;
@@ -287,7 +276,7 @@ TEST_F(UltraTest, SearchAfterSteppedWordsAddsTheQueryWithAllItsWords) {
   for (unsigned i = 0; i < u; ++i) {
     const unsigned Word = Unique[i];
     ASSERT_EQ(U.m_Windex.Sizes[Word], 1u) << "word " << i;
-    EXPECT_EQ(U.m_Windex.Lists[Word][0], 0u);
+    EXPECT_EQ(U.m_Windex.GetSeed(Word, 0), 0u);
   }
   ASSERT_TRUE(U.Search("q2", Bytes(Q), 1200, nullptr, Best));
   EXPECT_STREQ(Best.TargetLabel, "q");

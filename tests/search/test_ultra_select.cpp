@@ -8,17 +8,6 @@
 
 namespace {
 
-// Seed-search settings with the given word lengths, heuristics and accept
-// threshold; every other setting at its default.
-SearchSettings TestSettings(unsigned w, unsigned k, const AlnHeuristics &AH, double FractId) {
-  SearchSettings S;
-  S.WordLength = w;
-  S.HSPWordLength = k;
-  S.AH = AH;
-  S.FractId = FractId;
-  return S;
-}
-
 class UltraSelectTest : public ::testing::Test {
  protected:
   void SetUp() override { AP = SetUpAlphabet(true); }

@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "search/windex.h"
@@ -113,9 +114,9 @@ TEST(Windex, SeedListsGrowByHalfPlusEight) {
   EXPECT_EQ(CapAfter[38], 65u);
   EXPECT_EQ(CapAfter[65], 105u);
   ASSERT_EQ(WX.Sizes[Word], 66u);
-  for (unsigned i = 0; i < 66; ++i) EXPECT_EQ(WX.Lists[Word][i], i);
+  for (unsigned i = 0; i < 66; ++i) EXPECT_EQ(WX.GetSeed(Word, i), i);
   EXPECT_EQ(WX.Capacities[26], 0u);
-  EXPECT_EQ(WX.Lists[26], nullptr);
+  EXPECT_EQ(WX.Tails[26], nullptr);
 }
 
 TEST(Windex, MemBytesCountsTablesAndLists) {
@@ -264,8 +265,9 @@ TEST(MinWordsDeath, AminoIdentityAboveOneIsAnAssertion) {
 
 }  // namespace
 
-// Lists of every size grow side by side, so blocks given back by one list
-// are taken by others; every list must keep its own seeds in order.
+// Lists of every size grow side by side, their stretches interleaved in the
+// same slabs; every list must keep its own seeds in order, read one at a time
+// or a stretch at a time from the last (also when the walk stops early).
 TEST(Windex, InterleavedListsKeepTheirSeeds) {
   SetUpAlphabet(true);
   Windex WX;
@@ -284,6 +286,27 @@ TEST(Windex, InterleavedListsKeepTheirSeeds) {
   for (unsigned Word = 0; Word < Words; ++Word) {
     ASSERT_EQ(WX.Sizes[Word], Want[Word].size()) << "word " << Word;
     for (unsigned i = 0; i < WX.Sizes[Word]; ++i)
-      ASSERT_EQ(WX.Lists[Word][i], Want[Word][i]) << "word " << Word << " entry " << i;
+      ASSERT_EQ(WX.GetSeed(Word, i), Want[Word][i]) << "word " << Word << " entry " << i;
+    std::vector<unsigned> Walked;
+    WX.ForEachStretchFromLast(Word, [&](const unsigned *Seeds, unsigned n) {
+      EXPECT_GT(n, 0u) << "word " << Word;
+      Walked.insert(Walked.begin(), Seeds, Seeds + n);
+      return true;
+    });
+    ASSERT_EQ(Walked, Want[Word]) << "word " << Word;
+    // Stopped after the stretch that holds the seeds from 100 on.
+    std::vector<unsigned> Tail;
+    WX.ForEachStretchFromLast(Word, [&](const unsigned *Seeds, unsigned n) {
+      Tail.insert(Tail.begin(), Seeds, Seeds + n);
+      return Seeds[0] >= 100;
+    });
+    const auto From100 = std::lower_bound(Want[Word].begin(), Want[Word].end(), 100u);
+    const size_t Late = size_t(Want[Word].end() - From100);
+    ASSERT_GE(Tail.size(), Late) << "word " << Word;
+    ASSERT_TRUE(std::equal(Tail.begin(), Tail.end(), Want[Word].end() - Tail.size()))
+        << "word " << Word;
+    if (Late < Want[Word].size()) {
+      EXPECT_LT(Tail.front(), 100u) << "word " << Word;
+    }
   }
 }

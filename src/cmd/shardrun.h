@@ -1,0 +1,96 @@
+// The part of a clustering run that one process does when the run is cut
+// into shards (search/shardfile.h has the slices and the shard files):
+//
+//   Whole       the ordinary run, every query searched and clustered here;
+//   Slice       --shard i/N --shardout F (with --libonly): only slice i of
+//               the queries is searched, the outcomes go to shard file F;
+//   Merge       --mergeshards F1,...: the outcomes of every slice are played
+//               in input order into the ordinary result files;
+//   ChunkSearch --chunk j/J --shard i/N --chunkstate E1,..,Ej-1 --shardout F
+//               (de novo): the seeds before chunk j are rebuilt from the
+//               outcomes of the chunks before it, and slice i of chunk j's
+//               queries is searched against them; the search records go to F;
+//   ChunkStep   --chunk j/J --chunkstate E1,.. --chunksearches S1,..,SN
+//               --shardout Ej: chunk j's queries are replayed in input
+//               order from the search records, adding the seeds made inside
+//               the chunk; the outcomes go to Ej, which the next chunks and
+//               the merge read.
+//
+// Every shard file carries what it covers; a file of another run, input,
+// library or slice, a slice given twice or missing stops the run before any
+// output is made.
+#pragma once
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "search/clusterer.h"
+#include "search/shardfile.h"
+
+class ShardRun {
+ public:
+  enum ModeKind { Whole, Slice, Merge, ChunkSearch, ChunkStep };
+  ModeKind Mode = Whole;
+
+  // The mode and its files from the options; misuse is a command-line error.
+  void FromOptions();
+
+  // Identity of this run, and the check of every shard file it reads.
+  void Check();
+
+  bool WritesResults() const { return Mode == Whole || Mode == Merge; }
+  void SetThreadCount(unsigned n) { m_Threads = n; }
+
+  // After the clustering engine's StartQueries: the recorder or source.
+  void Start(Clusterer &C);
+
+  // True once Record (from 0) and every later one are of no use here.
+  bool Done(unsigned Record) const { return Record >= m_Need; }
+
+  // One input record of a mode other than Whole.
+  void Query(Clusterer &C, unsigned Record, const char *Label, const byte *Seq, unsigned L,
+             unsigned Pos, const std::string &Read);
+
+  // After the engine's EndQueries, then once the input is closed.
+  void End(Clusterer &C);
+  void Close(Clusterer &C);
+
+ private:
+  typedef std::vector<std::unique_ptr<ShardReader>> Readers;
+
+  ShardIdentity m_Id;
+  unsigned m_Threads = 1;
+  unsigned m_Index = 0, m_Count = 0;            // --shard i/N
+  unsigned m_Chunk = 0, m_ChunkCount = 0;       // --chunk j/J
+  unsigned m_First = 0, m_End = 0;              // records of this process's own part
+  unsigned m_ChunkFirst = 0, m_ChunkEnd = 0;    // records of chunk j
+  unsigned m_Need = UINT_MAX;                   // records read up to here
+  std::string m_ShardOut;
+  std::vector<std::string> m_OutcomeNames;  // --mergeshards or --chunkstate
+  std::vector<std::string> m_SearchNames;   // --chunksearches
+  Readers m_Outcomes;                        // in slice order
+  Readers m_Searches;                        // in slice order
+  ShardWriter m_Writer;
+
+  // The outcome reader of the current record (merge and chunk state).
+  unsigned m_Record = 0;
+  bool m_InChunk = false;
+  unsigned m_ChunkSeeds = 0;  // store entries when chunk j began
+  std::vector<BatchQuery> m_Batch;
+  unsigned m_BatchFill = 0;
+
+  void ComputeIdentity();
+  void OpenSet(const std::vector<std::string> &Names, unsigned Kind, unsigned Count,
+               unsigned Slices, unsigned First, unsigned End, Readers &Out);
+  bool PlayOutcome(const char *Label, const byte *Seq, unsigned L, const SeedStore &St,
+                   SearchHitCallback Callback, SearchHit &Best);
+  void EnterChunk(Clusterer &C);
+  void SearchBatch(Clusterer &C);
+  static ShardReader &ReaderOf(Readers &R, unsigned Record);
+  static void CheckEnds(Readers &R);
+};
+
+// The clustering command (--input) for the part of the run that Run names.
+void RunClustering(ShardRun &Run);

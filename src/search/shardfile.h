@@ -1,0 +1,144 @@
+// Sharded runs: the queries of one run cut into slices by record position,
+// each slice searched by a run of its own (on any machine), and the slices'
+// outcomes joined into exactly the outputs one run writes.
+//
+// A slice is fixed by the input alone: of Total records, slice i of n
+// (counting from 1) holds the records [floor((i-1)*Total/n),
+// floor(i*Total/n)) in file order.
+//
+// A shard file holds what its slice covers (the run's identity: command
+// line, input, library, the slice) and, for each searched query of the slice
+// in input order, the outcome of its search: the hits reported, in their
+// order, and the best accept. Joining replays those outcomes through the
+// ordinary writers of the clustering engine, so every output comes from the
+// same code as in one run. The numbers are stored in the byte order of the
+// machine: a shard file is read on machines of the same kind.
+//
+// The parallel search records of a de novo chunk (BatchQuery) are stored in
+// shard files of their own kind.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "search/batchsearch.h"
+#include "search/searchhit.h"
+#include "search/ultra.h"
+
+// What a shard covers; two shards of one run have equal identities.
+struct ShardIdentity {
+  std::string CmdLine;  // the options that decide the outputs (ShardCmdLine)
+  std::string InputName;
+  uint64 InputBytes = 0;
+  uint64 InputHash = 0;
+  unsigned InputRecords = 0;
+  std::string LibName;  // empty: no library
+  uint64 LibBytes = 0;
+  uint64 LibHash = 0;
+
+  bool operator==(const ShardIdentity &o) const;
+};
+
+// The kinds of shard file.
+enum ShardKind : unsigned {
+  SHARD_Outcomes = 1,  // search outcomes of a slice, joined by the merge
+  SHARD_Searches = 2,  // parallel search records of a de novo chunk's slice
+};
+
+struct ShardHeader {
+  unsigned Kind = SHARD_Outcomes;
+  ShardIdentity Id;
+  unsigned Index = 0;  // slice i of Count, from 1
+  unsigned Count = 0;
+  unsigned First = 0;  // records [First, End) of the input
+  unsigned End = 0;
+};
+
+// Records [First, End) of slice i (from 1) of n over Total records.
+void ShardSlice(unsigned Total, unsigned i, unsigned n, unsigned &First, unsigned &End);
+
+// Reads "i/n" with 1 <= i <= n <= 1,000,000 and nothing else; false when the
+// text is not such a pair.
+bool ParseShardPair(const std::string &Text, unsigned &i, unsigned &n);
+
+// Size and 64-bit hash of the whole file Path.
+void HashWholeFile(const std::string &Path, uint64 &Bytes, uint64 &Hash);
+
+// 64-bit hash of a label (FNV-1a).
+uint64 HashLabel(const char *Label);
+
+// Stores (Label, Seq, L) as the next seed of St without indexing its words
+// (and its reverse complement with St.m_Rev): for a run that searches
+// nothing. Returns the seed index.
+unsigned StoreSeedUnindexed(SeedStore &St, const char *Label, const byte *Seq, unsigned L);
+
+// Writes one shard file (whole or not at all).
+class ShardWriter {
+ public:
+  void Create(const std::string &Path, const ShardHeader &H);
+
+  // SHARD_Outcomes: a hit of the current query, then its outcome.
+  void OnHit(const SearchHit &Hit);
+  void OnOutcome(const char *Label, unsigned L, bool Found, const SearchHit &Best);
+
+  // SHARD_Searches: one query's parallel search record.
+  void WriteSearch(const BatchQuery &Q);
+
+  void Close();
+
+ private:
+  void PutU32(unsigned x);
+  void PutU64(uint64 x);
+  void PutF64(double x);
+  void PutBytes(const void *p, size_t n);
+  void PutString(const std::string &s);
+
+  FILE *m_f = nullptr;
+  std::string m_Path;
+  unsigned m_Records = 0;
+  std::vector<char> m_Hits;  // the current query's hits, written with its outcome
+  unsigned m_HitCount = 0;
+};
+
+// Reads one shard file front to back.
+class ShardReader {
+ public:
+  ShardReader() = default;
+  ShardReader(const ShardReader &) = delete;
+  ShardReader &operator=(const ShardReader &) = delete;
+  ~ShardReader();
+
+  // Opens Path and reads its header; a file that is no shard file is fatal.
+  void Open(const std::string &Path);
+  const ShardHeader &Header() const { return m_H; }
+  const std::string &Path() const { return m_Path; }
+  bool AtEnd() const { return m_Left == 0; }
+
+  // SHARD_Outcomes: the next query's outcome, which must be of the query
+  // (Label, Seq, L); its hits go to Callback, in their order, filled from
+  // the seeds of St. True when a seed was accepted (in Best).
+  bool Play(const char *Label, const byte *Seq, unsigned L, const SeedStore &St,
+            SearchHitCallback Callback, SearchHit &Best);
+
+  // SHARD_Searches: the next parallel search record, into Q (whose label,
+  // letters and length are already set).
+  void ReadSearch(BatchQuery &Q);
+
+  // After the last record: the end mark must follow.
+  void CheckEnd();
+
+ private:
+  unsigned GetU32();
+  uint64 GetU64();
+  double GetF64();
+  void GetBytes(void *p, size_t n);
+  std::string GetString();
+  void FillHit(unsigned Entry, const SeedStore &St, SearchHit &h);
+  [[noreturn]] void Bad(const char *What) const;
+
+  FILE *m_f = nullptr;
+  std::string m_Path;
+  ShardHeader m_H;
+  unsigned m_Left = 0;  // records still to read
+};
