@@ -164,6 +164,41 @@ void BM_ViterbiFastBand_16S_R16(benchmark::State &S) {
   Run(S, P, true, 16);
 }
 
+// The same pairs through each fill the processor offers: the float fill,
+// the 32-bit fill, the 16-bit fill in 256-bit and in 512-bit registers
+// (where the processor has them; otherwise the next narrower one runs).
+void RunFill(benchmark::State &S, const PairSet &P, bool Nucleo, unsigned Radius) {
+  const int Fill = int(S.range(0));
+  g_ViterbiIntKernel = (Fill != 0);
+  g_ViterbiInt16Kernel = (Fill >= 2);
+  g_ViterbiAVX512 = (Fill == 3);
+  Run(S, P, Nucleo, Radius);
+  g_ViterbiIntKernel = true;
+  g_ViterbiInt16Kernel = true;
+  g_ViterbiAVX512 = true;
+  S.SetLabel(Fill == 0 ? "float" : Fill == 1 ? "int32" : Fill == 2 ? "int16x16" : "int16x32");
+}
+
+void BM_Fill_Nuc1500(benchmark::State &S) { RunFill(S, Nuc1500(), true, 0); }
+void BM_Fill_Prot400_R16(benchmark::State &S) { RunFill(S, Prot400(), false, 16); }
+// A 400-letter protein against one of 3,000 letters: the band spans the rectangle.
+void BM_Fill_Prot400x3000_R16(benchmark::State &S) {
+  static PairSet P;
+  if (P.A.empty()) {
+    const PairSet &Q = Prot400();
+    SeqRandom Rng(4);
+    for (size_t k = 0; k < Q.A.size(); ++k) {
+      P.A.push_back(Q.A[k]);
+      P.B.push_back(RandomSeq(Rng, 1300, AminoLetters) + Q.B[k] +
+                    RandomSeq(Rng, 1300, AminoLetters));
+    }
+  }
+  RunFill(S, P, false, 16);
+}
+
+BENCHMARK(BM_Fill_Nuc1500)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Fill_Prot400_R16)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Fill_Prot400x3000_R16)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViterbiFast_Nuc1500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViterbiFastBand_Nuc1500_R16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViterbiFast_Prot400)->Unit(benchmark::kMicrosecond);

@@ -86,7 +86,7 @@ const char *ViterbiFast(const SegPair &SP, const AlnParams &AP);
 // Optimal path among cells whose diagonal, numbered within the segment pair
 // (GetDiag with LA = SA, LB = SB), lies in [DiagLo, DiagHi]. Both segments
 // must be non-empty and the band must hold the first and the last cell.
-// No size limit of its own: the traceback still takes (SA+1) x (SB+1) bytes.
+// No size limit of its own: the traceback takes a byte per cell of the band.
 const char *ViterbiFastBand(const SegPair &SP, const AlnParams &AP, unsigned DiagLo,
                             unsigned DiagHi);
 
@@ -120,21 +120,63 @@ std::string ViterbiBrute(const SegPair &SP, const AlnParams &AP, unsigned DiagLo
 // ============================================================ internals
 // Shared by ViterbiFast, ViterbiFastBand and TraceBackBit.
 
-template <class T>
-class Mx;
-
 // Traceback byte of cell (i, j) for letters i of A and j of B (0-based):
 // bits 0-1 the predecessor state of M(i+1, j+1) (0 M, 1 D, 2 I); bit 4:
 // D(i+1, j) opened from M(i, j); bit 8: I(i, j+1) opened from M(i, j).
-// Column SB holds only bit 4, row SA only bit 8. One per thread, made on
-// the thread's first use.
-Mx<byte> &GetTBBit();
+// Column SB holds only bit 4, row SA only bit 8.
+//
+// The bytes are kept for the band's cells only: row i (0 .. SA-1) for its
+// columns [Lo(i), Hi(i)) of the band, row SA for the columns of row SA-1 up
+// to SB, and column SB of every row apart (Edge). A row has TBPad bytes of
+// room past its last column, which a vector fill may overwrite. A cell
+// outside the band reads as 0. One per thread, grown only.
+class TBBand {
+ public:
+  static const unsigned TBPad = 32;
+
+  // Lays out the rows of the whole SA x SB rectangle (Box null) or of the
+  // band of Box.
+  void Init(unsigned SA, unsigned SB, const DiagBox *Box);
+
+  // Byte of column j of row i is Row(i)[j - Lo(i)].
+  byte *Row(unsigned i) { return m_Pool + m_Off[i]; }
+  unsigned Lo(unsigned i) const { return m_Lo[i]; }
+  byte &Edge(unsigned i) { return m_Edge[i]; }
+
+  byte Get(unsigned i, unsigned j) const {
+    if (j == m_SB && i < m_SA) return m_Edge[i];
+    if (j < m_Lo[i] || j >= m_Hi[i]) return 0;
+    return m_Pool[m_Off[i] + (j - m_Lo[i])];
+  }
+
+  // Bytes held now.
+  uint64 GetBytes() const { return m_PoolCapacity + 13 * uint64(m_RowCapacity); }
+
+  TBBand() = default;
+  ~TBBand();
+  TBBand(const TBBand &) = delete;
+  TBBand &operator=(const TBBand &) = delete;
+
+ private:
+  unsigned m_SA = 0;
+  unsigned m_SB = 0;
+  byte *m_Pool = nullptr;
+  uint64 m_PoolCapacity = 0;
+  uint64 *m_Off = nullptr;
+  unsigned *m_Lo = nullptr;
+  unsigned *m_Hi = nullptr;
+  byte *m_Edge = nullptr;
+  unsigned m_RowCapacity = 0;
+};
+
+// The calling thread's traceback store.
+TBBand &GetTBBand();
 
 // Start of the path buffer (one per thread).
 extern thread_local char *g_PathBegin;
 
 // The fill of ViterbiFast (Box null) and ViterbiFastBand (the band of Box)
-// in 32-bit integers, eight columns at a time, writing the same "TBBit"
+// in integers, sixteen or eight columns at a time, writing the same traceback
 // decisions on every cell that a traceback from the chosen final state can
 // reach, and that final state into State. It applies when the processor has
 // AVX2, every score of the problem is an exact multiple of 1/16 and the
@@ -149,6 +191,17 @@ bool FillViterbiInt(const SegPair &SP, const AlnParams &AP, const DiagBox *Box, 
 // False makes the aligners use the float fill only (tests compare the two).
 extern bool g_ViterbiIntKernel;
 
-// Rebuilds the path from "TBBit", from (SA, SB) in the final state State,
-// back to (0, 0).
+// False leaves out the 16-bit fill, which comes first where it applies:
+// then the 32-bit fill runs (tests compare the three).
+extern bool g_ViterbiInt16Kernel;
+
+// False keeps the 16-bit fill on AVX2 when the processor also has AVX-512
+// (its 32 columns per instruction are the default there).
+extern bool g_ViterbiAVX512;
+
+// Width of the calling thread's last fill: 16 or 32 (integer fills), 0 (float).
+extern thread_local unsigned g_LastFillBits;
+
+// Rebuilds the path from the traceback store, from (SA, SB) in the final
+// state State, back to (0, 0).
 const char *TraceBackBit(unsigned SA, unsigned SB, char State);

@@ -25,7 +25,10 @@ void GrowWords(uint64 *&Buffer, unsigned &Capacity, unsigned Need) {
 
 }  // namespace
 
-unsigned MaxIdsInBand(const byte *A, unsigned SA, const byte *B, unsigned SB, unsigned DiagLo,
+// Two builds, chosen when the program loads: with the processor's popcount
+// instruction where it has one, with the portable count elsewhere.
+__attribute__((target_clones("popcnt", "default"))) unsigned MaxIdsInBand(
+    const byte *A, unsigned SA, const byte *B, unsigned SB, unsigned DiagLo,
                       unsigned DiagHi, unsigned Need) {
   if (SA == 0 || SB == 0 || DiagLo > DiagHi) return 0;
   if (!s_SlotInit) {
@@ -119,13 +122,8 @@ unsigned MaxIdsInBand(const byte *A, unsigned SA, const byte *B, unsigned SB, un
       Carry = c1 | c2;
       V[w] = Sum | (v & ~u);
     }
-    // Beyond the band only the carry moves.
-    for (; Carry != 0 && w < Words; ++w) {
-      const uint64 v = V[w];
-      const uint64 Sum = v + 1;
-      Carry = (Sum == 0);
-      V[w] = Sum | v;
-    }
+    // The words beyond the band have never been in it (its end only moves
+    // right): all ones, so the carry passes through them unchanged and out.
   }
 
   unsigned Zeros = 0;

@@ -58,6 +58,27 @@ double GetFractIdGivenPath(const byte *A, const byte *B, const char *Path, unsig
   unsigned j = 0;
   unsigned Ids = 0;
   unsigned Col = 0;
+  if (Prefix == 0) {
+    // Without a prefix rule nothing stops the count: the identities are
+    // added without a branch (they are too irregular to predict).
+    for (const char *p = Path;; ++p) {
+      const char c = *p;
+      if (c == 'M') {
+        Ids += unsigned(ToUpper(A[i]) == ToUpper(B[j]));
+        ++i;
+        ++j;
+      } else if (c == 'D')
+        ++i;
+      else if (c == 'I')
+        ++j;
+      else if (c == 0)
+        break;
+    }
+    EndTimer(TIMER_GetFractIdGivenPath);
+    const unsigned Denom = (i < j) ? i : j;
+    if (Denom == 0) return 0;
+    return double(Ids) / double(Denom);
+  }
   for (const char *p = Path; *p != 0; ++p, ++Col) {
     switch (*p) {
     case 'M': {

@@ -1,9 +1,53 @@
 #include "align/dp.h"
 #include "align/mx.h"
 
-Mx<byte> &GetTBBit() {
-  static thread_local Mx<byte> TBBit;
-  return TBBit;
+TBBand &GetTBBand() {
+  static thread_local TBBand Band;
+  return Band;
+}
+
+TBBand::~TBBand() {
+  free(m_Pool);
+  free(m_Off);
+  free(m_Lo);
+  free(m_Hi);
+  free(m_Edge);
+}
+
+void TBBand::Init(unsigned SA, unsigned SB, const DiagBox *Box) {
+  StartTimer(TIMER_MxBase_Alloc);
+  m_SA = SA;
+  m_SB = SB;
+  if (SA + 1 > m_RowCapacity) {
+    free(m_Off);
+    free(m_Lo);
+    free(m_Hi);
+    free(m_Edge);
+    m_RowCapacity = SA + 1 + 128;
+    m_Off = (uint64 *)MxMalloc(uint64(m_RowCapacity) * sizeof(uint64));
+    m_Lo = (unsigned *)MxMalloc(uint64(m_RowCapacity) * sizeof(unsigned));
+    m_Hi = (unsigned *)MxMalloc(uint64(m_RowCapacity) * sizeof(unsigned));
+    m_Edge = (byte *)MxMalloc(m_RowCapacity);
+  }
+  uint64 Bytes = 0;
+  for (unsigned i = 0; i <= SA; ++i) {
+    unsigned Lo = 0;
+    unsigned Hi = SB;
+    if (Box != nullptr) Box->GetRange_j(i < SA ? i : SA - 1, Lo, Hi);
+    if (i == SA) Hi = SB;
+    m_Lo[i] = Lo;
+    m_Hi[i] = Hi;
+    m_Off[i] = Bytes;
+    Bytes += (Hi - Lo) + TBPad;
+  }
+  if (Bytes > m_PoolCapacity) {
+    free(m_Pool);
+    m_PoolCapacity = Bytes + Bytes / 8 + 4096;
+    if (g_LogMemGrows)
+      Log("TBBand grow %u x %u, %s bytes\n", SA, SB, MemBytesToStr(double(m_PoolCapacity)));
+    m_Pool = (byte *)MxMalloc(m_PoolCapacity);
+  }
+  EndTimer(TIMER_MxBase_Alloc);
 }
 thread_local char *g_PathBegin = nullptr;
 
@@ -28,7 +72,7 @@ const char *TraceBackBit(unsigned SA, unsigned SB, char State) {
   // Written backwards from the end of the buffer, so no reversal is needed.
   char *PathPtr = g_PathBegin + s_PathCapacity;
   *PathPtr = 0;
-  byte **TB = GetTBBit().m_Data;
+  const TBBand &TB = GetTBBand();
   unsigned i = SA;
   unsigned j = SB;
   while (i != 0 || j != 0) {
@@ -45,13 +89,13 @@ const char *TraceBackBit(unsigned SA, unsigned SB, char State) {
     switch (State) {
     case 'I':
       asserta(j > 0, "tracebackbit", __LINE__);
-      if (i > 0) State = (TB[i][j - 1] & 8) ? 'M' : 'I';
+      if (i > 0) State = (TB.Get(i, j - 1) & 8) ? 'M' : 'I';
       --j;
       break;
 
     case 'M': {
       asserta(i > 0 && j > 0, "tracebackbit", __LINE__);
-      const byte b = TB[i - 1][j - 1];
+      const byte b = TB.Get(i - 1, j - 1);
       State = (b & 1) ? 'D' : ((b & 2) ? 'I' : 'M');
       --i;
       --j;
@@ -60,7 +104,7 @@ const char *TraceBackBit(unsigned SA, unsigned SB, char State) {
 
     case 'D':
       asserta(i > 0, "tracebackbit", __LINE__);
-      if (j > 0) State = (TB[i - 1][j] & 4) ? 'M' : 'D';
+      if (j > 0) State = (TB.Get(i - 1, j) & 4) ? 'M' : 'D';
       --i;
       break;
 

@@ -38,7 +38,7 @@ static char Fill(const SegPair &SP, const AlnParams &AP, const DiagBox &Box) {
   const byte *B = SP.SeqB + SP.LoB;
   float *MRow = s_MRowBuffer + 1;
   float *DRow = s_DRow;
-  byte **TB = GetTBBit().m_Data;
+  TBBand &TB = GetTBBand();
   const float gB = AP.gB;
   const float eB = AP.eB;
 
@@ -53,7 +53,8 @@ static char Fill(const SegPair &SP, const AlnParams &AP, const DiagBox &Box) {
     unsigned Endj = SB;
     if (Banded) Box.GetRange_j(i, Startj, Endj);
     const float *SubstRow = AP.SubstMx[A[i]];
-    byte *TBRow = TB[i];
+    // Column j of the row is TBRow[j - Startj].
+    byte *TBRow = TB.Row(i);
     const float gAi = (i == 0) ? AP.gAL : AP.gA;
     const float eAi = (i == 0) ? AP.eAL : AP.eA;
 
@@ -94,7 +95,7 @@ static char Fill(const SegPair &SP, const AlnParams &AP, const DiagBox &Box) {
       I = std::max(IOpen, IExt);
       tb |= byte(IOpens) << 3;
 
-      TBRow[j] = tb;
+      TBRow[j - Startj] = tb;
     };
 
     unsigned j = Startj;
@@ -115,10 +116,10 @@ static char Fill(const SegPair &SP, const AlnParams &AP, const DiagBox &Box) {
     const float DExt = DRow[SB] + AP.eBR;
     if (DOpen >= DExt) {
       DRow[SB] = DOpen;
-      TBRow[SB] = 4;
+      TB.Edge(i) = 4;
     } else {
       DRow[SB] = DExt;
-      TBRow[SB] = 0;
+      TB.Edge(i) = 0;
     }
   }
 
@@ -133,7 +134,7 @@ static char Fill(const SegPair &SP, const AlnParams &AP, const DiagBox &Box) {
   }
   MRow[Startj] = MINUS_INFINITY;
   float I = MINUS_INFINITY;
-  byte *TBRow = TB[SA];
+  byte *TBRow = TB.Row(SA);
   const float gAR = AP.gAR;
   const float eAR = AP.eAR;
   for (unsigned j = Startj; j < SB; ++j) {
@@ -141,10 +142,10 @@ static char Fill(const SegPair &SP, const AlnParams &AP, const DiagBox &Box) {
     const float IExt = I + eAR;
     if (IOpen > IExt) {
       I = IOpen;
-      TBRow[j] = 8;
+      TBRow[j - Startj] = 8;
     } else {
       I = IExt;
-      TBRow[j] = 0;
+      TBRow[j - Startj] = 0;
     }
   }
 
@@ -165,7 +166,7 @@ const char *ViterbiFast(const SegPair &SP, const AlnParams &AP) {
   StartTimer(TIMER_ViterbiFast);
   AllocRows(SB);
   PauseTimer(TIMER_ViterbiFast);
-  GetTBBit().Alloc("TBBit", SA + 1, SB + 1);
+  GetTBBand().Init(SA, SB, nullptr);
   StartTimer(TIMER_ViterbiFast);
   char State;
   if (!FillViterbiInt(SP, AP, nullptr, State)) State = Fill<false>(SP, AP, DiagBox());
@@ -189,7 +190,7 @@ const char *ViterbiFastBand(const SegPair &SP, const AlnParams &AP,
   StartTimer(TIMER_ViterbiFastBand);
   AllocRows(LB);
   PauseTimer(TIMER_ViterbiFastBand);
-  GetTBBit().Alloc("TBBit", LA + 1, LB + 1);
+  GetTBBand().Init(LA, LB, &Box);
   StartTimer(TIMER_ViterbiFastBand);
   char State;
   if (!FillViterbiInt(SP, AP, &Box, State)) State = Fill<true>(SP, AP, Box);

@@ -3,6 +3,7 @@
 #include "align/mx.h"
 
 #include <algorithm>
+#include <thread>
 
 class ViterbiTest : public AlignTest {};
 
@@ -328,5 +329,25 @@ TEST_F(ViterbiTest, TimersAreLeftStopped) {
   EXPECT_EQ(g_TimerCounts[TIMER_ViterbiFast], Fast0 + 1);
   EXPECT_EQ(g_TimerCounts[TIMER_ViterbiFastBand], Band0 + 1);
   EXPECT_EQ(g_TimerCounts[TIMER_TraceBackBit], TB0 + 2);
-  EXPECT_EQ(MxBase::Get("TBBit"), (MxBase *)&GetTBBit());
+}
+
+// A banded alignment keeps traceback bytes for the band's cells, not for the
+// rectangle; a long pair with a gap far from the diagonal still gets the
+// full aligner's path (on a fresh thread, whose store starts empty).
+TEST_F(ViterbiTest, TracebackHoldsTheBandOnly) {
+  const AlnParams AP = MakeParams(false);
+  SeqRandom Rng(3);
+  const std::string A = RandomSeq(Rng, 3000, "ACDEFGHIKLMNPQRSTVWY");
+  const std::string B = A.substr(0, 2900) + "WWWWW" + A.substr(2900);
+  uint64 Bytes = 0;
+  std::string Band, Full;
+  std::thread t([&]() {
+    Band = ViterbiFastBand(WholePair(A, B), AP, 16u);
+    Bytes = GetTBBand().GetBytes();
+    Full = ViterbiFast(WholePair(A, B), AP);
+  });
+  t.join();
+  EXPECT_LT(Bytes, uint64(3000) * 100);
+  EXPECT_EQ(Band, Full);
+  EXPECT_EQ(CountOf(Band, 'I'), 5u);
 }

@@ -7,17 +7,31 @@ class ViterbiIntTest : public AlignTest {
  protected:
   void TearDown() override {
     g_ViterbiIntKernel = true;
+    g_ViterbiInt16Kernel = true;
+    g_ViterbiAVX512 = true;
     AlignTest::TearDown();
   }
 };
 
-// Paths of the float fill and of the default (integer where it applies) fill.
+// Paths of the float fill and of the default (integer where it applies) fill;
+// the 32-bit fill alone must give the float path too (checked here).
 static void BothPaths(const SegPair &SP, const AlnParams &AP, unsigned Radius, std::string &Float,
                       std::string &Default) {
+  auto Run = [&]() {
+    return std::string(Radius == 0 ? ViterbiFast(SP, AP) : ViterbiFastBand(SP, AP, Radius));
+  };
   g_ViterbiIntKernel = false;
-  Float = (Radius == 0 ? ViterbiFast(SP, AP) : ViterbiFastBand(SP, AP, Radius));
+  Float = Run();
   g_ViterbiIntKernel = true;
-  Default = (Radius == 0 ? ViterbiFast(SP, AP) : ViterbiFastBand(SP, AP, Radius));
+  g_ViterbiInt16Kernel = false;
+  const std::string Int32 = Run();
+  g_ViterbiInt16Kernel = true;
+  g_ViterbiAVX512 = false;
+  const std::string Int16AVX2 = Run();
+  g_ViterbiAVX512 = true;
+  Default = Run();
+  ASSERT_EQ(Int32, Float) << "32-bit fill";
+  ASSERT_EQ(Int16AVX2, Float) << "16-bit fill on AVX2";
 }
 
 struct ParamRow {
@@ -85,4 +99,28 @@ TEST_F(ViterbiIntTest, EdgesOfTheVectorLoop) {
         ASSERT_EQ(Default, Float) << A << "/" << B << " radius " << Radius;
       }
     }
+}
+
+// Long pairs, from identical to unrelated, around the lengths where the
+// 16-bit fill stops applying; every width must keep the float path, and
+// the 16-bit fill must take the short ones.
+TEST_F(ViterbiIntTest, LongPairsAroundThe16BitLimits) {
+  SeqRandom Rng(13);
+  unsigned Took16 = 0;
+  for (bool Nucleo : {false, true}) {
+    const AlnParams AP = MakeParams(Nucleo);
+    const char *Alpha = Nucleo ? "ACGT" : "ACDEFGHIKLMNPQRSTVWY";
+    for (unsigned L : {700u, 1400u, 2800u, 5000u})
+      for (unsigned Diff : {0u, 10u, 40u, 100u}) {
+        const std::string A = RandomSeq(Rng, L, Alpha);
+        const std::string B = Mutate(Rng, A, Diff, Alpha);
+        for (unsigned Radius : {16u, 64u}) {
+          std::string Float, Default;
+          BothPaths(WholePair(A, B), AP, Radius, Float, Default);
+          Took16 += (g_LastFillBits == 16);
+          ASSERT_EQ(Default, Float) << "length " << L << " diff " << Diff << " radius " << Radius;
+        }
+      }
+  }
+  EXPECT_GT(Took16, 8u);
 }
