@@ -44,14 +44,44 @@ void ResolveHSPs(HSPList &HSPs) {
   EndTimer(TIMER_WF_ResolveHSPs);
 }
 
-double HSPFinder::GetHSPs(const AlnParams &AP, const AlnHeuristics &AH, HSPList &HSPs) {
-  StartTimer(TIMER_WF_GetHSPs);
-  HSPs.clear();
+namespace {
+
+// The words of B, made as the scan reaches them: rolled on from the word
+// one position before, or built afresh after a jump. Base4: letters of two
+// bits, shifted in and masked to 2k bits.
+template <bool Base4>
+struct WordsOfB {
+  const byte *B;
+  unsigned k;
+  unsigned A;
+  unsigned AlphaHi;
+  unsigned Mask;
+
+  unsigned At(unsigned Pos) const {
+    unsigned W = 0;
+    for (unsigned j = 0; j < k; ++j) {
+      const unsigned c = g_CharToLetter[B[Pos + j]];
+      W = (Base4 ? (W << 2) | c : W * A + c);
+    }
+    return W;
+  }
+
+  // The word at Pos, W being the one at Pos - 1.
+  unsigned Roll(unsigned W, unsigned Pos) const {
+    const unsigned c = g_CharToLetter[B[Pos + k - 1]];
+    if (Base4) return ((W << 2) | c) & Mask;
+    return (W - g_CharToLetter[B[Pos - 1]] * AlphaHi) * A + c;
+  }
+};
+
+}  // namespace
+
+template <bool Base4>
+void HSPFinder::ScanPairs(const AlnParams &AP, const AlnHeuristics &AH, HSPList &HSPs,
+                          uint64 &SumIds, uint64 &SumLength) {
   const unsigned k = m_WordLength;
   const unsigned H = AH.MinHSPLength;
-  if (2 * uint64(k) >= H) Die("Min HSP <= 2*word length");
   const unsigned PairOffset = H - k;
-  asserta(PairOffset > m_WordLength, "gethsps", __LINE__);
   const unsigned Between = H - 2 * k;  // columns scored between the two words
   const float MinScore = float(Between * AH.MinHSPScore);
   const unsigned NB = WordCountB;
@@ -62,24 +92,37 @@ double HSPFinder::GetHSPs(const AlnParams &AP, const AlnHeuristics &AH, HSPList 
   const int64_t DiagHi = MaxL + DiagSlack;
 
   const byte *Upper = UpperCaseBytes();
-  uint64 SumIds = 0;
-  uint64 SumLength = 0;
   if (PartnerOffset != PairOffset) SetPartners(PairOffset);
   const unsigned *Partner = PartnerA;
-  // Words of B at m and m + PairOffset seed an HSP when both occur in A, the
-  // second first occurring PairOffset letters after the first's first
-  // occurrence, on a diagonal near the square.
+  const WordsOfB<Base4> W = {SeqB, k, unsigned(g_AlphaSize), AlphaHi,
+                             (2 * k >= 32 ? 0xffffffffu : (1u << (2 * k)) - 1)};
+  // Words of B at m and m + PairOffset (u and v) seed an HSP when both occur
+  // in A, the second first occurring PairOffset letters after the first's
+  // first occurrence, on a diagonal near the square.
   const unsigned Last = (NB > PairOffset ? NB - PairOffset : 0);  // m stays below it
   unsigned m = 0;
+  unsigned u = 0;
+  unsigned v = 0;
+  if (m < Last) {
+    u = W.At(m);
+    v = W.At(m + PairOffset);
+  }
   while (m < Last) {
-    while (m < Last && Partner[WordsB[m]] != WordsB[m + PairOffset]) ++m;
+    while (Partner[u] != v) {
+      if (++m == Last) break;
+      u = W.Roll(u, m);
+      v = W.Roll(v, m + PairOffset);
+    }
     if (m == Last) break;
     const unsigned e = m + PairOffset;
-    const unsigned pu = WordPosA[WordsB[m] * MaxReps];
+    const unsigned pu = WordPosA[u * MaxReps];
     const unsigned pv = pu + PairOffset;
     const int64_t Diag = int64_t(m) + LA - pu;
     if (Diag < DiagLo || Diag > DiagHi) {
-      ++m;
+      if (++m < Last) {
+        u = W.Roll(u, m);
+        v = W.Roll(v, m + PairOffset);
+      }
       continue;
     }
 
@@ -93,6 +136,10 @@ double HSPFinder::GetHSPs(const AlnParams &AP, const AlnHeuristics &AH, HSPList 
     }
     if (Score < MinScore) {
       m = e + 1;
+      if (m < Last) {
+        u = W.At(m);
+        v = W.At(m + PairOffset);
+      }
       continue;
     }
 
@@ -122,7 +169,26 @@ double HSPFinder::GetHSPs(const AlnParams &AP, const AlnHeuristics &AH, HSPList 
     SumIds += h.Ids;
     SumLength += h.Length;
     m = EndB;
+    if (m < Last) {
+      u = W.At(m);
+      v = W.At(m + PairOffset);
+    }
   }
+}
+
+double HSPFinder::GetHSPs(const AlnParams &AP, const AlnHeuristics &AH, HSPList &HSPs) {
+  StartTimer(TIMER_WF_GetHSPs);
+  HSPs.clear();
+  const unsigned k = m_WordLength;
+  const unsigned H = AH.MinHSPLength;
+  if (2 * uint64(k) >= H) Die("Min HSP <= 2*word length");
+  asserta(H - k > m_WordLength, "gethsps", __LINE__);
+  uint64 SumIds = 0;
+  uint64 SumLength = 0;
+  if (g_AlphaSize == 4 && k <= 16)
+    ScanPairs<true>(AP, AH, HSPs, SumIds, SumLength);
+  else
+    ScanPairs<false>(AP, AH, HSPs, SumIds, SumLength);
   const double HSPId = (SumLength == 0 ? 0.0 : double(SumIds) / double(SumLength));
 
   PauseTimer(TIMER_WF_GetHSPs);

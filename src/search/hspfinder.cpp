@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "align/alnparams.h"
 #include "search/windex.h"
@@ -11,7 +12,6 @@ HSPFinder::~HSPFinder() {
   free(WordPosCountA);
   free(PartnerA);
   free(WordsA);
-  free(WordsB);
 }
 
 void HSPFinder::Init(unsigned k, bool LogMemGrows) {
@@ -38,14 +38,6 @@ void HSPFinder::AllocLA(unsigned L) {
   if (m_LogMemGrows) Log("HSPFinder::AllocLA(%u)\n", MaxLA);
   free(WordsA);
   WordsA = (unsigned *)mymalloc(MaxLA * unsigned(sizeof(unsigned)));
-}
-
-void HSPFinder::AllocLB(unsigned L) {
-  if (L <= MaxLB) return;
-  MaxLB = L + 32;
-  if (m_LogMemGrows) Log("HSPFinder::AllocLB(%u)\n", MaxLB);
-  free(WordsB);
-  WordsB = (unsigned *)mymalloc(MaxLB * unsigned(sizeof(unsigned)));
 }
 
 void HSPFinder::SetA(const char *Label, const byte *Seq, unsigned L) {
@@ -83,14 +75,10 @@ void HSPFinder::SetPartners(unsigned Offset) {
 }
 
 void HSPFinder::SetB(const char *Label, const byte *Seq, unsigned L) {
-  AllocLB(L);
   LabelB = Label;
   SeqB = Seq;
   LB = L;
-
-  StartTimer(TIMER_WF_SeqToWords);
-  WordCountB = SeqToWordsKernel(Seq, L, m_WordLength, AlphaHi, 1, WordsB);
-  EndTimer(TIMER_WF_SeqToWords);
+  WordCountB = (m_WordLength == 0 || L < m_WordLength ? 0 : L - m_WordLength + 1);
 }
 
 void HSPFinder::LogMe() const {
@@ -107,6 +95,8 @@ void HSPFinder::LogMe() const {
   Log("\n");
   Log(" PosB      Word   PosAs\n");
   Log("-----  --------  ------\n");
+  std::vector<unsigned> WordsB(WordCountB);
+  SeqToWordsKernel(SeqB, LB, m_WordLength, AlphaHi, 1, WordsB.data());
   for (unsigned Pos = 0; Pos < WordCountB; ++Pos) {
     const unsigned Word = WordsB[Pos];
     Log("%5u  %8.8s", Pos, WordToLetters(Word, m_WordLength));

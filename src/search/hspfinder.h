@@ -51,11 +51,9 @@ class HSPFinder {
   unsigned PartnerOffset = 0;  // 0: PartnerA not set for the current A
   static const unsigned NoPartner = 0xffffffffu;
   unsigned *WordsA = nullptr;         // word at every position of A
-  unsigned *WordsB = nullptr;
   unsigned WordCountA = 0;  // LA-k+1, 0 when LA < k
-  unsigned WordCountB = 0;
-  unsigned MaxLA = 0;  // allocated lengths of WordsA and WordsB
-  unsigned MaxLB = 0;
+  unsigned WordCountB = 0;  // LB-k+1, 0 when LB < k (the scan makes B's words)
+  unsigned MaxLA = 0;  // allocated length of WordsA
   bool m_LogMemGrows = false;
 
  public:
@@ -72,7 +70,7 @@ class HSPFinder {
   // The sequence is borrowed until the next SetA.
   void SetA(const char *Label, const byte *Seq, unsigned L);
 
-  // Takes the words of B (borrowed until the next SetB).
+  // Takes B (borrowed until the next SetB); its words are made by the scan.
   void SetB(const char *Label, const byte *Seq, unsigned L);
 
   // Finds the HSPs of the current A and B (HSP length AH.MinHSPLength,
@@ -88,8 +86,10 @@ class HSPFinder {
 
  private:
   void SetPartners(unsigned Offset);
+  template <bool Base4>
+  void ScanPairs(const AlnParams &AP, const AlnHeuristics &AH, HSPList &HSPs, uint64 &SumIds,
+                 uint64 &SumLength);
   void AllocLA(unsigned L);
-  void AllocLB(unsigned L);
 };
 
 // Removes overlaps from an HSP list: sorts it by LoA (equal starts keep their
