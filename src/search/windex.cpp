@@ -58,6 +58,9 @@ unsigned SeqToWordsKernel(const byte *Seq, unsigned L, unsigned w, unsigned Alph
   return n;
 }
 
+// Added to a list's nominal capacity at each growth (Windex::GrowBy).
+static const unsigned ListGrowBy = 8;
+
 Windex::~Windex() { Free(); }
 
 void Windex::Free() {
@@ -68,11 +71,9 @@ void Windex::Free() {
   m_SlabNext = nullptr;
   m_SlabLeft = 0;
   free((void *)Tails);
-  free(Capacities);
   free(Sizes);
   free(Marks);
   Tails = nullptr;
-  Capacities = nullptr;
   Sizes = nullptr;
   Marks = nullptr;
   m_WordLength = 0;
@@ -86,14 +87,12 @@ void Windex::Init(unsigned w) {
   WordCount = GetWordCountChecked(w, unsigned(sizeof(unsigned *)), "--w");
   m_WordLength = w;
   AlphaHi = WordCount / unsigned(g_AlphaSize);
-  GrowBy = 8;
+  GrowBy = ListGrowBy;
 
   Marks = (byte *)mymalloc(WordCount);
-  Capacities = (unsigned *)mymalloc(WordCount * unsigned(sizeof(unsigned)));
   Sizes = (unsigned *)mymalloc(WordCount * unsigned(sizeof(unsigned)));
   Tails = (unsigned **)mymalloc(WordCount * unsigned(sizeof(unsigned *)));
   memset(Marks, 0, WordCount);
-  memset(Capacities, 0, WordCount * sizeof(unsigned));
   memset(Sizes, 0, WordCount * sizeof(unsigned));
   memset((void *)Tails, 0, WordCount * sizeof(unsigned *));
 }
@@ -158,16 +157,28 @@ unsigned *Windex::NewStretch(unsigned n, bool First) {
   Log("\n");
   WX.GetMemBytes();
   Die("Out of memory Windex::AddWords: word=%u=%s Size=%u Cap=%u", Word, WX.WordToStr(Word),
-      WX.Sizes[Word], WX.Capacities[Word]);
+      WX.Sizes[Word], WX.GetCapacity(Word));
 }
 
-// The list of Word is full at its nominal capacity: the capacity grows by
-// half plus GrowBy, as one array would.
-void Windex::GrowList(unsigned Word) {
+// The nominal capacity that follows Cap.
+static uint64 NextCapacity(uint64 Cap) { return Cap + Cap / 2 + ListGrowBy; }
+
+// The largest nominal capacity that a list may reach: its entries' bytes
+// must stay within 32 bits.
+static unsigned MaxListSize() {
+  static const unsigned Max = [] {
+    uint64 Cap = 0;
+    while (NextCapacity(Cap) <= UINT_MAX / sizeof(unsigned)) Cap = NextCapacity(Cap);
+    return unsigned(Cap);
+  }();
+  return Max;
+}
+
+unsigned Windex::GetCapacity(unsigned Word) const {
   const unsigned Size = Sizes[Word];
-  const uint64 NewCap = uint64(Size) + Size / 2 + GrowBy;
-  if (NewCap > UINT_MAX / sizeof(unsigned)) ListOutOfMemory(*this, Word);
-  Capacities[Word] = unsigned(NewCap);
+  uint64 Cap = 0;
+  while (Cap < Size) Cap = NextCapacity(Cap);
+  return unsigned(Cap);
 }
 
 void Windex::AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U) {
@@ -175,7 +186,7 @@ void Windex::AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U) {
   for (unsigned i = 0; i < U; ++i) {
     const unsigned Word = Unique[i];
     const unsigned Size = Sizes[Word];
-    if (Size == Capacities[Word]) GrowList(Word);
+    if (Size == MaxListSize()) ListOutOfMemory(*this, Word);
     const unsigned Start = StretchStart(Size + 1);
     if (Start == Size) {
       // Slot Size opens a new stretch, which runs to the next boundary.
@@ -225,7 +236,8 @@ static const char *CountToStr(double n) {
 
 double Windex::GetMemBytes() const {
   double Bytes = 16.0 * WordCount;
-  for (unsigned Word = 0; Word < WordCount; ++Word) Bytes += 4.0 * Capacities[Word];
+  for (unsigned Word = 0; Word < WordCount; ++Word)
+    if (Sizes[Word] != 0) Bytes += 4.0 * GetCapacity(Word);
   Log("Windex memory %s bytes\n", CountToStr(Bytes));
   return Bytes;
 }

@@ -31,16 +31,16 @@ const char *WordToLetters(unsigned Word, unsigned w);
 // stretch 1 [2, 8), then each stretch half or a third again as long as all
 // before it ([8, 12), [12, 16), [16, 24), [24, 32), [32, 48), ...). A
 // stretch after the first starts with a pointer to the one before it; the
-// per-word table keeps the last stretch. Capacities[x] is the length the
-// list would have if grown as one array by half plus GrowBy (8, 20, 38, 65,
-// ...): the figure that GetMemBytes reports.
+// per-word table keeps the size and the last stretch. A list's capacity is
+// the length it would have if grown as one array by half plus GrowBy (8,
+// 20, 38, 65, ...), a function of its size: the figure that GetMemBytes
+// reports.
 class Windex {
  public:
   unsigned m_WordLength = 0;
   unsigned WordCount = 0;  // A^w
   unsigned AlphaHi = 0;    // A^(w-1): weight of a word's first letter
   unsigned GrowBy = 8;     // added to a list's nominal capacity at each growth
-  unsigned *Capacities = nullptr;
   unsigned *Sizes = nullptr;
   unsigned **Tails = nullptr;  // each word's last stretch (its first seed slot)
   byte *Marks = nullptr;       // scratch of GetUniqueWords, all clear between calls
@@ -88,6 +88,10 @@ class Windex {
     }
   }
 
+  // The capacity of Word's list: the least of 0, 8, 20, 38, 65, ... (each
+  // half the one before plus GrowBy) that holds Sizes[Word] seeds.
+  unsigned GetCapacity(unsigned Word) const;
+
   // The i-th seed of Word's list (i < Sizes[Word]); walks the stretches.
   unsigned GetSeed(unsigned Word, unsigned i) const;
 
@@ -129,7 +133,6 @@ class Windex {
   // Room for a stretch of n slots (plus its link unless First); null when
   // memory is out.
   unsigned *NewStretch(unsigned n, bool First);
-  void GrowList(unsigned Word);
 
   // Stretches up to BigBytes come from slabs of SlabBytes, larger ones from
   // one allocation each; none is given back before Free.

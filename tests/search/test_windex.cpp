@@ -105,7 +105,7 @@ TEST(Windex, SeedListsGrowByHalfPlusEight) {
   std::vector<unsigned> CapAfter;
   for (unsigned Seed = 0; Seed < 66; ++Seed) {
     WX.AddWords(Seed, &Word, 1);
-    CapAfter.push_back(WX.Capacities[Word]);
+    CapAfter.push_back(WX.GetCapacity(Word));
   }
   EXPECT_EQ(CapAfter[0], 8u);
   EXPECT_EQ(CapAfter[7], 8u);
@@ -115,7 +115,7 @@ TEST(Windex, SeedListsGrowByHalfPlusEight) {
   EXPECT_EQ(CapAfter[65], 105u);
   ASSERT_EQ(WX.Sizes[Word], 66u);
   for (unsigned i = 0; i < 66; ++i) EXPECT_EQ(WX.GetSeed(Word, i), i);
-  EXPECT_EQ(WX.Capacities[26], 0u);
+  EXPECT_EQ(WX.GetCapacity(26), 0u);
   EXPECT_EQ(WX.Tails[26], nullptr);
 }
 
