@@ -429,6 +429,7 @@ struct Rows16 {
   unsigned CodeCount;
   int16_t Floor;
   int16_t *Mo, *Mn, *D;  // M rows after the rows, swapped as the last row left them
+  TBBand *TB;
 };
 
 // Element k of v moves to k + Shift (Shift 1, 2 or 4 elements); Fill enters
@@ -449,7 +450,7 @@ inline void EndRow16(Rows16 &R, unsigned i, unsigned s, unsigned e, int FirstM) 
   const int EdgeM = (e == SB) ? (e == s ? FirstM : Mo[e]) : Impossible16;
   const int DOpen = EdgeM + G.gBR;
   const int DExt = D[SB] + G.eBR;
-  TBBand &TB = GetTBBand();
+  TBBand &TB = *R.TB;
   if (DOpen >= DExt) {
     D[SB] = int16_t(Sat16(DOpen));
     TB.Edge(i) = 4;
@@ -488,7 +489,7 @@ __attribute__((target("avx2"))) void Rows16AVX2(Rows16 &R) {
   const unsigned SB = R.SB;
   const byte *Codes = s_Codes;
   const unsigned CodeCount = R.CodeCount;
-  TBBand &TB = GetTBBand();
+  TBBand &TB = *R.TB;
   const __m256i Neg = _mm256_set1_epi16(Impossible16);
   const __m256i FloorV = _mm256_set1_epi16(R.Floor);
   const __m256i Lane0 = _mm256_setr_epi16(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
@@ -591,7 +592,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void Rows16AVX512(Rows16 &R
   const unsigned SB = R.SB;
   const byte *Codes = s_Codes;
   const unsigned CodeCount = R.CodeCount;
-  TBBand &TB = GetTBBand();
+  TBBand &TB = *R.TB;
   const __m512i Neg = _mm512_set1_epi16(Impossible16);
   const __m512i FloorV = _mm512_set1_epi16(R.Floor);
   const __mmask32 Lane0 = 1;
@@ -750,6 +751,7 @@ bool Fill16(const SegPair &SP, const AlnParams &AP, const DiagBox *Box, const Ga
   R.Mo = (int16_t *)s_M + 1;
   R.Mn = (int16_t *)s_M2 + 1;
   R.D = (int16_t *)s_D;
+  R.TB = &GetTBBand();
   memset(s_Codes + SB, 0, 32);
   R.Mo[-1] = Impossible16;
   R.Mn[-1] = Impossible16;
@@ -773,7 +775,7 @@ bool Fill16(const SegPair &SP, const AlnParams &AP, const DiagBox *Box, const Ga
     asserta(e == SB, "viterbifastband", __LINE__);
   }
   int Ij = Impossible16;
-  byte *TBRow = GetTBBand().Row(SA);
+  byte *TBRow = R.TB->Row(SA);
   for (unsigned j = s; j < SB; ++j) {
     const int IOpen = (j == s ? Impossible16 : M[j]) + G.gAR;
     const int IExt = Ij + G.eAR;
