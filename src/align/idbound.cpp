@@ -26,8 +26,16 @@ void GrowWords(uint64 *&Buffer, unsigned &Capacity, unsigned Need) {
 }  // namespace
 
 // Two builds, chosen when the program loads: with the processor's popcount
-// instruction where it has one, with the portable count elsewhere.
-__attribute__((target_clones("popcnt", "default"))) unsigned MaxIdsInBand(
+// instruction where it has one, with the portable count elsewhere. The choice
+// runs before the thread sanitizer's runtime starts, which it cannot survive,
+// so that build keeps the portable count alone.
+#if defined(__SANITIZE_THREAD__)
+#define VX_POPCOUNT_CLONES
+#else
+#define VX_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#endif
+
+VX_POPCOUNT_CLONES unsigned MaxIdsInBand(
     const byte *A, unsigned SA, const byte *B, unsigned SB, unsigned DiagLo,
                       unsigned DiagHi, unsigned Need) {
   if (SA == 0 || SB == 0 || DiagLo > DiagHi) return 0;
