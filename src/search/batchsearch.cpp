@@ -39,11 +39,7 @@ void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n, bool
       BatchQuery &Q = Queries[i];
       Q.InBatch = false;
       Q.Paused = false;
-      Q.NewCounts.clear();
-      Q.Alns.clear();
-      Q.Paths.clear();
-      Q.AlnCounters.clear();
-      Q.Visited.clear();
+      Q.ClearRecords();
       if (!Q.Search) return;
       Select(ThreadSearcher(Thread), Q, false);
       bool Found = false;
@@ -64,11 +60,7 @@ void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n, bool
     Q.MaySeed = false;
     Q.Paused = false;
     Q.WordsTaken = false;
-    Q.NewCounts.clear();
-    Q.Alns.clear();
-    Q.Paths.clear();
-    Q.AlnCounters.clear();
-    Q.Visited.clear();
+    Q.ClearRecords();
     if (!Q.Search) return;
     Select(ThreadSearcher(Thread), Q, true);
   });

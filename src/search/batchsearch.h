@@ -88,6 +88,14 @@ struct BatchQuery {
   std::vector<double> AlnCounters;  // COUNTER_Count per alignment
 
   void Set(const char *QLabel, const byte *QSeq, unsigned QL);
+  // Forgets what an earlier batch recorded for this slot.
+  void ClearRecords() {
+    NewCounts.clear();
+    Alns.clear();
+    Paths.clear();
+    AlnCounters.clear();
+    Visited.clear();
+  }
 };
 
 class BatchSearcher {

@@ -204,17 +204,7 @@ void Clusterer::RunBatch() {
   m_Batcher.SearchAll(m_Batch, m_BatchFill);
   const double t1 = WallSecs();
   const double c1 = CPUSecs();
-  for (unsigned i = 0; i < m_BatchFill; ++i) {
-    BatchQuery &Q = m_Batch[i];
-    ++m_SeqCount;
-    if (m_Progress) m_Progress(GetCounts(), m_BatchPos[i], m_BatchRead[i]);
-    if (Q.L < opt_minlen)
-      ++m_TooShortCount;
-    else if (!Q.Search)
-      ++m_TooLongCount;
-    else
-      ClusterQuery(Q.Label.c_str(), Q.Seq.data(), Q.L, &Q);
-  }
+  for (unsigned i = 0; i < m_BatchFill; ++i) ReplayQuery(m_Batch[i], m_BatchPos[i], m_BatchRead[i]);
   const double t2 = WallSecs();
   const double c2 = CPUSecs();
   // The new seeds' words reach the word index in parallel, before anything
