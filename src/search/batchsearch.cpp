@@ -363,12 +363,31 @@ void BatchSearcher::SecondWalk(unsigned Thread, unsigned i) {
   Walk(Thread, Q, Keys, false, NoPause, Found);
 }
 
-// The entries added since a standalone record was made that are
-// candidates, counted from the tails of the word lists (the seeds of a list
-// ascend): as AddNewCandidates.
-unsigned BatchSearcher::AddNewCandidatesFromIndex(const BatchQuery &Q) {
+// Appends the entries added since Q was searched that are candidates to
+// the searcher's candidate arrays from position Q.HotCount on, in entry
+// order; returns their number. CountOf(Entry) gives an entry's shared words;
+// the threshold and the bump rule go on from where Q's scan left them.
+template <class CountFn>
+unsigned BatchSearcher::AppendNewCandidates(const BatchQuery &Q, CountFn &&CountOf) {
   const SeedStore &St = *m_U;
   Searcher &M = *m_U;
+  CandidateFilter F(Q, St.m_Settings.Bump);
+  unsigned k = Q.HotCount;
+  for (unsigned Entry = Q.EntryCount; Entry < St.m_SeedCount; ++Entry) {
+    unsigned x = CountOf(Entry);
+    if (x > 0xffffu) x = 0xffffu;  // the counters stop there
+    if (!F.Pass(x)) continue;
+    M.m_HotSeeds[k] = Entry;
+    M.m_HotCounts[k] = x;
+    ++k;
+  }
+  return k - Q.HotCount;
+}
+
+// The new candidates of a standalone record, their shared words counted
+// from the tails of the word lists (the seeds of a list ascend).
+unsigned BatchSearcher::AddNewCandidatesFromIndex(const BatchQuery &Q) {
+  const SeedStore &St = *m_U;
   const unsigned n0 = Q.EntryCount;
   const unsigned n1 = St.m_SeedCount;
   if (n1 <= n0) return 0;
@@ -384,45 +403,21 @@ unsigned BatchSearcher::AddNewCandidatesFromIndex(const BatchQuery &Q) {
       return j == 0;
     });
   }
-  CandidateFilter F(Q, St.m_Settings.Bump);
-  unsigned k = Q.HotCount;
-  for (unsigned Entry = n0; Entry < n1; ++Entry) {
-    unsigned x = Counts[Entry - n0];
-    if (x > 0xffffu) x = 0xffffu;  // the counters stop there
-    if (!F.Pass(x)) continue;
-    M.m_HotSeeds[k] = Entry;
-    M.m_HotCounts[k] = x;
-    ++k;
-  }
-  return k - Q.HotCount;
+  return AppendNewCandidates(Q, [Counts, n0](unsigned Entry) { return Counts[Entry - n0]; });
 }
 
-// The entries added since Q was searched that are candidates, appended to
-// the searcher's candidate arrays from position Q.HotCount on, in entry
-// order; returns their number. Their shared words are counted from the
-// words of the batch queries they hold, and the threshold and the bump rule
-// go on from where Q's scan left them.
+// The new candidates of a batch record, their shared words counted from the
+// words of the batch queries they hold.
 unsigned BatchSearcher::AddNewCandidates(const BatchQuery &Q) {
-  const SeedStore &St = *m_U;
-  Searcher &M = *m_U;
   const unsigned n0 = Q.EntryCount;
-  const unsigned n1 = St.m_SeedCount;
-  if (n1 <= n0) return 0;
   const unsigned Strands = m_Strands;
-  CandidateFilter F(Q, St.m_Settings.Bump);
-  unsigned k = Q.HotCount;
-  for (unsigned Entry = n0; Entry < n1; ++Entry) {
+  return AppendNewCandidates(Q, [&](unsigned Entry) {
     const unsigned j = m_NewSeeds[(Entry - n0) / Strands];
     const unsigned s = (Entry - n0) % Strands;
     const size_t Key = size_t(j) * Strands + s;
-    unsigned x = (Key < Q.NewCounts.size() ? Q.NewCounts[Key] : BatchQuery::NotCounted);
-    if (x == BatchQuery::NotCounted) x = CountNew(M, Q, j, s);
-    if (!F.Pass(x)) continue;
-    M.m_HotSeeds[k] = Entry;
-    M.m_HotCounts[k] = x;
-    ++k;
-  }
-  return k - Q.HotCount;
+    const unsigned x = (Key < Q.NewCounts.size() ? Q.NewCounts[Key] : BatchQuery::NotCounted);
+    return x != BatchQuery::NotCounted ? x : CountNew(*m_U, Q, j, s);
+  });
 }
 
 bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit &Best) {

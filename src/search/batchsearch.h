@@ -140,6 +140,8 @@ class BatchSearcher {
   void FirstWalk(unsigned Thread, unsigned i);
   void SecondWalk(unsigned Thread, unsigned i);
   unsigned CountNew(Searcher &S, const BatchQuery &Q, unsigned j, unsigned Strand);
+  template <class CountFn>
+  unsigned AppendNewCandidates(const BatchQuery &Q, CountFn &&CountOf);
   unsigned AddNewCandidates(const BatchQuery &Q);
   unsigned AddNewCandidatesFromIndex(const BatchQuery &Q);
 
