@@ -109,16 +109,27 @@ void DistinctWords(Searcher &S, const byte *Seq, unsigned L, std::vector<unsigne
   S.AllocSeqLength(L);
   const unsigned n = WX.SeqToWords(Seq, L, 1, S.m_QueryWords);
   const unsigned u = WX.GetUniqueWords(S.m_QueryWords, n, S.m_UniqueWords, S.m_Marks);
+  // Part p begins at the first word w with WordPart(w) >= p: a word's part
+  // is the number of beginnings after the first that it reaches, found by
+  // comparisons rather than the division of WordPart. The parts are kept in
+  // the spent word array meanwhile.
   const unsigned P = Windex::WordParts;
+  unsigned Begin[P];
+  for (unsigned p = 0; p < P; ++p)
+    Begin[p] = unsigned((uint64(p) * WX.WordCount + P - 1) / P);
+  unsigned *Parts = S.m_QueryWords;
   unsigned Starts[P + 1] = {};
-  for (unsigned i = 0; i < u; ++i) ++Starts[WX.WordPart(S.m_UniqueWords[i]) + 1];
+  for (unsigned i = 0; i < u; ++i) {
+    const unsigned w = S.m_UniqueWords[i];
+    unsigned Part = 0;
+    for (unsigned p = 1; p < P; ++p) Part += (w >= Begin[p]);
+    Parts[i] = Part;
+    ++Starts[Part + 1];
+  }
   for (unsigned p = 0; p < P; ++p) Starts[p + 1] += Starts[p];
   for (unsigned p = 0; p < P; ++p) PartEnds[p] = Starts[p + 1];
   Out.resize(u);
-  for (unsigned i = 0; i < u; ++i) {
-    const unsigned w = S.m_UniqueWords[i];
-    Out[Starts[WX.WordPart(w)]++] = w;
-  }
+  for (unsigned i = 0; i < u; ++i) Out[Starts[Parts[i]]++] = S.m_UniqueWords[i];
   S.m_Step = 0;  // the word arrays no longer hold the query's words
 }
 
@@ -259,7 +270,10 @@ bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q, const std::vector<unsig
         Paused = true;
         break;
       }
-      if (First) Q.Visited.push_back(Key);
+      if (First)
+        Q.Visited.push_back(Key);
+      else
+        Q.SecondOrder.push_back(Pos);
       if (Set.Self && strcmp(S.m_Store->m_SeedLabels[Key], Q.Label.c_str()) == 0) continue;
       if (AlnOf[Key] != 0)
         Accepted = Q.Alns[AlnOf[Key] - 1].Accepted;
@@ -269,6 +283,7 @@ bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q, const std::vector<unsig
       }
     } else {
       const BatchQuery &T = (*m_Batch)[Key / Strands];
+      if (!First) Q.SecondOrder.push_back(Pos);
       if (Set.Self && T.Label == Q.Label) continue;
       const byte *TSeq = (Key % Strands == 0 ? T.Seq.data() : T.RevSeq.data());
       Accepted = (Record(S, Q, Key, true, T.Label.c_str(), TSeq, T.L).Path != nullptr);
@@ -359,8 +374,26 @@ void BatchSearcher::SecondWalk(unsigned Thread, unsigned i) {
   Searcher &S = ThreadSearcher(Thread);
   std::vector<unsigned> &Keys = m_Keys[Thread];
   CountEarlier(S, i, [&](unsigned j) { return Qs[j].MaySeed; }, Keys);
+  Q.SecondKeys.assign(Keys.begin(), Keys.end());
+  Q.SecondWalked = true;
   bool Found = false;
   Walk(Thread, Q, Keys, false, NoPause, Found);
+}
+
+// Whether the replay's candidates, the recorded ones followed by the Added
+// new ones now in the main searcher's arrays, are those of Q's second walk:
+// the same entries with the same counts in the same places, and so in the
+// same order.
+bool BatchSearcher::SameAsSecondWalk(const BatchQuery &Q, unsigned Added) const {
+  if (!Q.SecondWalked || Added != Q.SecondKeys.size()) return false;
+  const Searcher &M = *m_U;
+  const unsigned n0 = Q.EntryCount;
+  const unsigned Strands = m_Strands;
+  for (unsigned c = 0; c < Added; ++c) {
+    const unsigned Entry = M.m_HotSeeds[Q.HotCount + c] - n0;
+    if (m_NewSeeds[Entry / Strands] * Strands + Entry % Strands != Q.SecondKeys[c]) return false;
+  }
+  return true;
 }
 
 // Appends the entries added since Q was searched that are candidates to
@@ -442,6 +475,20 @@ bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit 
     M.m_HotCount = V;
     M.m_OrderReady = V;
     IncCounter(COUNTER_HotHits, Q.HotCount);
+  } else if (Q.Paused && SameAsSecondWalk(Q, Added)) {
+    // The second walk sorted these very candidates and went to the end of
+    // its walk: the replay walks what it reached, in its order.
+    const unsigned n = Q.HotCount;
+    m_Added.assign(M.m_HotSeeds + n, M.m_HotSeeds + n + Added);
+    const unsigned V = unsigned(Q.SecondOrder.size());
+    for (unsigned i = 0; i < V; ++i) {
+      const unsigned Pos = Q.SecondOrder[i];
+      M.m_HotSeeds[i] = (Pos < n ? Q.HotSeeds[Pos] : m_Added[Pos - n]);
+      M.m_HotOrder[i] = i;
+    }
+    M.m_HotCount = V;
+    M.m_OrderReady = V;
+    IncCounter(COUNTER_HotHits, n + Added);
   } else {
     const unsigned n = Q.HotCount;
     if (n > 0) {
