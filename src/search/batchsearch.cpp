@@ -365,15 +365,20 @@ void BatchSearcher::FirstWalk(unsigned Thread, unsigned i) {
   Q.MaySeed = (!Q.Paused && !Found);
 }
 
-// A query whose first walk stopped goes on as if exactly the earlier
-// queries of its batch that are likely to become seeds had become seeds.
+// A query walks again as if exactly the earlier queries of its batch that
+// are likely to become seeds had become seeds: when its first walk stopped
+// where one of them could come next, or when some of them would be its
+// candidates. Equal counts come in an order that depends on every candidate
+// in the array, so a first walk that ended by itself is the replay's walk
+// only when no new candidate joins it.
 void BatchSearcher::SecondWalk(unsigned Thread, unsigned i) {
   std::vector<BatchQuery> &Qs = *m_Batch;
   BatchQuery &Q = Qs[i];
-  if (!Q.Search || !Q.Paused) return;
+  if (!Q.Search) return;
   Searcher &S = ThreadSearcher(Thread);
   std::vector<unsigned> &Keys = m_Keys[Thread];
   CountEarlier(S, i, [&](unsigned j) { return Qs[j].MaySeed; }, Keys);
+  if (!Q.Paused && Keys.empty()) return;
   Q.SecondKeys.assign(Keys.begin(), Keys.end());
   Q.SecondWalked = true;
   bool Found = false;
@@ -475,7 +480,7 @@ bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit 
     M.m_HotCount = V;
     M.m_OrderReady = V;
     IncCounter(COUNTER_HotHits, Q.HotCount);
-  } else if (Q.Paused && SameAsSecondWalk(Q, Added)) {
+  } else if (SameAsSecondWalk(Q, Added)) {
     // The second walk sorted these very candidates and went to the end of
     // its walk: the replay walks what it reached, in its order.
     const unsigned n = Q.HotCount;
