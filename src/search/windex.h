@@ -97,6 +97,9 @@ class Windex {
     }
   }
 
+  // Number of seeds in Word's list; constant time (one table read).
+  unsigned ListSize(unsigned Word) const { return Sizes[Word]; }
+
   // The capacity of Word's list: the least of 0, 8, 20, 38, 65, ... (each
   // half the one before plus GrowBy) that holds Sizes[Word] seeds.
   unsigned GetCapacity(unsigned Word) const;
