@@ -440,6 +440,19 @@ unsigned BatchSearcher::AddNewCandidatesFromIndex(const BatchQuery &Q) {
       // The seeds before this stretch are older still.
       return j == 0;
     });
+    if (!St.MinusByComplement()) continue;
+    // Minus-strand entries that the index does not list, through the
+    // complement of the word in their plus entries' lists.
+    const byte *Listed = St.m_MinusListed;
+    St.m_Windex.ForEachStretchFromLast(
+        St.ComplementWord(Word), [Counts, Listed, n0](const unsigned *List, unsigned j) {
+          while (j > 0 && List[j - 1] >= n0) {
+            const unsigned Entry = List[j - 1];
+            if (Entry % 2 == 0 && Listed[Entry + 1] == 0) ++Counts[Entry + 1 - n0];
+            --j;
+          }
+          return j == 0;
+        });
   }
   return AppendNewCandidates(Q, [Counts, n0](unsigned Entry) { return Counts[Entry - n0]; });
 }
@@ -574,7 +587,7 @@ unsigned BatchSearcher::AddAsSeed(const BatchQuery &Q) {
   M.ReserveEntries();
   const unsigned Entry = St.AddEntry(Q.Label.c_str(), nullptr, Q.Seq.data(), Q.L);
   if (m_Strands == 1) return Entry;
-  St.AddEntry(nullptr, St.m_SeedLabels[Entry], Q.RevSeq.data(), Q.L);
+  St.NoteMinusListing(St.AddEntry(nullptr, St.m_SeedLabels[Entry], Q.RevSeq.data(), Q.L));
   return Entry / 2;
 }
 
@@ -590,7 +603,7 @@ void BatchSearcher::StoreWords() {
       const unsigned Entry = m_FirstNewEntry + r * m_Strands;
       const unsigned Lo = (Part == 0 ? 0 : Q.SeedPartEnds[Part - 1]);
       WX.AddWords(Entry, Q.SeedWords.data() + Lo, Q.SeedPartEnds[Part] - Lo);
-      if (m_Strands == 2) {
+      if (m_Strands == 2 && m_U->m_MinusListed[Entry + 1]) {
         const unsigned RevLo = (Part == 0 ? 0 : Q.RevPartEnds[Part - 1]);
         WX.AddWords(Entry + 1, Q.RevSeedWords.data() + RevLo, Q.RevPartEnds[Part] - RevLo);
       }

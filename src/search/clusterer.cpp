@@ -338,8 +338,7 @@ void Clusterer::Finish() {
     Log("Threads %u, processor time: %.2f s parallel, %.2f s in order (%.1f%% on idle cores)\n",
         m_ThreadCount, m_ParallelCPU, m_CommitCPU, Idle > 0 ? 100.0 * m_CommitCPU / Idle : 0.0);
   }
-  m_U.m_Windex.GetMemBytes();
-  m_U.m_Windex.LogWordStats(10);
+  m_U.LogIndexStats(10);
   WriteClusterRecords();
   m_VX.Close();
   if (m_U.m_Settings.Check.CheckFast) {
