@@ -1,13 +1,12 @@
 #include "search/windex.h"
 
-#include <algorithm>
 #include <climits>
-#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "align/alnparams.h"
+#include "seqs/sortbylength.h"
 
 unsigned GetWordCountChecked(unsigned w, unsigned BytesPerWord, const char *Who) {
   const unsigned A = unsigned(g_AlphaSize);
@@ -307,78 +306,23 @@ void Windex::LogWordStats(unsigned TopN) const {
   Log("Word length %u, nr. words %s\n", m_WordLength, IntToStr(WordCount));
   if (WordCount == 0) return;
 
-  // The median from the number of words of each size (sizes above the
-  // middle word's are not needed), the top words by decreasing size, equal
-  // sizes by increasing word; nothing of the size of the tables is
-  // allocated.
+  std::vector<unsigned> Order;
+  SortDescending(Sizes, WordCount, Order);
+
   double Total = 0.0;
-  unsigned Max = 0;
-  for (unsigned Word = 0; Word < WordCount; ++Word) {
-    Total += Sizes[Word];
-    if (Sizes[Word] > Max) Max = Sizes[Word];
-  }
-  // Words at or above each size, counted down from Max: the median is the
-  // size of the word at position WordCount/2 in decreasing order.
-  const unsigned Mid = WordCount / 2;
-  unsigned Median = 0;
-  {
-    std::vector<unsigned> Count;
-    const unsigned Bins = 4096;
-    // Sizes up to Bins-1 counted directly; larger ones found by a second pass.
-    Count.assign(Bins, 0);
-    unsigned Large = 0;
-    for (unsigned Word = 0; Word < WordCount; ++Word) {
-      const unsigned x = Sizes[Word];
-      if (x < Bins)
-        ++Count[x];
-      else
-        ++Large;
-    }
-    if (Mid < Large) {
-      std::vector<unsigned> Big;
-      Big.reserve(Large);
-      for (unsigned Word = 0; Word < WordCount; ++Word)
-        if (Sizes[Word] >= Bins) Big.push_back(Sizes[Word]);
-      std::nth_element(Big.begin(), Big.begin() + Mid, Big.end(), std::greater<unsigned>());
-      Median = Big[Mid];
-    } else {
-      unsigned Above = Large;
-      for (unsigned x = Bins; x-- > 0;) {
-        Above += Count[x];
-        if (Above > Mid) {
-          Median = x;
-          break;
-        }
-      }
-    }
-  }
+  for (unsigned Word = 0; Word < WordCount; ++Word) Total += Sizes[Word];
+  const double Max = Sizes[Order[0]];
+  const double Median = Sizes[Order[WordCount / 2]];
   const double Mean = Total / WordCount;
 
-  const unsigned n = (TopN < WordCount ? TopN : WordCount);
-  // Heap of the n best so far, the worst on top.
-  auto Worse = [this](unsigned a, unsigned b) {
-    return Sizes[a] != Sizes[b] ? Sizes[a] > Sizes[b] : a < b;
-  };
-  std::vector<unsigned> Top;
-  for (unsigned Word = 0; Word < WordCount; ++Word) {
-    if (Top.size() < n) {
-      Top.push_back(Word);
-      std::push_heap(Top.begin(), Top.end(), Worse);
-    } else if (n > 0 && Worse(Word, Top.front())) {
-      std::pop_heap(Top.begin(), Top.end(), Worse);
-      Top.back() = Word;
-      std::push_heap(Top.begin(), Top.end(), Worse);
-    }
-  }
-  std::sort(Top.begin(), Top.end(), Worse);
-
   Log("Total words: %s\n", CountToStr(Total));
-  Log("Seqs/word: max = %.1f, mean = %.1f, median = %.1f\n", double(Max), Mean, double(Median));
+  Log("Seqs/word: max = %.1f, mean = %.1f, median = %.1f\n", Max, Mean, Median);
   Log("\n");
   Log("Top words:\n");
   Log(" Nr. seeds  Word\n");
   Log("----------  ----\n");
-  for (unsigned Word : Top) Log("%10u  %s\n", Sizes[Word], WordToStr(Word));
+  const unsigned n = (TopN < WordCount ? TopN : WordCount);
+  for (unsigned i = 0; i < n; ++i) Log("%10u  %s\n", Sizes[Order[i]], WordToStr(Order[i]));
 }
 
 void Windex::LogMe() const {
