@@ -1,5 +1,6 @@
 // The production aligners: linear-space scores, one traceback byte per cell.
 #include "align/dp.h"
+#include "align/lastrow.h"
 #include "align/mx.h"
 
 #include <algorithm>
@@ -133,27 +134,8 @@ static char Fill(const SegPair &SP, const AlnParams &AP, const DiagBox &Box) {
     asserta(Endj == LB, "viterbifastband", __LINE__);
   }
   MRow[Startj] = MINUS_INFINITY;
-  float I = MINUS_INFINITY;
-  byte *TBRow = TB.Row(SA);
-  const float gAR = AP.gAR;
-  const float eAR = AP.eAR;
-  for (unsigned j = Startj; j < SB; ++j) {
-    const float IOpen = MRow[j] + gAR;
-    const float IExt = I + eAR;
-    if (IOpen > IExt) {
-      I = IOpen;
-      TBRow[j - Startj] = 8;
-    } else {
-      I = IExt;
-      TBRow[j - Startj] = 0;
-    }
-  }
-
-  const float M = MRow[SB];
-  const float D = DRow[SB];
-  if (I > M && I > D) return 'I';
-  if (D > M) return 'D';
-  return 'M';
+  const float I = FillLastRowI(MRow, Startj, SB, MINUS_INFINITY, AP.gAR, AP.eAR, TB.Row(SA));
+  return EndState(MRow[SB], DRow[SB], I);
 }
 
 const char *ViterbiFast(const SegPair &SP, const AlnParams &AP) {

@@ -2,6 +2,7 @@
 // instruction (AVX2). See FillViterbiInt in dp.h for when it applies and why
 // its paths are those of the float fill.
 #include "align/dp.h"
+#include "align/lastrow.h"
 #include "align/mx.h"
 
 #include <algorithm>
@@ -336,29 +337,11 @@ __attribute__((target("avx2"))) bool FillAVX2(const SegPair &SP, const AlnParams
     asserta(e == SB, "viterbifastband", __LINE__);
   }
   M[s] = NEG;
-  int Ij = NEG;
-  byte *TBRow = TB.Row(SA);
-  for (unsigned j = s; j < SB; ++j) {
-    const int IOpen = M[j] + G.gAR;
-    const int IExt = Ij + G.eAR;
-    if (IOpen > IExt) {
-      Ij = IOpen;
-      TBRow[j - s] = 8;
-    } else {
-      Ij = IExt;
-      TBRow[j - s] = 0;
-    }
-  }
-
+  const int Ij = FillLastRowI(M, s, SB, NEG, G.gAR, G.eAR, TB.Row(SA));
   const int Mend = M[SB];
   const int Dend = D[SB];
   if (std::max(std::max(Mend, Dend), Ij) < FiniteMin) return false;
-  if (Ij > Mend && Ij > Dend)
-    State = 'I';
-  else if (Dend > Mend)
-    State = 'D';
-  else
-    State = 'M';
+  State = EndState(Mend, Dend, Ij);
   return true;
 }
 
@@ -774,29 +757,11 @@ bool Fill16(const SegPair &SP, const AlnParams &AP, const DiagBox *Box, const Ga
     Box->GetRange_j(SA - 1, s, e);
     asserta(e == SB, "viterbifastband", __LINE__);
   }
-  int Ij = Impossible16;
-  byte *TBRow = R.TB->Row(SA);
-  for (unsigned j = s; j < SB; ++j) {
-    const int IOpen = (j == s ? Impossible16 : M[j]) + G.gAR;
-    const int IExt = Ij + G.eAR;
-    if (IOpen > IExt) {
-      Ij = IOpen;
-      TBRow[j - s] = 8;
-    } else {
-      Ij = IExt;
-      TBRow[j - s] = 0;
-    }
-  }
-
+  const int Ij = FillLastRowI(M, s, SB, Impossible16, G.gAR, G.eAR, R.TB->Row(SA));
   const int Mend = M[SB];
   const int Dend = D[SB];
   if (std::max(std::max(Mend, Dend), Ij) < Low) return false;
-  if (Ij > Mend && Ij > Dend)
-    State = 'I';
-  else if (Dend > Mend)
-    State = 'D';
-  else
-    State = 'M';
+  State = EndState(Mend, Dend, Ij);
   return true;
 }
 

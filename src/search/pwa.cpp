@@ -82,17 +82,7 @@ const char *PWA::Align(const AlnParams &AP, const AlnHeuristics &AH) {
 // with an empty side is one run of D or I.
 const char *PWA::AlignWholePair(const AlnParams &AP, const AlnHeuristics &AH) {
   if (m_LA > 0 && m_LB > 0) {
-    SegPair SP;
-    SP.LabelA = m_LabelA;
-    SP.LabelB = m_LabelB;
-    SP.SeqA = m_SeqA;
-    SP.SeqB = m_SeqB;
-    SP.LA = m_LA;
-    SP.LB = m_LB;
-    SP.LoA = 0;
-    SP.LoB = 0;
-    SP.SA = m_LA;
-    SP.SB = m_LB;
+    const SegPair SP = MakeWholeSegPair(m_LabelA, m_SeqA, m_LA, m_LabelB, m_SeqB, m_LB);
     if (AH.BandRadius != 0) return ViterbiFastBand(SP, AP, AH.BandRadius);
     return ViterbiFast(SP, AP);
   }
@@ -205,13 +195,7 @@ const char *PWA::AlignFast(const AlnParams &AP, const AlnHeuristics &AH, double 
       Path = nullptr;
     else {
       // The regions before, between and after the HSPs.
-      SegPair SP;
-      SP.LabelA = m_LabelA;
-      SP.LabelB = m_LabelB;
-      SP.SeqA = m_SeqA;
-      SP.SeqB = m_SeqB;
-      SP.LA = m_LA;
-      SP.LB = m_LB;
+      SegPair SP = MakeWholeSegPair(m_LabelA, m_SeqA, m_LA, m_LabelB, m_SeqB, m_LB);
       m_Regions.clear();
       unsigned EndA = 0;  // end of the previous HSP (one past its last column)
       unsigned EndB = 0;

@@ -266,7 +266,6 @@ void Searcher::SetWordCounts() {
   const unsigned SeedCount = m_Store->m_SeedCount;
   uint16_t *Counts = m_WordCounts;
   const Windex &WX = m_Store->m_Windex;
-  const unsigned *Sizes = WX.Sizes;
 
   // Clear what the last search set: only the touched counters when they are
   // known, else all of them.
@@ -281,7 +280,7 @@ void Searcher::SetWordCounts() {
   // (words common to most seeds), every counter is scanned and cleared
   // instead, which then costs less than the list.
   uint64 Total = 0;
-  for (unsigned i = 0; i < m_UniqueWordCount; ++i) Total += Sizes[m_UniqueWords[i]];
+  for (unsigned i = 0; i < m_UniqueWordCount; ++i) Total += WX.ListSize(m_UniqueWords[i]);
   const bool Track = (Total < SeedCount / 8);
 
   unsigned *Touched = m_Touched;

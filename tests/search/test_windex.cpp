@@ -287,7 +287,7 @@ TEST(Windex, InterleavedListsKeepTheirSeeds) {
     for (unsigned Word : Unique) Want[Word].push_back(Seed);
   }
   for (unsigned Word = 0; Word < Words; ++Word) {
-    ASSERT_EQ(WX.Sizes[Word], Want[Word].size()) << "word " << Word;
+    ASSERT_EQ(WX.ListSize(Word), Want[Word].size()) << "word " << Word;
     for (unsigned i = 0; i < WX.Sizes[Word]; ++i)
       ASSERT_EQ(WX.GetSeed(Word, i), Want[Word][i]) << "word " << Word << " entry " << i;
     std::vector<unsigned> Walked;
