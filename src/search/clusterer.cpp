@@ -221,7 +221,7 @@ void Clusterer::RunBatch() {
 // Q: the query's batch record when it was searched in parallel (its search
 // is replayed), else null (it is searched now).
 void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L, BatchQuery *Q) {
-  SearchHit Best;
+  SearchHit &Best = m_Best;
   bool Found;
   if (m_Source)
     Found = m_Source(Label, Seq, L, m_U, OnHit, Best);
@@ -338,8 +338,7 @@ void Clusterer::Finish() {
     Log("Threads %u, processor time: %.2f s parallel, %.2f s in order (%.1f%% on idle cores)\n",
         m_ThreadCount, m_ParallelCPU, m_CommitCPU, Idle > 0 ? 100.0 * m_CommitCPU / Idle : 0.0);
   }
-  m_U.m_Windex.GetMemBytes();
-  m_U.m_Windex.LogWordStats(10);
+  m_U.LogIndexStats(10);
   WriteClusterRecords();
   m_VX.Close();
   if (m_U.m_Settings.Check.CheckFast) {

@@ -53,9 +53,12 @@ void SeedStore::ClearStore() {
   free(m_SeedLabels);
   free(m_SeedSeqs);
   free(m_SeedLengths);
+  free(m_MinusListed);
   m_SeedLabels = nullptr;
   m_SeedSeqs = nullptr;
   m_SeedLengths = nullptr;
+  m_MinusListed = nullptr;
+  m_MinusListedCount = 0;
   m_SeedCount = 0;
   m_MaxSeedCount = 0;
 }
@@ -138,6 +141,7 @@ void SeedStore::AllocSeedCount(unsigned n) {
   m_SeedLabels = Regrow(m_SeedLabels, m_SeedCount, m_MaxSeedCount);
   m_SeedSeqs = Regrow(m_SeedSeqs, m_SeedCount, m_MaxSeedCount);
   m_SeedLengths = Regrow(m_SeedLengths, m_SeedCount, m_MaxSeedCount);
+  m_MinusListed = Regrow(m_MinusListed, m_SeedCount, m_MaxSeedCount);
   EndTimer(TIMER_U_AllocSeedCount);
 }
 
@@ -201,6 +205,7 @@ unsigned SeedStore::AddEntry(const char *Label, char *SharedLabel, const byte *S
   Copy[L] = 0;
   m_SeedSeqs[SeedIndex] = Copy;
   m_SeedLengths[SeedIndex] = L;
+  m_MinusListed[SeedIndex] = 0;
   ++m_SeedCount;
   EndTimer(TIMER_U_AddSeed);
   return SeedIndex;
@@ -222,11 +227,14 @@ unsigned Searcher::AddQueryAsSeed(SeedStore &Store) {
   byte *RevSeq = Store.m_SeedSeqs[RevEntry];
   RevComp(m_QuerySeq, L, RevSeq);
 
+  // The reverse strand's words count as taken whether or not they are
+  // listed.
+  IncCounter(COUNTER_Step, 1);
+  if (!Store.NoteMinusListing(RevEntry)) return Entry / 2;
   // The word arrays now hold the reverse strand's words, not the query's.
   m_QueryWordCount = Store.m_Windex.SeqToWords(RevSeq, L, 1, m_QueryWords);
   m_UniqueWordCount =
       Store.m_Windex.GetUniqueWords(m_QueryWords, m_QueryWordCount, m_UniqueWords, m_Marks);
-  IncCounter(COUNTER_Step, 1);
   m_Step = 0;
   Store.m_Windex.AddWords(RevEntry, m_UniqueWords, m_UniqueWordCount);
   return Entry / 2;
@@ -279,8 +287,13 @@ void Searcher::SetWordCounts() {
   // next search's clearing visit only those; when they reach much of it
   // (words common to most seeds), every counter is scanned and cleared
   // instead, which then costs less than the list.
+  const SeedStore &St = *m_Store;
+  const bool ByComplement = St.MinusByComplement();
   uint64 Total = 0;
-  for (unsigned i = 0; i < m_UniqueWordCount; ++i) Total += WX.ListSize(m_UniqueWords[i]);
+  for (unsigned i = 0; i < m_UniqueWordCount; ++i) {
+    Total += WX.ListSize(m_UniqueWords[i]);
+    if (ByComplement) Total += WX.ListSize(St.ComplementWord(m_UniqueWords[i]));
+  }
   const bool Track = (Total < SeedCount / 8);
 
   unsigned *Touched = m_Touched;
@@ -320,9 +333,94 @@ void Searcher::SetWordCounts() {
       });
     }
   }
+  if (ByComplement) CountMinusByComplement(MaySaturate, Track, n);
   m_TouchedCount = n;
   m_TouchedKnown = (Track && !MaySaturate);
   EndTimer(TIMER_U_SetWordCounts);
+}
+
+// The minus-strand entries that the index does not list: entry 2i+1 holds
+// query word w when entry 2i lists w's reverse complement. Distinct words
+// have distinct complements, so each counter still counts distinct words.
+void Searcher::CountMinusByComplement(bool MaySaturate, bool Track, unsigned &n) {
+  const SeedStore &St = *m_Store;
+  const Windex &WX = St.m_Windex;
+  uint16_t *Counts = m_WordCounts;
+  unsigned *Touched = m_Touched;
+  // Only entries 2i and listed entries 2i+1 are in the lists.
+  const byte *Listed = St.m_MinusListed;
+  const bool AnyListed = (St.m_MinusListedCount > 0);
+  for (unsigned i = 0; i < m_UniqueWordCount; ++i) {
+    const unsigned Word = St.ComplementWord(m_UniqueWords[i]);
+    WX.ForEachStretchFromLast(Word, [&](const unsigned *List, unsigned Size) {
+      unsigned k = n;
+      for (unsigned j = 0; j < Size; ++j) {
+        const unsigned Entry = List[j];
+        if (AnyListed && (Entry % 2 == 1 || Listed[Entry + 1])) continue;
+        uint16_t &c = Counts[Entry + 1];
+        if (MaySaturate) {
+          c = uint16_t(c + (c != 0xffffu));
+        } else {
+          Touched[k] = Entry + 1;
+          k += (Track && c == 0);
+          c = uint16_t(c + 1);
+        }
+      }
+      n = k;
+      return true;
+    });
+  }
+}
+
+bool SeedStore::NoteMinusListing(unsigned RevEntry) {
+  bool List = true;
+  if (MinusByComplement()) {
+    const byte *Seq = m_SeedSeqs[RevEntry - 1];
+    const unsigned L = m_SeedLengths[RevEntry - 1];
+    List = false;
+    for (unsigned i = 0; i < L; ++i) {
+      const byte c = Seq[i];
+      if (g_CharToLetter[c] + g_CharToLetter[g_CharToCompChar[c]] != 3) {
+        List = true;
+        break;
+      }
+    }
+  }
+  m_MinusListed[RevEntry] = byte(List);
+  m_MinusListedCount += List;
+  return List;
+}
+
+unsigned SeedStore::ComplementWord(unsigned Word) const {
+  // Base 4: the letters' codes complemented (3 - x) in reverse order.
+  unsigned Rev = 0;
+  for (unsigned i = 0; i < m_Windex.m_WordLength; ++i) {
+    Rev = (Rev << 2) | (3 - (Word & 3));
+    Word >>= 2;
+  }
+  return Rev;
+}
+
+void SeedStore::GetAllEntryListSizes(std::vector<unsigned> &Sizes) const {
+  const Windex &WX = m_Windex;
+  Sizes.assign(WX.Sizes, WX.Sizes + WX.WordCount);
+  if (!MinusByComplement()) return;
+  for (unsigned Word = 0; Word < WX.WordCount; ++Word) {
+    unsigned Unlisted = 0;
+    WX.ForEachStretchFromLast(Word, [&](const unsigned *List, unsigned Size) {
+      for (unsigned j = 0; j < Size; ++j)
+        Unlisted += (List[j] % 2 == 0 && m_MinusListed[List[j] + 1] == 0);
+      return true;
+    });
+    Sizes[ComplementWord(Word)] += Unlisted;
+  }
+}
+
+void SeedStore::LogIndexStats(unsigned TopN) const {
+  std::vector<unsigned> Sizes;
+  GetAllEntryListSizes(Sizes);
+  m_Windex.GetMemBytes(Sizes.data());
+  m_Windex.LogWordStats(TopN, Sizes.data());
 }
 
 void Searcher::SetHotHits(unsigned MinCount) {

@@ -12,6 +12,11 @@
 // A seed index is what callers see (the cluster number). With m_Rev every
 // seed is stored as two entries: 2i (the sequence) and 2i+1 (its reverse
 // complement), and hits on entry 2i+1 are reported as seed i, strand "-".
+// The index lists only entry 2i's words when every letter of the seed has a
+// complement whose code is 3 minus its own (A, C, G, T, U): then the words of
+// entry 2i+1 are exactly the reverse complements of entry 2i's, and a query
+// word w is found in entry 2i+1 by looking up the reverse complement of w in
+// entry 2i's lists. Other seeds list both entries' words.
 //
 // The settings are values (SearchSettings), copied at Init. The state is in
 // two parts: SeedStore, what every search reads and only AddSeed changes
@@ -25,6 +30,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "align/alnparams.h"
 #include "search/prefixsort.h"
@@ -52,6 +58,10 @@ class SeedStore {
   char **m_SeedLabels = nullptr;  // owned; both entries of a seed share one copy
   byte **m_SeedSeqs = nullptr;    // owned
   unsigned *m_SeedLengths = nullptr;
+  // Per entry: 1 for a minus-strand entry whose words are listed in the
+  // index itself; 0 for every other entry.
+  byte *m_MinusListed = nullptr;
+  unsigned m_MinusListedCount = 0;  // entries with m_MinusListed set
 
  public:
   SeedStore() = default;
@@ -69,6 +79,24 @@ class SeedStore {
   // Stores one entry: a copy of the letters (room only when Seq is null), and
   // a copy of the label unless SharedLabel (the plus entry's copy) is given.
   unsigned AddEntry(const char *Label, char *SharedLabel, const byte *Seq, unsigned L);
+
+  // Whether minus-strand entries may be counted through their plus
+  // entries' lists: m_Rev over the four-letter alphabet.
+  bool MinusByComplement() const { return m_Rev && g_AlphaSize == 4; }
+
+  // Whether the minus-strand entry RevEntry (just added, its plus entry
+  // before it) must list its own words; notes the answer in m_MinusListed.
+  bool NoteMinusListing(unsigned RevEntry);
+
+  // The reverse complement of a word of the index (MinusByComplement()).
+  unsigned ComplementWord(unsigned Word) const;
+
+  // Each word's list length in an index that listed every entry's words
+  // (both strands of every seed), into Sizes: the figures the logs report.
+  void GetAllEntryListSizes(std::vector<unsigned> &Sizes) const;
+
+  // The index's memory and word statistics, to the log, in those figures.
+  void LogIndexStats(unsigned TopN) const;
 
   // The plus-strand entry of a seed.
   const char *GetSeedLabel(unsigned SeedIndex) const;
@@ -213,6 +241,7 @@ class Searcher {
 
  private:
   void ExtendOrder(unsigned n);
+  void CountMinusByComplement(bool MaySaturate, bool Track, unsigned &n);
   const char *AlignCurrTo(const char *Label, const byte *Seq, unsigned L);
 
   SearchHit m_Hit;  // scratch record reused by every search

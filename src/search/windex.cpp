@@ -165,8 +165,7 @@ static unsigned MaxListSize() {
   return Max;
 }
 
-unsigned Windex::GetCapacity(unsigned Word) const {
-  const unsigned Size = Sizes[Word];
+unsigned Windex::CapacityOf(unsigned Size) {
   uint64 Cap = 0;
   while (Cap < Size) Cap = NextCapacity(Cap);
   return unsigned(Cap);
@@ -292,15 +291,17 @@ static const char *CountToStr(double n) {
   return Buffer;
 }
 
-double Windex::GetMemBytes() const {
+double Windex::GetMemBytes(const unsigned *ListSizes) const {
+  if (ListSizes == nullptr) ListSizes = Sizes;
   double Bytes = 16.0 * WordCount;
   for (unsigned Word = 0; Word < WordCount; ++Word)
-    if (Sizes[Word] != 0) Bytes += 4.0 * GetCapacity(Word);
+    if (ListSizes[Word] != 0) Bytes += 4.0 * CapacityOf(ListSizes[Word]);
   Log("Windex memory %s bytes\n", CountToStr(Bytes));
   return Bytes;
 }
 
-void Windex::LogWordStats(unsigned TopN) const {
+void Windex::LogWordStats(unsigned TopN, const unsigned *ListSizes) const {
+  const unsigned *Sizes = (ListSizes == nullptr ? this->Sizes : ListSizes);
   Log("\n");
   Log("Windex::LogWordStats()\n");
   Log("Word length %u, nr. words %s\n", m_WordLength, IntToStr(WordCount));

@@ -130,17 +130,21 @@ class Windex {
 
   // The capacity of Word's list: the least of 0, 8, 20, 38, 65, ... (each
   // half the one before plus GrowBy) that holds Sizes[Word] seeds.
-  unsigned GetCapacity(unsigned Word) const;
+  unsigned GetCapacity(unsigned Word) const { return CapacityOf(Sizes[Word]); }
+  static unsigned CapacityOf(unsigned Size);
 
   // The i-th seed of Word's list (i < Sizes[Word]); walks the stretches.
   unsigned GetSeed(unsigned Word, unsigned i) const;
 
   // 16 bytes per word plus 4 per entry of nominal capacity; also logs
-  // "Windex memory %s bytes".
-  double GetMemBytes() const;
+  // "Windex memory %s bytes". With ListSizes (one per word), the figures
+  // are those of an index whose lists have those lengths: what a store
+  // that counts some entries without listing them reports.
+  double GetMemBytes(const unsigned *ListSizes = nullptr) const;
 
-  // Word statistics and the TopN most frequent words, to the log.
-  void LogWordStats(unsigned TopN) const;
+  // Word statistics and the TopN most frequent words, to the log (list
+  // lengths from ListSizes when given, as GetMemBytes).
+  void LogWordStats(unsigned TopN, const unsigned *ListSizes = nullptr) const;
 
   // Every non-empty seed list, to the log (debugging aid).
   void LogMe() const;

@@ -1,5 +1,8 @@
 // The search's sort of candidates against the index sort it replaces.
 #include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "search/ultra.h"
@@ -130,6 +133,95 @@ TEST_F(UltraSelectTest, CounterScanTakesEveryEntryAtTheThreshold) {
     }
   }
   U.m_SeedCount = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Distinct words of Seq at step 1.
+std::set<unsigned> WordSet(const Windex &WX, const byte *Seq, unsigned L) {
+  std::vector<unsigned> Words(L + 1);
+  const unsigned n = WX.SeqToWords(Seq, L, 1, Words.data());
+  return std::set<unsigned>(Words.begin(), Words.begin() + n);
+}
+
+// Every entry's counter is the number of distinct query words among the
+// entry's own words, on both strands, whether the minus entry's words are
+// listed or found through its plus entry's lists (letters without a
+// complement code, soft-masked and U letters, words that are their own
+// reverse complement); the logged list lengths are those of an index that
+// lists every entry.
+TEST_F(UltraSelectTest, CountsOnBothStrandsEqualEachEntrysSharedWords) {
+  struct Row {
+    const char *Name;
+    bool Rev;
+    const char *Letters;  // drawn from for point changes
+  } Rows[] = {
+      {"plus strand only", false, "ACGT"},
+      {"both strands, ACGT", true, "ACGT"},
+      {"both strands, soft-masked and U", true, "ACGTacgtU"},
+      {"both strands, ambiguity codes", true, "ACGTNRY"},
+  };
+  for (const Row &Rw : Rows) {
+    SeqRandom r(17);
+    Ultra U;
+    AlnHeuristics AH;
+    SearchSettings S = TestSettings(5, 4, AH, 0.9);
+    S.Rev = Rw.Rev;
+    U.Init(S, AP);
+    std::vector<std::string> Seqs;
+    for (unsigned i = 0; i < 120; ++i) {
+      std::string Seq = (i % 6 == 0 ? RandomSeq(r, 40 + r.Next(200), NucleoLetters)
+                                     : Mutate(r, Seqs[i - i % 6], 6, NucleoLetters));
+      for (unsigned k = r.Next(4); k > 0; --k)
+        Seq[r.Next(unsigned(Seq.size()))] = Rw.Letters[r.Next(unsigned(strlen(Rw.Letters)))];
+      // ACGTA's reverse complement is TACGT; AACGTT is its own.
+      if (i % 10 == 3) Seq += "AACGTTACGTA";
+      Seqs.push_back(Seq);
+      const std::string Label = "s" + std::to_string(i);
+      U.AddSeed(Label.c_str(), Bytes(Seq), unsigned(Seq.size()));
+    }
+    const bool Ambiguous = (strchr(Rw.Letters, 'N') != nullptr);
+    EXPECT_EQ(U.m_MinusListedCount > 0, Rw.Rev && Ambiguous) << Rw.Name;
+
+    for (unsigned q = 0; q < 30; ++q) {
+      std::string Query = Mutate(r, Seqs[r.Next(120)], 5, NucleoLetters);
+      if (q % 2 == 1) Query = std::string(Query.rbegin(), Query.rend());
+      if (q % 5 == 0) Query[0] = 'N';
+      const unsigned L = unsigned(Query.size());
+      U.AllocSeqLength(L);
+      U.SetQuery("q", Bytes(Query), L);
+      U.SetQueryWords(1 + q % 3);
+      const std::set<unsigned> QWords(U.m_UniqueWords, U.m_UniqueWords + U.m_UniqueWordCount);
+      U.SetWordCounts();
+      for (unsigned e = 0; e < U.m_SeedCount; ++e) {
+        unsigned Want = 0;
+        for (unsigned w : WordSet(U.m_Windex, U.m_SeedSeqs[e], U.m_SeedLengths[e]))
+          Want += QWords.count(w);
+        ASSERT_EQ(U.m_WordCounts[e], Want) << Rw.Name << ", query " << q << ", entry " << e;
+      }
+      if (U.m_TouchedKnown) {
+        std::vector<unsigned> Listed(U.m_Touched, U.m_Touched + U.m_TouchedCount);
+        std::sort(Listed.begin(), Listed.end());
+        std::vector<unsigned> Set;
+        for (unsigned e = 0; e < U.m_SeedCount; ++e)
+          if (U.m_WordCounts[e] != 0) Set.push_back(e);
+        ASSERT_EQ(Listed, Set) << Rw.Name << ", query " << q;
+      }
+    }
+
+    Windex All;
+    All.Init(5);
+    for (unsigned e = 0; e < U.m_SeedCount; ++e) {
+      const std::set<unsigned> Words = WordSet(U.m_Windex, U.m_SeedSeqs[e], U.m_SeedLengths[e]);
+      const std::vector<unsigned> Unique(Words.begin(), Words.end());
+      All.AddWords(e, Unique.data(), unsigned(Unique.size()));
+    }
+    std::vector<unsigned> Sizes;
+    U.GetAllEntryListSizes(Sizes);
+    ASSERT_EQ(Sizes, std::vector<unsigned>(All.Sizes, All.Sizes + All.WordCount)) << Rw.Name;
+  }
 }
 
 }  // namespace
