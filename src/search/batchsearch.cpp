@@ -109,16 +109,27 @@ void DistinctWords(Searcher &S, const byte *Seq, unsigned L, std::vector<unsigne
   S.AllocSeqLength(L);
   const unsigned n = WX.SeqToWords(Seq, L, 1, S.m_QueryWords);
   const unsigned u = WX.GetUniqueWords(S.m_QueryWords, n, S.m_UniqueWords, S.m_Marks);
+  // Part p begins at the first word w with WordPart(w) >= p: a word's part
+  // is the number of beginnings after the first that it reaches, found by
+  // comparisons rather than the division of WordPart. The parts are kept in
+  // the spent word array meanwhile.
   const unsigned P = Windex::WordParts;
+  unsigned Begin[P];
+  for (unsigned p = 0; p < P; ++p)
+    Begin[p] = unsigned((uint64(p) * WX.WordCount + P - 1) / P);
+  unsigned *Parts = S.m_QueryWords;
   unsigned Starts[P + 1] = {};
-  for (unsigned i = 0; i < u; ++i) ++Starts[WX.WordPart(S.m_UniqueWords[i]) + 1];
+  for (unsigned i = 0; i < u; ++i) {
+    const unsigned w = S.m_UniqueWords[i];
+    unsigned Part = 0;
+    for (unsigned p = 1; p < P; ++p) Part += (w >= Begin[p]);
+    Parts[i] = Part;
+    ++Starts[Part + 1];
+  }
   for (unsigned p = 0; p < P; ++p) Starts[p + 1] += Starts[p];
   for (unsigned p = 0; p < P; ++p) PartEnds[p] = Starts[p + 1];
   Out.resize(u);
-  for (unsigned i = 0; i < u; ++i) {
-    const unsigned w = S.m_UniqueWords[i];
-    Out[Starts[WX.WordPart(w)]++] = w;
-  }
+  for (unsigned i = 0; i < u; ++i) Out[Starts[Parts[i]]++] = S.m_UniqueWords[i];
   S.m_Step = 0;  // the word arrays no longer hold the query's words
 }
 
@@ -259,7 +270,10 @@ bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q, const std::vector<unsig
         Paused = true;
         break;
       }
-      if (First) Q.Visited.push_back(Key);
+      if (First)
+        Q.Visited.push_back(Key);
+      else
+        Q.SecondOrder.push_back(Pos);
       if (Set.Self && strcmp(S.m_Store->m_SeedLabels[Key], Q.Label.c_str()) == 0) continue;
       if (AlnOf[Key] != 0)
         Accepted = Q.Alns[AlnOf[Key] - 1].Accepted;
@@ -269,6 +283,7 @@ bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q, const std::vector<unsig
       }
     } else {
       const BatchQuery &T = (*m_Batch)[Key / Strands];
+      if (!First) Q.SecondOrder.push_back(Pos);
       if (Set.Self && T.Label == Q.Label) continue;
       const byte *TSeq = (Key % Strands == 0 ? T.Seq.data() : T.RevSeq.data());
       Accepted = (Record(S, Q, Key, true, T.Label.c_str(), TSeq, T.L).Path != nullptr);
@@ -350,25 +365,67 @@ void BatchSearcher::FirstWalk(unsigned Thread, unsigned i) {
   Q.MaySeed = (!Q.Paused && !Found);
 }
 
-// A query whose first walk stopped goes on as if exactly the earlier
-// queries of its batch that are likely to become seeds had become seeds.
+// A query walks again as if exactly the earlier queries of its batch that
+// are likely to become seeds had become seeds: when its first walk stopped
+// where one of them could come next, or when some of them would be its
+// candidates. Equal counts come in an order that depends on every candidate
+// in the array, so a first walk that ended by itself is the replay's walk
+// only when no new candidate joins it.
 void BatchSearcher::SecondWalk(unsigned Thread, unsigned i) {
   std::vector<BatchQuery> &Qs = *m_Batch;
   BatchQuery &Q = Qs[i];
-  if (!Q.Search || !Q.Paused) return;
+  if (!Q.Search) return;
   Searcher &S = ThreadSearcher(Thread);
   std::vector<unsigned> &Keys = m_Keys[Thread];
   CountEarlier(S, i, [&](unsigned j) { return Qs[j].MaySeed; }, Keys);
+  if (!Q.Paused && Keys.empty()) return;
+  Q.SecondKeys.assign(Keys.begin(), Keys.end());
+  Q.SecondWalked = true;
   bool Found = false;
   Walk(Thread, Q, Keys, false, NoPause, Found);
 }
 
-// The entries added since a standalone record was made that are
-// candidates, counted from the tails of the word lists (the seeds of a list
-// ascend): as AddNewCandidates.
-unsigned BatchSearcher::AddNewCandidatesFromIndex(const BatchQuery &Q) {
+// Whether the replay's candidates, the recorded ones followed by the Added
+// new ones now in the main searcher's arrays, are those of Q's second walk:
+// the same entries with the same counts in the same places, and so in the
+// same order.
+bool BatchSearcher::SameAsSecondWalk(const BatchQuery &Q, unsigned Added) const {
+  if (!Q.SecondWalked || Added != Q.SecondKeys.size()) return false;
+  const Searcher &M = *m_U;
+  const unsigned n0 = Q.EntryCount;
+  const unsigned Strands = m_Strands;
+  for (unsigned c = 0; c < Added; ++c) {
+    const unsigned Entry = M.m_HotSeeds[Q.HotCount + c] - n0;
+    if (m_NewSeeds[Entry / Strands] * Strands + Entry % Strands != Q.SecondKeys[c]) return false;
+  }
+  return true;
+}
+
+// Appends the entries added since Q was searched that are candidates to
+// the searcher's candidate arrays from position Q.HotCount on, in entry
+// order; returns their number. CountOf(Entry) gives an entry's shared words;
+// the threshold and the bump rule go on from where Q's scan left them.
+template <class CountFn>
+unsigned BatchSearcher::AppendNewCandidates(const BatchQuery &Q, CountFn &&CountOf) {
   const SeedStore &St = *m_U;
   Searcher &M = *m_U;
+  CandidateFilter F(Q, St.m_Settings.Bump);
+  unsigned k = Q.HotCount;
+  for (unsigned Entry = Q.EntryCount; Entry < St.m_SeedCount; ++Entry) {
+    unsigned x = CountOf(Entry);
+    if (x > 0xffffu) x = 0xffffu;  // the counters stop there
+    if (!F.Pass(x)) continue;
+    M.m_HotSeeds[k] = Entry;
+    M.m_HotCounts[k] = x;
+    ++k;
+  }
+  return k - Q.HotCount;
+}
+
+// The new candidates of a standalone record, their shared words counted
+// from the tails of the word lists (the seeds of a list ascend).
+unsigned BatchSearcher::AddNewCandidatesFromIndex(const BatchQuery &Q) {
+  const SeedStore &St = *m_U;
   const unsigned n0 = Q.EntryCount;
   const unsigned n1 = St.m_SeedCount;
   if (n1 <= n0) return 0;
@@ -397,45 +454,21 @@ unsigned BatchSearcher::AddNewCandidatesFromIndex(const BatchQuery &Q) {
           return j == 0;
         });
   }
-  CandidateFilter F(Q, St.m_Settings.Bump);
-  unsigned k = Q.HotCount;
-  for (unsigned Entry = n0; Entry < n1; ++Entry) {
-    unsigned x = Counts[Entry - n0];
-    if (x > 0xffffu) x = 0xffffu;  // the counters stop there
-    if (!F.Pass(x)) continue;
-    M.m_HotSeeds[k] = Entry;
-    M.m_HotCounts[k] = x;
-    ++k;
-  }
-  return k - Q.HotCount;
+  return AppendNewCandidates(Q, [Counts, n0](unsigned Entry) { return Counts[Entry - n0]; });
 }
 
-// The entries added since Q was searched that are candidates, appended to
-// the searcher's candidate arrays from position Q.HotCount on, in entry
-// order; returns their number. Their shared words are counted from the
-// words of the batch queries they hold, and the threshold and the bump rule
-// go on from where Q's scan left them.
+// The new candidates of a batch record, their shared words counted from the
+// words of the batch queries they hold.
 unsigned BatchSearcher::AddNewCandidates(const BatchQuery &Q) {
-  const SeedStore &St = *m_U;
-  Searcher &M = *m_U;
   const unsigned n0 = Q.EntryCount;
-  const unsigned n1 = St.m_SeedCount;
-  if (n1 <= n0) return 0;
   const unsigned Strands = m_Strands;
-  CandidateFilter F(Q, St.m_Settings.Bump);
-  unsigned k = Q.HotCount;
-  for (unsigned Entry = n0; Entry < n1; ++Entry) {
+  return AppendNewCandidates(Q, [&](unsigned Entry) {
     const unsigned j = m_NewSeeds[(Entry - n0) / Strands];
     const unsigned s = (Entry - n0) % Strands;
     const size_t Key = size_t(j) * Strands + s;
-    unsigned x = (Key < Q.NewCounts.size() ? Q.NewCounts[Key] : BatchQuery::NotCounted);
-    if (x == BatchQuery::NotCounted) x = CountNew(M, Q, j, s);
-    if (!F.Pass(x)) continue;
-    M.m_HotSeeds[k] = Entry;
-    M.m_HotCounts[k] = x;
-    ++k;
-  }
-  return k - Q.HotCount;
+    const unsigned x = (Key < Q.NewCounts.size() ? Q.NewCounts[Key] : BatchQuery::NotCounted);
+    return x != BatchQuery::NotCounted ? x : CountNew(*m_U, Q, j, s);
+  });
 }
 
 bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit &Best) {
@@ -460,6 +493,20 @@ bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit 
     M.m_HotCount = V;
     M.m_OrderReady = V;
     IncCounter(COUNTER_HotHits, Q.HotCount);
+  } else if (SameAsSecondWalk(Q, Added)) {
+    // The second walk sorted these very candidates and went to the end of
+    // its walk: the replay walks what it reached, in its order.
+    const unsigned n = Q.HotCount;
+    m_Added.assign(M.m_HotSeeds + n, M.m_HotSeeds + n + Added);
+    const unsigned V = unsigned(Q.SecondOrder.size());
+    for (unsigned i = 0; i < V; ++i) {
+      const unsigned Pos = Q.SecondOrder[i];
+      M.m_HotSeeds[i] = (Pos < n ? Q.HotSeeds[Pos] : m_Added[Pos - n]);
+      M.m_HotOrder[i] = i;
+    }
+    M.m_HotCount = V;
+    M.m_OrderReady = V;
+    IncCounter(COUNTER_HotHits, n + Added);
   } else {
     const unsigned n = Q.HotCount;
     if (n > 0) {

@@ -48,6 +48,11 @@ struct BatchQuery {
   std::vector<unsigned> HotSeeds;   // candidates in entry order (only when Full)
   std::vector<unsigned> HotCounts;  // their counts
   std::vector<unsigned> Visited;    // candidates the first walk reached, in walk order
+  // The second walk's new candidates (batch keys, in entry order) and the
+  // positions in its candidate array that it reached, in walk order.
+  bool SecondWalked = false;
+  std::vector<unsigned> SecondKeys;
+  std::vector<unsigned> SecondOrder;
 
   // Its distinct words at step 1 (when WordsTaken) are in SeedWords (and
   // those of its reverse complement RevSeq in RevSeedWords with both
@@ -95,6 +100,9 @@ struct BatchQuery {
     Paths.clear();
     AlnCounters.clear();
     Visited.clear();
+    SecondWalked = false;
+    SecondKeys.clear();
+    SecondOrder.clear();
   }
 };
 
@@ -140,8 +148,11 @@ class BatchSearcher {
   void FirstWalk(unsigned Thread, unsigned i);
   void SecondWalk(unsigned Thread, unsigned i);
   unsigned CountNew(Searcher &S, const BatchQuery &Q, unsigned j, unsigned Strand);
+  template <class CountFn>
+  unsigned AppendNewCandidates(const BatchQuery &Q, CountFn &&CountOf);
   unsigned AddNewCandidates(const BatchQuery &Q);
   unsigned AddNewCandidatesFromIndex(const BatchQuery &Q);
+  bool SameAsSecondWalk(const BatchQuery &Q, unsigned Added) const;
 
   Ultra *m_U = nullptr;
   unsigned m_ThreadCount = 1;
@@ -156,4 +167,5 @@ class BatchSearcher {
   std::vector<unsigned> m_AlnOfEntry;  // recorded alignment of an entry + 1, or 0
   std::vector<unsigned> m_TailCounts;  // shared words of entries added since a standalone record
   std::vector<unsigned> m_AlnOfNew;    // the same for the strands of the batch's queries
+  std::vector<unsigned> m_Added;       // new candidates of a replay, while its order is set
 };

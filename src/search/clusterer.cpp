@@ -221,7 +221,7 @@ void Clusterer::RunBatch() {
 // Q: the query's batch record when it was searched in parallel (its search
 // is replayed), else null (it is searched now).
 void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L, BatchQuery *Q) {
-  SearchHit Best;
+  SearchHit &Best = m_Best;
   bool Found;
   if (m_Source)
     Found = m_Source(Label, Seq, L, m_U, OnHit, Best);

@@ -132,6 +132,9 @@ class Clusterer {
   unsigned m_NumLibSeeds = 0;
   std::vector<bool> m_LibSeedWritten;
   std::vector<unsigned> m_ClusterSize;  // members including the seed
+  // The best hit of the current query; kept so that its path's room is
+  // reused (only read when the search accepted a seed).
+  SearchHit m_Best;
   std::vector<float> m_TotalFractId;    // summed identities of the hits
 
   unsigned m_SeqCount = 0;  // every query given
