@@ -417,6 +417,12 @@ void SeedStore::GetAllEntryListSizes(std::vector<unsigned> &Sizes) const {
 }
 
 void SeedStore::LogIndexStats(unsigned TopN) const {
+  if (!MinusByComplement()) {
+    // The index lists every entry: its own lengths, without a copy.
+    m_Windex.GetMemBytes();
+    m_Windex.LogWordStats(TopN);
+    return;
+  }
   std::vector<unsigned> Sizes;
   GetAllEntryListSizes(Sizes);
   m_Windex.GetMemBytes(Sizes.data());

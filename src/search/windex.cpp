@@ -65,14 +65,11 @@ Windex::~Windex() { Free(); }
 
 void Windex::Free() {
   for (SlabPart &P : m_Parts) {
-    for (unsigned *Slab : P.Slabs) free(Slab);
-    for (unsigned *Big : P.BigStretches) free(Big);
+    for (byte *Slab : P.Slabs) free(Slab);
     P.Slabs.clear();
-    P.BigStretches.clear();
-    P.SlabNext = nullptr;
     P.SlabLeft = 0;
   }
-  free((void *)Tails);
+  free(Tails);
   free(Sizes);
   free(Marks);
   Tails = nullptr;
@@ -85,18 +82,16 @@ void Windex::Free() {
 
 void Windex::Init(unsigned w) {
   Free();
-  // The stretch pointers are the widest per-word table.
-  WordCount = GetWordCountChecked(w, unsigned(sizeof(unsigned *)), "--w");
+  WordCount = GetWordCountChecked(w, unsigned(sizeof(unsigned)), "--w");
   m_WordLength = w;
   AlphaHi = WordCount / unsigned(g_AlphaSize);
   GrowBy = ListGrowBy;
 
-  Marks = (byte *)mymalloc(WordCount);
-  Sizes = (unsigned *)mymalloc(WordCount * unsigned(sizeof(unsigned)));
-  Tails = (unsigned **)mymalloc(WordCount * unsigned(sizeof(unsigned *)));
-  memset(Marks, 0, WordCount);
-  memset(Sizes, 0, WordCount * sizeof(unsigned));
-  memset((void *)Tails, 0, WordCount * sizeof(unsigned *));
+  // Calloc'd: pages of words that never occur are never touched.
+  Sizes = (unsigned *)calloc(WordCount, sizeof(unsigned));
+  Tails = (unsigned *)calloc(WordCount, sizeof(unsigned));
+  if (Sizes == nullptr || Tails == nullptr)
+    Die("Out of memory, Windex::Init(%u), %s words", w, IntToStr(WordCount));
 }
 
 unsigned Windex::SeqToWords(const byte *Seq, unsigned L, unsigned Step, unsigned *Words) const {
@@ -108,6 +103,10 @@ unsigned Windex::SeqToWords(const byte *Seq, unsigned L, unsigned Step, unsigned
 }
 
 unsigned Windex::GetUniqueWords(const unsigned *Words, unsigned N, unsigned *Unique) {
+  if (Marks == nullptr) {
+    Marks = (byte *)mymalloc(WordCount);
+    memset(Marks, 0, WordCount);
+  }
   return GetUniqueWords(Words, N, Unique, Marks);
 }
 
@@ -127,33 +126,22 @@ unsigned Windex::GetUniqueWords(const unsigned *Words, unsigned N, unsigned *Uni
   return U;
 }
 
-// Slab size in entries, and the largest stretch (with its link) taken
-// from a slab: at most a 64th of a slab is left unused at its end.
-static const size_t SlabEntries = size_t(1) << 20;
-static const size_t BigEntries = SlabEntries / 64;
+static_assert(Windex::WordParts == 8, "the part fits the top three bits of a place");
 
-unsigned *Windex::NewStretch(unsigned n, bool First, unsigned Part) {
+bool Windex::NewPiece(unsigned Units, unsigned Part, unsigned &Place) {
   SlabPart &P = m_Parts[Part];
-  const size_t Entries = size_t(n) + (First ? 0 : LinkEntries);
-  unsigned *Block = nullptr;
-  if (Entries > BigEntries) {
-    Block = (unsigned *)malloc(Entries * sizeof(unsigned));
-    if (Block == nullptr) return nullptr;
-    P.BigStretches.push_back(Block);
-  } else {
-    if (Entries > P.SlabLeft) {
-      unsigned *Slab = (unsigned *)malloc(SlabEntries * sizeof(unsigned));
-      if (Slab == nullptr) return nullptr;
-      P.Slabs.push_back(Slab);
-      P.SlabNext = Slab;
-      P.SlabLeft = SlabEntries;
-    }
-    Block = P.SlabNext;
-    // Every stretch holds an even number of entries, so links stay aligned.
-    P.SlabNext += Entries;
-    P.SlabLeft -= Entries;
+  const unsigned SlabUnits = 1u << SlabShift;
+  if (Units > P.SlabLeft) {
+    if (P.Slabs.size() >= MaxSlabs) return false;
+    byte *Slab = (byte *)malloc(size_t(SlabUnits) * 8);
+    if (Slab == nullptr) return false;
+    P.Slabs.push_back(Slab);
+    P.SlabLeft = SlabUnits;
   }
-  return First ? Block : Block + LinkEntries;
+  const unsigned Slab = unsigned(P.Slabs.size() - 1);
+  Place = (Part << PartShift) | (Slab << SlabShift) | (SlabUnits - P.SlabLeft);
+  P.SlabLeft -= Units;
+  return true;
 }
 
 [[noreturn]] static void ListOutOfMemory(const Windex &WX, unsigned Word) {
@@ -183,30 +171,97 @@ unsigned Windex::CapacityOf(unsigned Size) {
   return unsigned(Cap);
 }
 
+// Writes the distance of Seed from Last at p; returns the bytes written.
+static unsigned PutDistance(byte *p, unsigned Last, unsigned Seed) {
+  const unsigned d = Seed - Last;
+  if (Seed > Last && d < 256) {
+    p[0] = byte(d);
+    return 1;
+  }
+  p[0] = 0;
+  if (Seed > Last && d < 65536) {
+    p[1] = byte(d);
+    p[2] = byte(d >> 8);
+    return 3;
+  }
+  p[1] = 0;
+  p[2] = 0;
+  memcpy(p + 3, &Seed, 4);
+  return 7;
+}
+
+static unsigned DistanceBytes(unsigned Last, unsigned Seed) {
+  const unsigned d = Seed - Last;
+  if (Seed > Last && d < 256) return 1;
+  if (Seed > Last && d < 65536) return 3;
+  return 7;
+}
+
 void Windex::AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U) {
   StartTimer(TIMER_AddWords);
   for (unsigned i = 0; i < U; ++i) {
     const unsigned Word = Unique[i];
     const unsigned Size = Sizes[Word];
     if (Size == MaxListSize()) ListOutOfMemory(*this, Word);
-    const unsigned Start = StretchStart(Size + 1);
-    if (Start == Size) {
-      // Slot Size opens a new stretch, which runs to the next boundary.
-      unsigned End;
+    if (Size == 0 || Size == FirstEntries) {
+      // Stretch 0 (two seeds), or stretch 1 (its link and six seeds, one
+      // unit of padding).
+      unsigned Place;
+      if (!NewPiece(Size == 0 ? 1 : 4, WordPart(Word), Place)) ListOutOfMemory(*this, Word);
+      unsigned *Stretch = At(Place);
       if (Size == 0)
-        End = FirstEntries;
-      else if (Size == FirstEntries)
-        End = SecondEnd;
-      else if ((Size & (Size - 1)) == 0)
-        End = Size + Size / 2;
+        Stretch[0] = SeedIndex;
+      else {
+        Stretch[0] = Tails[Word];
+        Stretch[1] = SeedIndex;
+      }
+      Tails[Word] = Place;
+    } else if (Size < PlainEntries) {
+      unsigned *Stretch = At(Tails[Word]);
+      if (Size < FirstEntries)
+        Stretch[Size] = SeedIndex;
       else
-        End = Size + Size / 3;
-      unsigned *Stretch = NewStretch(End - Size, Size == 0, WordPart(Word));
-      if (Stretch == nullptr) ListOutOfMemory(*this, Word);
-      if (Size > 0) memcpy((void *)(Stretch - LinkEntries), &Tails[Word], sizeof(unsigned *));
-      Tails[Word] = Stretch;
+        Stretch[1 + Size - FirstEntries] = SeedIndex;
+    } else {
+      unsigned *Block = (Size == PlainEntries ? nullptr : At(Tails[Word]));
+      if (Block != nullptr) {
+        const unsigned Meta = Block[BlockBytes];
+        const unsigned Used = Meta & 0xffffu;
+        const unsigned Room = (Meta >> 16) & 0x7fffu;
+        const unsigned Last = Block[BlockLast];
+        const unsigned d = SeedIndex - Last;
+        byte *p = (byte *)(Block + 4) + Used;
+        if (d - 1 < 255 && Used < Room) {
+          // The common case: one byte.
+          *p = byte(d);
+          Block[BlockLast] = SeedIndex;
+          Block[BlockBytes] = Meta + 1;
+          Sizes[Word] = Size + 1;
+          continue;
+        }
+        if (Used + DistanceBytes(Last, SeedIndex) <= Room) {
+          const unsigned n = PutDistance(p, Last, SeedIndex);
+          Block[BlockLast] = SeedIndex;
+          Block[BlockBytes] = ((Meta | (n > 1 ? Escaped : 0)) & ~0xffffu) | (Used + n);
+          Sizes[Word] = Size + 1;
+          continue;
+        }
+      }
+      // A new block with room for about a quarter of the list, in whole
+      // units.
+      unsigned Room = Size / 4;
+      if (Room < 16) Room = 16;
+      if (Room > MaxBlockBytes) Room = MaxBlockBytes;
+      Room = (Room + 7) & ~7u;
+      unsigned Place;
+      if (!NewPiece((BlockHeader + Room) / 8, WordPart(Word), Place)) ListOutOfMemory(*this, Word);
+      Block = At(Place);
+      Block[BlockPrev] = Tails[Word];
+      Block[BlockFirst] = SeedIndex;
+      Block[BlockLast] = SeedIndex;
+      Block[BlockBytes] = Room << 16;
+      Tails[Word] = Place;
     }
-    Tails[Word][Size - Start] = SeedIndex;
     Sizes[Word] = Size + 1;
   }
   EndTimer(TIMER_AddWords);
@@ -276,11 +331,17 @@ void Windex::LogMe() const {
   Log("Windex::LogMe() m_WordLength=%u, WordCount=%u\n", m_WordLength, WordCount);
   Log("      Word          kmer  Seqs\n");
   Log("----------  ------------  ----\n");
+  std::vector<unsigned> List;
   for (unsigned Word = 0; Word < WordCount; ++Word) {
     const unsigned Size = Sizes[Word];
     if (Size == 0) continue;
     Log("%10u  %12.12s ", Word, WordToStr(Word));
-    for (unsigned i = 0; i < Size; ++i) Log(" %u", GetSeed(Word, i));
+    List.clear();
+    ForEachStretchFromLast(Word, [&List](const unsigned *Seeds, unsigned n) {
+      List.insert(List.begin(), Seeds, Seeds + n);
+      return true;
+    });
+    for (unsigned Seed : List) Log(" %u", Seed);
     Log("\n");
   }
 }

@@ -26,24 +26,32 @@ unsigned SeqToWordsKernel(const byte *Seq, unsigned L, unsigned w, unsigned Alph
 // The w letters of Word, in one shared buffer that the next call overwrites.
 const char *WordToLetters(unsigned Word, unsigned w);
 
-// Each word's seed list is kept in stretches carved from shared slabs, so a
-// list grows without moving what it holds: stretch 0 holds seeds [0, 2),
-// stretch 1 [2, 8), then each stretch half or a third again as long as all
-// before it ([8, 12), [12, 16), [16, 24), [24, 32), [32, 48), ...). A
-// stretch after the first starts with a pointer to the one before it; the
-// per-word table keeps the size and the last stretch. A list's capacity is
-// the length it would have if grown as one array by half plus GrowBy (8,
-// 20, 38, 65, ...), a function of its size: the figure that GetMemBytes
-// reports.
+// Each word's seed list is kept in pieces carved from slabs of its word
+// part, so a list grows without moving what it holds. Its first eight seeds
+// are plain 4-byte entries: stretch 0 holds seeds [0, 2), stretch 1 [2, 8)
+// with a link to stretch 0 ahead of them. From seed 8 on the seeds go into
+// blocks that hold the first seed whole and each later one as its distance
+// from the one before: one byte below 256, three below 65,536, seven
+// otherwise (also for a seed not above the one before). A block links to the
+// piece before it; it has room for about a quarter of the list's size (16 to
+// 4,096 bytes), so the room left unused is at most one block per list. Links
+// and the per-word tails are 32-bit places in the part's slabs (8-byte units,
+// the part in the top bits). The per-word tables are Sizes (4 bytes) and
+// Tails (4 bytes); Marks (one byte per word) is allocated only by the first
+// GetUniqueWords that uses it.
+//
+// A list's nominal capacity is the length it would have if grown as one
+// array by half plus GrowBy (8, 20, 38, 65, ...), a function of its size:
+// the figure that GetMemBytes reports.
 class Windex {
  public:
   unsigned m_WordLength = 0;
   unsigned WordCount = 0;  // A^w
   unsigned AlphaHi = 0;    // A^(w-1): weight of a word's first letter
   unsigned GrowBy = 8;     // added to a list's nominal capacity at each growth
-  unsigned *Sizes = nullptr;
-  unsigned **Tails = nullptr;  // each word's last stretch (its first seed slot)
-  byte *Marks = nullptr;       // scratch of GetUniqueWords, all clear between calls
+  unsigned *Sizes = nullptr;  // each word's list size
+  unsigned *Tails = nullptr;  // each word's last piece (a place, see above)
+  byte *Marks = nullptr;      // scratch of GetUniqueWords, all clear between calls
 
  public:
   Windex() = default;
@@ -62,7 +70,8 @@ class Windex {
   unsigned SeqToWords(const byte *Seq, unsigned L, unsigned Step, unsigned *Words) const;
 
   // Each distinct value of Words[0..N-1] once, in order of first occurrence,
-  // into Unique (room for N); returns their number. Leaves Marks clear.
+  // into Unique (room for N); returns their number. Leaves Marks clear
+  // (allocated at the first call).
   unsigned GetUniqueWords(const unsigned *Words, unsigned N, unsigned *Unique);
 
   // The same with the caller's marks (WordCount bytes, all clear), so that
@@ -70,35 +79,54 @@ class Windex {
   unsigned GetUniqueWords(const unsigned *Words, unsigned N, unsigned *Unique, byte *Marks) const;
 
   // Appends SeedIndex to the seed list of each of the U distinct words.
-  // Which slots it writes depends only on the word and its list's size.
+  // Which bytes it writes depends only on the word and its list's contents.
   // Calls whose words lie in different parts (WordPart) may run at the same
-  // time in different threads: each part carves its stretches from slabs of
+  // time in different threads: each part carves its pieces from slabs of
   // its own.
   void AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U);
 
   // Words are split into WordParts ranges of consecutive words.
-  static const unsigned WordParts = 8;
+  static constexpr unsigned WordParts = 8;
   unsigned WordPart(unsigned Word) const {
     return unsigned(uint64(Word) * WordParts / WordCount);
   }
 
-  // Calls f(const unsigned *Seeds, unsigned n) for each stretch of Word's
-  // seed list (seeds ascending within it), the last stretch first, until f
-  // returns false.
+  // Number of seeds in Word's list; constant time (one table read).
+  unsigned ListSize(unsigned Word) const { return Sizes[Word]; }
+
+  // Calls f(const unsigned *Seeds, unsigned n) for each piece of Word's seed
+  // list (n > 0, seeds in list order within it), the last piece first,
+  // until f returns false. A block is decoded into a buffer on the stack
+  // (at most MaxBlockSeeds seeds, valid during the call of f); plain
+  // stretches are handed over where they lie. Cost: one step per seed
+  // visited plus one slab look-up per piece; no allocation.
   template <class F>
   void ForEachStretchFromLast(unsigned Word, F &&f) const {
     unsigned Size = Sizes[Word];
-    const unsigned *Stretch = Tails[Word];
-    while (Size > 0) {
-      const unsigned Start = StretchStart(Size);
-      if (!f(Stretch, Size - Start)) return;
-      if (Start > 0) memcpy(&Stretch, PrevLink(Stretch), sizeof(Stretch));
-      Size = Start;
+    if (Size == 0) return;
+    unsigned Place = Tails[Word];
+    if (Size > PlainEntries) {
+      unsigned Buffer[MaxBlockSeeds];
+      do {
+        const unsigned *Block = At(Place);
+        const unsigned n = DecodeBlock(Block, Buffer);
+        if (!f((const unsigned *)Buffer, n)) return;
+        Size -= n;
+        Place = Block[BlockPrev];
+      } while (Size > PlainEntries);
     }
+    if (Size > FirstEntries) {
+      const unsigned *Stretch = At(Place);
+      if (!f(Stretch + 1, Size - FirstEntries)) return;
+      Place = Stretch[0];
+      Size = FirstEntries;
+    }
+    f(At(Place), Size);
   }
 
-  // Number of seeds in Word's list; constant time (one table read).
-  unsigned ListSize(unsigned Word) const { return Sizes[Word]; }
+  // Most seeds one block holds.
+  static constexpr unsigned MaxBlockBytes = 4096;
+  static constexpr unsigned MaxBlockSeeds = MaxBlockBytes + 1;
 
   // The capacity of Word's list: the least of 0, 8, 20, 38, 65, ... (each
   // half the one before plus GrowBy) that holds Sizes[Word] seeds.
@@ -124,39 +152,78 @@ class Windex {
   // The letters of Word, in a buffer that the next call overwrites.
   const char *WordToStr(unsigned Word) const;
 
-  // First seed slot of the stretch that holds slot Size-1 (Size > 0).
-  static unsigned StretchStart(unsigned Size) {
-    if (Size <= FirstEntries) return 0;
-    if (Size <= SecondEnd) return FirstEntries;
-    const unsigned Last = Size - 1;
-    const unsigned High = 1u << (31 - __builtin_clz(Last));
-    const unsigned Mid = High + High / 2;
-    return Last >= Mid ? Mid : High;
-  }
+  // Seeds before the first block, and in stretch 0.
+  static constexpr unsigned PlainEntries = 8;
+  static constexpr unsigned FirstEntries = 2;
 
  private:
-  static const unsigned FirstEntries = 2;  // stretch 0
-  static const unsigned SecondEnd = 8;     // stretch 1 ends here
+  // A block: four 32-bit header words, then its distances.
+  static constexpr unsigned BlockPrev = 0;   // place of the piece before
+  static constexpr unsigned BlockFirst = 1;  // its first seed
+  static constexpr unsigned BlockLast = 2;   // its last seed
+  static constexpr unsigned BlockBytes = 3;  // distance bytes used (low 16 bits), room (next 15)
+  static constexpr unsigned Escaped = 1u << 31;  // in BlockBytes: a distance above one byte
+  static constexpr unsigned BlockHeader = 16;
 
-  // A stretch after the first has its link to the one before just ahead of
-  // its first slot.
-  static const unsigned LinkEntries = 2;
-  static_assert(sizeof(unsigned *) <= LinkEntries * sizeof(unsigned), "a link fits its slots");
-  static const unsigned *const *PrevLink(const unsigned *Stretch) {
-    return (const unsigned *const *)(const void *)(Stretch - LinkEntries);
+  // Places: the part in the top 3 bits, then the slab and the 8-byte unit
+  // within it.
+  static constexpr unsigned PartShift = 29;
+  static constexpr unsigned SlabShift = 17;  // 2^17 units of 8 bytes: 1 MiB slabs
+  static constexpr unsigned MaxSlabs = 1u << (PartShift - SlabShift);
+
+  const unsigned *At(unsigned Place) const {
+    const SlabPart &P = m_Parts[Place >> PartShift];
+    const unsigned Unit = Place & ((1u << PartShift) - 1);
+    return (const unsigned *)(P.Slabs[Unit >> SlabShift] +
+                              size_t(Unit & ((1u << SlabShift) - 1)) * 8);
+  }
+  unsigned *At(unsigned Place) {
+    return const_cast<unsigned *>(static_cast<const Windex *>(this)->At(Place));
   }
 
-  // Room for a stretch of n slots (plus its link unless First); null when
-  // memory is out.
-  unsigned *NewStretch(unsigned n, bool First, unsigned Part);
+  // The seeds of a block into Out, in order; returns their number. A block
+  // of one-byte distances only (no Escaped bit) is a plain running sum.
+  static unsigned DecodeBlock(const unsigned *Block, unsigned *Out) {
+    const byte *p = (const byte *)(Block + 4);
+    const unsigned Meta = Block[BlockBytes];
+    const unsigned Used = Meta & 0xffffu;
+    unsigned Seed = Block[BlockFirst];
+    Out[0] = Seed;
+    if ((Meta & Escaped) == 0) {
+      for (unsigned i = 0; i < Used; ++i) {
+        Seed += p[i];
+        Out[i + 1] = Seed;
+      }
+      return Used + 1;
+    }
+    const byte *const End = p + Used;
+    unsigned n = 1;
+    while (p < End) {
+      const unsigned b = *p++;
+      if (b != 0)
+        Seed += b;
+      else {
+        const unsigned d = unsigned(p[0]) | (unsigned(p[1]) << 8);
+        p += 2;
+        if (d != 0)
+          Seed += d;
+        else {
+          memcpy(&Seed, p, 4);
+          p += 4;
+        }
+      }
+      Out[n++] = Seed;
+    }
+    return n;
+  }
 
-  // Stretches up to BigBytes come from slabs of SlabBytes, larger ones from
-  // one allocation each; none is given back before Free.
+  // Room for Units 8-byte units in Part's slabs; its place, or false when
+  // memory is out.
+  bool NewPiece(unsigned Units, unsigned Part, unsigned &Place);
+
   struct SlabPart {
-    std::vector<unsigned *> Slabs;
-    std::vector<unsigned *> BigStretches;
-    unsigned *SlabNext = nullptr;
-    size_t SlabLeft = 0;  // entries left in the current slab
+    std::vector<byte *> Slabs;
+    unsigned SlabLeft = 0;  // units left in the last slab
   };
   SlabPart m_Parts[WordParts];  // one per word part
 };

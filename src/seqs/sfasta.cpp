@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-SFasta::SFasta(unsigned WindowBytes) : m_WindowBytes(WindowBytes) {}
+SFasta::SFasta(unsigned WindowBytes, unsigned FirstRoom)
+    : m_WindowBytes(WindowBytes), m_FirstRoom(FirstRoom > 0 ? FirstRoom : 1) {}
 
 SFasta::~SFasta() { Close(); }
 
@@ -15,6 +16,7 @@ void SFasta::Close() {
   m_FileSize = 0;
   m_FilePos = 0;
   m_BufferSize = 0;
+  m_Room = 0;
   m_BufferOffset = 0;
   m_BufferBytes = 0;
   m_DataBytes = 0;
@@ -32,10 +34,20 @@ void SFasta::Open(const std::string &FileName) {
   m_FileName = FileName;
   m_In.Open(FileName);
   m_BufferSize = m_WindowBytes;
-  // One byte past the window tells whether the stream goes on; one more
+  m_Room = (m_BufferSize < m_FirstRoom ? m_BufferSize : m_FirstRoom);
+  // One byte past the room tells whether the stream goes on; one more
   // terminates a last label that has no newline.
-  m_Buffer = (byte *)mymalloc(m_BufferSize + 2);
+  m_Buffer = (byte *)mymalloc(m_Room + 2);
   m_FileSize = m_In.GetRawSize();
+}
+
+// Fills the room from the stream, one byte beyond it.
+void SFasta::ReadMore() {
+  if (m_AtEnd) return;
+  const unsigned Want = m_Room + 1 - m_DataBytes;
+  const unsigned Got = ReadText(m_Buffer + m_DataBytes, Want);
+  m_DataBytes += Got;
+  m_AtEnd = (Got < Want);
 }
 
 void SFasta::FillCache() {
@@ -44,22 +56,17 @@ void SFasta::FillCache() {
   m_SeqLength = 0;
 
   // The start of the record cut off at the end of the last window moves to
-  // the front; the stream fills the rest, one byte beyond the window.
+  // the front; the stream fills the rest.
   const unsigned Carry = m_DataBytes - m_BufferBytes;
   memmove(m_Buffer, m_Buffer + m_BufferBytes, Carry);
   m_DataBytes = Carry;
-  if (!m_AtEnd) {
-    const unsigned Want = m_BufferSize + 1 - Carry;
-    const unsigned Got = ReadText(m_Buffer + Carry, Want);
-    m_DataBytes += Got;
-    m_AtEnd = (Got < Want);
-  }
+  ReadMore();
   m_BufferOffset = 0;
   if (m_DataBytes == 0) {
     m_BufferBytes = 0;
     return;
   }
-  asserta(m_DataBytes <= m_BufferSize + 1, "sfasta", 189);
+  asserta(m_DataBytes <= m_Room + 1, "sfasta", 189);
 
   const bool First = !m_Filled;
   m_Filled = true;
@@ -69,27 +76,41 @@ void SFasta::FillCache() {
     Die("SFasta::FillCache() failed, expected '>'");
   }
 
-  if (m_DataBytes <= m_BufferSize) {
-    m_BufferBytes = m_DataBytes;
-    m_FilePos += m_DataBytes;
-    return;
-  }
+  for (;;) {
+    if (m_DataBytes <= m_Room) {
+      m_BufferBytes = m_DataBytes;
+      m_FilePos += m_DataBytes;
+      return;
+    }
 
-  // Keep whole records only: cut before the last '>' of the window that
-  // begins a line. A '>' inside a label (merged headers often hold one) is
-  // not a record start, and a label always ends with a newline, so a '>'
-  // right after a newline always is.
-  unsigned Pos = m_BufferSize - 1;
-  while (Pos > 0 && !(m_Buffer[Pos] == '>' && m_Buffer[Pos - 1] == '\n'))
-    --Pos;
-  if (Pos == 0) {
-    LogMe();
-    Die("Sequence too long (pos=%u, bytes=%u)", unsigned(m_FilePos), m_BufferSize);
+    // Keep whole records only: cut before the last '>' of the room that
+    // begins a line. A '>' inside a label (merged headers often hold one)
+    // is not a record start, and a label always ends with a newline, so a
+    // '>' right after a newline always is.
+    unsigned Pos = m_Room - 1;
+    while (Pos > 0 && !(m_Buffer[Pos] == '>' && m_Buffer[Pos - 1] == '\n'))
+      --Pos;
+    if (Pos > 0) {
+      const byte *ptr = m_Buffer + Pos;
+      asserta(*ptr == '>', "sfasta", 242);
+      m_BufferBytes = Pos;
+      m_FilePos += Pos;
+      return;
+    }
+    if (m_Room == m_BufferSize) {
+      LogMe();
+      Die("Sequence too long (pos=%u, bytes=%u)", unsigned(m_FilePos), m_BufferSize);
+    }
+
+    // One record fills the room: twice the room, up to the window.
+    const unsigned Room = (m_Room <= m_BufferSize / 2 ? 2 * m_Room : m_BufferSize);
+    byte *Buffer = (byte *)mymalloc(Room + 2);
+    memcpy(Buffer, m_Buffer, m_DataBytes);
+    free(m_Buffer);
+    m_Buffer = Buffer;
+    m_Room = Room;
+    ReadMore();
   }
-  const byte *ptr = m_Buffer + Pos;
-  asserta(*ptr == '>', "sfasta", 242);
-  m_BufferBytes = Pos;
-  m_FilePos += Pos;
 }
 
 const byte *SFasta::GetNextSeq() {

@@ -1,9 +1,11 @@
 // SFasta: a streaming FASTA reader for files of any size.
 //
 // The file is read through an InputStream (so it may be gzip or bgzip, FASTQ,
-// standard input "-" or a pipe; nothing seeks) into one fixed window (16 MiB)
+// standard input "-" or a pipe; nothing seeks) into one window (16 MiB)
 // that always holds whole records; a record cut by the end of the window is
-// moved to the start of the window and completed from the stream. Each record is parsed in place in the window: the label
+// moved to the start of the window and completed from the stream. Memory
+// for the window is taken as records need it: 1 MiB at first, doubled
+// (up to the window's size) while a record and the '>' after it do not fit. Each record is parsed in place in the window: the label
 // and the letters handed to the caller stay valid until the next call of
 // GetNextSeq, IsNucleo, Open or Close, and nothing is copied except letters
 // moved down over white space.
@@ -38,10 +40,14 @@ class SFasta : public SeqSource {
  public:
   // The window size used by the program.
   static const unsigned DefaultWindowBytes = 16u * 1024u * 1024u;
+  // What is allocated at Open: the window grows from here when a record
+  // needs more.
+  static const unsigned FirstRoomBytes = 1024u * 1024u;
 
   // An empty reader. WindowBytes other than the default exists for tests
-  // that exercise window boundaries with small files.
-  explicit SFasta(unsigned WindowBytes = DefaultWindowBytes);
+  // that exercise window boundaries with small files, FirstRoom for tests
+  // of the window's growth.
+  explicit SFasta(unsigned WindowBytes = DefaultWindowBytes, unsigned FirstRoom = FirstRoomBytes);
   ~SFasta() override;
   SFasta(const SFasta &) = delete;
   SFasta &operator=(const SFasta &) = delete;
@@ -94,8 +100,10 @@ class SFasta : public SeqSource {
   uint64 m_FileSize = 0;
   uint64 m_FilePos = 0;        // text offset just after the window's records
   byte *m_Buffer = nullptr;    // the window, one byte of look-ahead, one for a terminator
-  unsigned m_WindowBytes = 0;  // size to allocate at Open
-  unsigned m_BufferSize = 0;
+  unsigned m_WindowBytes = 0;  // the window's size from Open on
+  unsigned m_FirstRoom = 0;    // bytes to allocate at Open (at most the window)
+  unsigned m_BufferSize = 0;   // the window's size, the longest record's limit
+  unsigned m_Room = 0;         // bytes of the window allocated now (up to m_BufferSize)
   unsigned m_BufferOffset = 0;  // at the '>' of the next record, or m_BufferBytes
   unsigned m_BufferBytes = 0;   // valid bytes, whole records only
   unsigned m_DataBytes = 0;     // bytes read; those after m_BufferBytes begin the next window
@@ -108,5 +116,6 @@ class SFasta : public SeqSource {
   unsigned m_SeqLength = 0;
 
   void FillCache();
+  void ReadMore();
   unsigned ReadText(byte *Buffer, unsigned Bytes);
 };

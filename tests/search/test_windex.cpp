@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <random>
+#include <string>
+#include <thread>
 
 #include "search/windex.h"
 #include "search/wordparams.h"
@@ -116,7 +119,7 @@ TEST(Windex, SeedListsGrowByHalfPlusEight) {
   ASSERT_EQ(WX.Sizes[Word], 66u);
   for (unsigned i = 0; i < 66; ++i) EXPECT_EQ(WX.GetSeed(Word, i), i);
   EXPECT_EQ(WX.GetCapacity(26), 0u);
-  EXPECT_EQ(WX.Tails[26], nullptr);
+  EXPECT_EQ(WX.ListSize(26), 0u);
 }
 
 TEST(Windex, MemBytesCountsTablesAndLists) {
@@ -225,8 +228,8 @@ TEST(WindexDeath, ListThatCannotGrowStopsWithWordAndSizes) {
         WX.Init(8);
         struct rlimit Limit;
         getrlimit(RLIMIT_AS, &Limit);
-        // Leave 64 MB of room above what the process has now.
-        Limit.rlim_cur = rlim_t(GetMemUseBytes()) + (64u << 20);
+        // Leave 16 MB of room above what the process has now.
+        Limit.rlim_cur = rlim_t(GetMemUseBytes()) + (16u << 20);
         setrlimit(RLIMIT_AS, &Limit);
         const unsigned Word = 6939;  // ACGTACGT
         for (unsigned Seed = 0; Seed < UINT_MAX; ++Seed) WX.AddWords(Seed, &Word, 1);
@@ -309,4 +312,137 @@ TEST(Windex, InterleavedListsKeepTheirSeeds) {
       EXPECT_LT(Tail.front(), 100u) << "word " << Word;
     }
   }
+}
+
+namespace {
+
+// Every way of reading Word's list must give exactly Want: its size, single
+// seeds, a whole walk from the last piece, and a walk stopped early (a tail
+// of the list).
+void ExpectListReadsAs(const Windex &WX, unsigned Word, const std::vector<unsigned> &Want,
+                       const std::string &Name) {
+  ASSERT_EQ(WX.ListSize(Word), Want.size()) << Name;
+  for (size_t i = 0; i < Want.size(); i += (i < 20 ? 1 : 97))
+    ASSERT_EQ(WX.GetSeed(Word, unsigned(i)), Want[i]) << Name << " seed " << i;
+  if (!Want.empty()) {
+    EXPECT_EQ(WX.GetSeed(Word, unsigned(Want.size() - 1)), Want.back()) << Name;
+  }
+  std::vector<unsigned> Walked;
+  unsigned Pieces = 0;
+  WX.ForEachStretchFromLast(Word, [&](const unsigned *Seeds, unsigned n) {
+    EXPECT_GT(n, 0u) << Name;
+    EXPECT_LE(n, Windex::MaxBlockSeeds) << Name;
+    Walked.insert(Walked.begin(), Seeds, Seeds + n);
+    ++Pieces;
+    return true;
+  });
+  ASSERT_EQ(Walked, Want) << Name;
+  // Stopped after the second piece: the walk saw a tail of the list.
+  std::vector<unsigned> Tail;
+  unsigned Seen = 0;
+  WX.ForEachStretchFromLast(Word, [&](const unsigned *Seeds, unsigned n) {
+    Tail.insert(Tail.begin(), Seeds, Seeds + n);
+    return ++Seen < 2;
+  });
+  EXPECT_EQ(Seen, Pieces < 2 ? Pieces : 2u) << Name;
+  ASSERT_LE(Tail.size(), Want.size()) << Name;
+  EXPECT_TRUE(std::equal(Tail.begin(), Tail.end(), Want.end() - Tail.size())) << Name;
+}
+
+}  // namespace
+
+// Lists with every kind of distance between neighbours, grown side by side so
+// that their pieces interleave in the slabs, read back exactly as a plain
+// list of lists says.
+TEST(Windex, ListsReadBackAsAddedForEveryDistance) {
+  SetUpAlphabet(true);
+  struct Row {
+    const char *Name;
+    unsigned First, Count, MinGap, MaxGap;
+    bool SomeDown;  // now and then a seed one below the one before
+  } Rows[] = {
+      {"empty", 0, 0, 1, 1, false},
+      {"one seed", 5, 1, 1, 1, false},
+      {"plain stretches only", 0, 8, 1, 3, false},
+      {"first block", 0, 9, 1, 1, false},
+      {"consecutive seeds", 0, 20000, 1, 1, false},
+      {"one-byte distances", 3, 5000, 1, 255, false},
+      {"three-byte distances", 0, 3000, 256, 65535, false},
+      {"seven-byte distances", 0, 500, 65536, 1u << 22, false},
+      {"seeds from 2^24 on", (1u << 24) + 3, 3000, 1, 600, false},
+      {"every size of distance", 0, 6000, 1, 70000, false},
+      {"seeds not above the one before", 1000, 300, 0, 2, true},
+      {"top of the seed range", 0xffffffffu - 40000, 5000, 1, 8, false},
+  };
+  const unsigned n = unsigned(sizeof(Rows) / sizeof(Rows[0]));
+  Windex WX;
+  WX.Init(8);
+  std::mt19937 Rng(99);
+  std::vector<std::vector<unsigned>> Want(n);
+  std::vector<unsigned> Words(n);
+  for (unsigned r = 0; r < n; ++r) {
+    // Spread over the word parts.
+    Words[r] = (r * 7919u + 3u) % WX.WordCount;
+    unsigned Seed = Rows[r].First;
+    for (unsigned i = 0; i < Rows[r].Count; ++i) {
+      if (i > 0) {
+        const unsigned Span = Rows[r].MaxGap - Rows[r].MinGap + 1;
+        const unsigned Gap = Rows[r].MinGap + unsigned(Rng() % Span);
+        if (Rows[r].SomeDown && Rng() % 3 == 0)
+          --Seed;
+        else
+          Seed += Gap;
+      }
+      Want[r].push_back(Seed);
+    }
+  }
+  // Round robin: one seed of each list in turn.
+  for (unsigned i = 0;; ++i) {
+    bool Any = false;
+    for (unsigned r = 0; r < n; ++r) {
+      if (i >= Want[r].size()) continue;
+      WX.AddWords(Want[r][i], &Words[r], 1);
+      Any = true;
+    }
+    if (!Any) break;
+  }
+  for (unsigned r = 0; r < n; ++r) ExpectListReadsAs(WX, Words[r], Want[r], Rows[r].Name);
+}
+
+// The parts of the index are filled at once from several threads, as the
+// batched insertion does; each list must still hold its seeds.
+TEST(Windex, PartsFilledFromDifferentThreadsKeepTheirLists) {
+  SetUpAlphabet(true);
+  Windex WX;
+  WX.Init(7);
+  const unsigned PerPart = 40;
+  std::vector<std::vector<unsigned>> PartWords(Windex::WordParts);
+  for (unsigned Word = 0; Word < WX.WordCount; Word += 13) {
+    std::vector<unsigned> &v = PartWords[WX.WordPart(Word)];
+    if (v.size() < PerPart) v.push_back(Word);
+  }
+  // Seed s holds the words of each part whose index divides s + 1 (with a
+  // jump of 100,000 after seed 500).
+  auto SeedValue = [](unsigned i) { return i < 500 ? i : i + 100000; };
+  const unsigned Seeds = 3000;
+  std::vector<std::thread> Threads;
+  for (unsigned Part = 0; Part < Windex::WordParts; ++Part)
+    Threads.emplace_back([&, Part] {
+      std::vector<unsigned> Unique;
+      for (unsigned i = 0; i < Seeds; ++i) {
+        Unique.clear();
+        for (unsigned j = 0; j < PartWords[Part].size(); ++j)
+          if ((i + 1) % (j + 1) == 0) Unique.push_back(PartWords[Part][j]);
+        WX.AddWords(SeedValue(i), Unique.data(), unsigned(Unique.size()));
+      }
+    });
+  for (std::thread &t : Threads) t.join();
+  for (unsigned Part = 0; Part < Windex::WordParts; ++Part)
+    for (unsigned j = 0; j < PartWords[Part].size(); ++j) {
+      std::vector<unsigned> Want;
+      for (unsigned i = 0; i < Seeds; ++i)
+        if ((i + 1) % (j + 1) == 0) Want.push_back(SeedValue(i));
+      ExpectListReadsAs(WX, PartWords[Part][j], Want,
+                        "part " + std::to_string(Part) + " word " + std::to_string(j));
+    }
 }

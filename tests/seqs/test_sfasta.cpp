@@ -154,9 +154,11 @@ TEST_F(SFastaTest, RandomFilesThroughEveryWindowSize) {
 
     // The window must hold a whole record and the '>' after it.
     const unsigned MinWindow = MaxRecordBytes + 1;
+    // A first room of a few bytes makes the window grow record by record.
     for (unsigned Window :
-         {MinWindow, MinWindow + 1, MinWindow + 13, 2 * MinWindow, SIZE(Input), SIZE(Input) + 1}) {
-      SFasta SF(Window);
+         {MinWindow, MinWindow + 1, MinWindow + 13, 2 * MinWindow, SIZE(Input), SIZE(Input) + 1})
+    for (unsigned Room : {Window, 5u, 64u}) {
+      SFasta SF(Window, Room);
       SF.Open(FileName);
       Records Got;
       double LastPct = 0;
@@ -166,8 +168,10 @@ TEST_F(SFastaTest, RandomFilesThroughEveryWindowSize) {
         EXPECT_GE(Pct, LastPct);
         LastPct = Pct;
       }
-      EXPECT_EQ(Show(Got), Show(Expected)) << "file " << FileIndex << " window " << Window;
-      EXPECT_DOUBLE_EQ(LastPct, 100.0) << "file " << FileIndex << " window " << Window;
+      EXPECT_EQ(Show(Got), Show(Expected))
+          << "file " << FileIndex << " window " << Window << " room " << Room;
+      EXPECT_DOUBLE_EQ(LastPct, 100.0)
+          << "file " << FileIndex << " window " << Window << " room " << Room;
     }
   }
 }
@@ -184,6 +188,14 @@ TEST_F(SFastaTest, RecordLongerThanTheWindowIsFatal) {
   // A label that alone fills the window.
   EXPECT_EXIT(ReadRecords(WriteFile("c.fa", ">" + std::string(200, 'x') + "\nA\n" + Short), 64),
               ::testing::ExitedWithCode(1), "Sequence too long \\(pos=0, bytes=64\\)");
+  // A window that grows from 8 bytes stops at the same record, at its full
+  // size (also when that is not a doubling of the first room).
+  for (unsigned Window : {64u, 100u}) {
+    SFasta SF(Window, 8);
+    SF.Open(WriteFile("d.fa", Short + Short + ">long\n" + std::string(Window, 'A') + "\n" + Short));
+    EXPECT_EXIT(ReadRecords(SF), ::testing::ExitedWithCode(1),
+                "Sequence too long \\(pos=12, bytes=" + std::to_string(Window) + "\\)");
+  }
 }
 
 // The log dump before "Sequence too long" comes after the window was
