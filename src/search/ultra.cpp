@@ -417,6 +417,13 @@ void SeedStore::GetAllEntryListSizes(std::vector<unsigned> &Sizes) const {
 }
 
 void SeedStore::LogIndexStats(unsigned TopN) const {
+  // The index's own sizes unless some entries are counted without being
+  // listed: no copy of a table of every word.
+  if (!MinusByComplement()) {
+    m_Windex.GetMemBytes();
+    m_Windex.LogWordStats(TopN);
+    return;
+  }
   std::vector<unsigned> Sizes;
   GetAllEntryListSizes(Sizes);
   m_Windex.GetMemBytes(Sizes.data());
