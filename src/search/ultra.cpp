@@ -417,9 +417,8 @@ void SeedStore::GetAllEntryListSizes(std::vector<unsigned> &Sizes) const {
 }
 
 void SeedStore::LogIndexStats(unsigned TopN) const {
-  // The index's own sizes unless some entries are counted without being
-  // listed: no copy of a table of every word.
   if (!MinusByComplement()) {
+    // The index lists every entry: its own lengths, without a copy.
     m_Windex.GetMemBytes();
     m_Windex.LogWordStats(TopN);
     return;
