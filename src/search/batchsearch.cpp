@@ -4,6 +4,21 @@
 
 #include "frame/threads.h"
 
+namespace {
+
+// Bits per batch query and strand at most (8 KB).
+const unsigned MaxBitWords = 1u << 16;
+
+// Words of Words (distinct) whose bit is set in Bits.
+unsigned CountBits(const std::vector<unsigned> &Words, const std::vector<uint64_t> &Bits) {
+  const uint64_t *b = Bits.data();
+  unsigned x = 0;
+  for (unsigned w : Words) x += unsigned(b[w >> 6] >> (w & 63)) & 1u;
+  return x;
+}
+
+}  // namespace
+
 void BatchQuery::Set(const char *QLabel, const byte *QSeq, unsigned QL) {
   Label.assign(QLabel == nullptr ? "" : QLabel);
   Seq.assign(QSeq, QSeq + QL);
@@ -18,6 +33,7 @@ void BatchSearcher::Init(Ultra &U, unsigned ThreadCount) {
   m_U = &U;
   m_ThreadCount = (ThreadCount == 0 ? 1 : ThreadCount);
   m_Strands = (U.m_Rev ? 2 : 1);
+  m_UseBits = (U.m_Windex.WordCount <= MaxBitWords);
   m_Workers.clear();
   m_Keys.assign(m_ThreadCount, std::vector<unsigned>());
   m_AlnMaps.assign(m_ThreadCount, std::vector<unsigned>());
@@ -60,6 +76,7 @@ void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n, bool
     Q.MaySeed = false;
     Q.Paused = false;
     Q.WordsTaken = false;
+    Q.WordsGrouped = false;
     Q.ClearRecords();
     if (!Q.Search) return;
     Select(ThreadSearcher(Thread), Q, true);
@@ -109,22 +126,32 @@ void DistinctWords(Searcher &S, const byte *Seq, unsigned L, std::vector<unsigne
   S.AllocSeqLength(L);
   const unsigned n = WX.SeqToWords(Seq, L, 1, S.m_QueryWords);
   const unsigned u = WX.GetUniqueWords(S.m_QueryWords, n, S.m_UniqueWords, S.m_Marks);
-  // Part p begins at the first word w with WordPart(w) >= p: a word's part
-  // is the number of beginnings after the first that it reaches, found by
-  // comparisons rather than the division of WordPart. The parts are kept in
-  // the spent word array meanwhile.
+  // WordPart without its division: when the number of words is a power of
+  // two, a shift; else part p begins at the first word w with WordPart(w)
+  // >= p, and a word's part is the number of beginnings after the first
+  // that it reaches. The parts are kept in the spent word array meanwhile.
   const unsigned P = Windex::WordParts;
-  unsigned Begin[P];
-  for (unsigned p = 0; p < P; ++p)
-    Begin[p] = unsigned((uint64(p) * WX.WordCount + P - 1) / P);
+  const unsigned WC = WX.WordCount;
   unsigned *Parts = S.m_QueryWords;
   unsigned Starts[P + 1] = {};
-  for (unsigned i = 0; i < u; ++i) {
-    const unsigned w = S.m_UniqueWords[i];
-    unsigned Part = 0;
-    for (unsigned p = 1; p < P; ++p) Part += (w >= Begin[p]);
-    Parts[i] = Part;
-    ++Starts[Part + 1];
+  if ((WC & (WC - 1)) == 0 && WC >= P) {
+    unsigned Shift = 0;
+    while ((P << Shift) < WC) ++Shift;
+    for (unsigned i = 0; i < u; ++i) {
+      const unsigned Part = S.m_UniqueWords[i] >> Shift;
+      Parts[i] = Part;
+      ++Starts[Part + 1];
+    }
+  } else {
+    unsigned Begin[P];
+    for (unsigned p = 0; p < P; ++p) Begin[p] = unsigned((uint64(p) * WC + P - 1) / P);
+    for (unsigned i = 0; i < u; ++i) {
+      const unsigned w = S.m_UniqueWords[i];
+      unsigned Part = 0;
+      for (unsigned p = 1; p < P; ++p) Part += (w >= Begin[p]);
+      Parts[i] = Part;
+      ++Starts[Part + 1];
+    }
   }
   for (unsigned p = 0; p < P; ++p) Starts[p + 1] += Starts[p];
   for (unsigned p = 0; p < P; ++p) PartEnds[p] = Starts[p + 1];
@@ -157,15 +184,40 @@ void BatchSearcher::Select(Searcher &S, BatchQuery &Q, bool TakeWords) {
   if (TakeWords) TakeSeedWords(S, Q);
 }
 
+// The bit of every word of Seq at step 1.
+static void SetWordBits(Searcher &S, const byte *Seq, unsigned L, std::vector<uint64_t> &Bits) {
+  const Windex &WX = S.m_Store->m_Windex;
+  S.AllocSeqLength(L);
+  const unsigned n = WX.SeqToWords(Seq, L, 1, S.m_QueryWords);
+  Bits.assign(WX.WordCount / 64 + 1, 0);
+  uint64_t *b = Bits.data();
+  for (unsigned i = 0; i < n; ++i) {
+    const unsigned w = S.m_QueryWords[i];
+    b[w >> 6] |= uint64_t(1) << (w & 63);
+  }
+  S.m_Step = 0;  // the word arrays no longer hold the query's words
+}
+
+// The bits cost one pass over the words; the grouped lists wait until the
+// query is likely to become a seed.
 void BatchSearcher::TakeSeedWords(Searcher &S, BatchQuery &Q) {
-  DistinctWords(S, Q.Seq.data(), Q.L, Q.SeedWords, Q.SeedPartEnds);
   if (m_Strands == 2) {
     Q.RevSeq.resize(size_t(Q.L) + 1);
     RevComp(Q.Seq.data(), Q.L, Q.RevSeq.data());
     Q.RevSeq[Q.L] = 0;
-    DistinctWords(S, Q.RevSeq.data(), Q.L, Q.RevSeedWords, Q.RevPartEnds);
   }
+  if (m_UseBits) {
+    SetWordBits(S, Q.Seq.data(), Q.L, Q.WordBits[0]);
+    if (m_Strands == 2) SetWordBits(S, Q.RevSeq.data(), Q.L, Q.WordBits[1]);
+  } else
+    GroupSeedWords(S, Q);
   Q.WordsTaken = true;
+}
+
+void BatchSearcher::GroupSeedWords(Searcher &S, BatchQuery &Q) {
+  DistinctWords(S, Q.Seq.data(), Q.L, Q.SeedWords, Q.SeedPartEnds);
+  if (m_Strands == 2) DistinctWords(S, Q.RevSeq.data(), Q.L, Q.RevSeedWords, Q.RevPartEnds);
+  Q.WordsGrouped = true;
 }
 
 // Words of Q shared with strand Strand of batch query j (whose seed words
@@ -173,12 +225,16 @@ void BatchSearcher::TakeSeedWords(Searcher &S, BatchQuery &Q) {
 // stored; S's marks are used and left clear.
 unsigned BatchSearcher::CountNew(Searcher &S, const BatchQuery &Q, unsigned j, unsigned Strand) {
   const BatchQuery &T = (*m_Batch)[j];
-  const std::vector<unsigned> &Words = (Strand == 0 ? T.SeedWords : T.RevSeedWords);
-  byte *Marks = S.m_Marks;
-  for (unsigned w : Q.UniqueWords) Marks[w] = 1;
   unsigned x = 0;
-  for (unsigned w : Words) x += Marks[w];
-  for (unsigned w : Q.UniqueWords) Marks[w] = 0;
+  if (m_UseBits)
+    x = CountBits(Q.UniqueWords, T.WordBits[Strand]);
+  else {
+    const std::vector<unsigned> &Words = (Strand == 0 ? T.SeedWords : T.RevSeedWords);
+    byte *Marks = S.m_Marks;
+    for (unsigned w : Q.UniqueWords) Marks[w] = 1;
+    for (unsigned w : Words) x += Marks[w];
+    for (unsigned w : Q.UniqueWords) Marks[w] = 0;
+  }
   return x > 0xffffu ? 0xffffu : x;  // the counters stop there
 }
 
@@ -322,7 +378,10 @@ void BatchSearcher::CountEarlier(Searcher &S, unsigned i, TakeFn &&Take,
     for (unsigned s = 0; s < Strands; ++s) {
       const unsigned Key = j * Strands + s;
       unsigned &x = Q.NewCounts[Key];
-      if (x == BatchQuery::NotCounted) {
+      if (x == BatchQuery::NotCounted && m_UseBits) {
+        const unsigned c = CountBits(Q.UniqueWords, Qs[j].WordBits[s]);
+        x = (c > 0xffffu ? 0xffffu : c);  // the counters stop there
+      } else if (x == BatchQuery::NotCounted) {
         if (!Marked) {
           for (unsigned w : Q.UniqueWords) Marks[w] = 1;
           Marked = true;
@@ -378,11 +437,17 @@ void BatchSearcher::SecondWalk(unsigned Thread, unsigned i) {
   Searcher &S = ThreadSearcher(Thread);
   std::vector<unsigned> &Keys = m_Keys[Thread];
   CountEarlier(S, i, [&](unsigned j) { return Qs[j].MaySeed; }, Keys);
-  if (!Q.Paused && Keys.empty()) return;
-  Q.SecondKeys.assign(Keys.begin(), Keys.end());
-  Q.SecondWalked = true;
-  bool Found = false;
-  Walk(Thread, Q, Keys, false, NoPause, Found);
+  bool Likely = Q.MaySeed;
+  if (Q.Paused || !Keys.empty()) {
+    Q.SecondKeys.assign(Keys.begin(), Keys.end());
+    Q.SecondWalked = true;
+    bool Found = false;
+    Walk(Thread, Q, Keys, false, NoPause, Found);
+    Likely = !Found;
+  }
+  // The word index's lists of a likely seed (the others of the batch count
+  // through its bits meanwhile).
+  if (Likely && !Q.WordsGrouped) GroupSeedWords(S, Q);
 }
 
 // Whether the replay's candidates, the recorded ones followed by the Added
@@ -578,6 +643,7 @@ unsigned BatchSearcher::AddAsSeed(const BatchQuery &Q) {
   // Later queries of the batch count their words shared with this one, and
   // StoreWords indexes them.
   if (!Q.WordsTaken) TakeSeedWords(M, (*m_Batch)[j]);
+  if (!Q.WordsGrouped) GroupSeedWords(M, (*m_Batch)[j]);
   m_NewSeeds.push_back(j);
   // What the one-query search counts for taking the seed's words: those at
   // step 1 unless its search took them, and those of the other strand.

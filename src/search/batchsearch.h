@@ -54,11 +54,15 @@ struct BatchQuery {
   std::vector<unsigned> SecondKeys;
   std::vector<unsigned> SecondOrder;
 
-  // Its distinct words at step 1 (when WordsTaken) are in SeedWords (and
-  // those of its reverse complement RevSeq in RevSeedWords with both
-  // strands), grouped by word part, part p ending at SeedPartEnds[p]
-  // (RevPartEnds[p]).
+  // Its words at step 1 (and with both strands those of its reverse
+  // complement RevSeq), when WordsTaken: as one bit per word in WordBits[0]
+  // (WordBits[1]) when the searcher counts with bits, for the other queries
+  // of the batch to count their shared words; and when WordsGrouped, the
+  // distinct ones in SeedWords (RevSeedWords), grouped by word part, part p
+  // ending at SeedPartEnds[p] (RevPartEnds[p]), for the word index.
   bool WordsTaken = false;
+  bool WordsGrouped = false;
+  std::vector<uint64_t> WordBits[2];
   // Made by SearchAll in batch mode: the replay and AddAsSeed may use the
   // other queries of the batch. Otherwise (standalone, or Set since) the
   // record holds only the query's own search.
@@ -140,6 +144,7 @@ class BatchSearcher {
   Searcher &ThreadSearcher(unsigned Thread);
   void Select(Searcher &S, BatchQuery &Q, bool TakeWords);
   void TakeSeedWords(Searcher &S, BatchQuery &Q);
+  void GroupSeedWords(Searcher &S, BatchQuery &Q);
   template <class TakeFn>
   void CountEarlier(Searcher &S, unsigned i, TakeFn &&Take, std::vector<unsigned> &Keys);
   static constexpr unsigned NoPause = ~0u;
@@ -157,6 +162,9 @@ class BatchSearcher {
   Ultra *m_U = nullptr;
   unsigned m_ThreadCount = 1;
   unsigned m_Strands = 1;
+  // Words are counted through each batch query's bit per word (when the
+  // words are few enough for that), else through the searcher's marks.
+  bool m_UseBits = false;
   std::vector<std::unique_ptr<Searcher>> m_Workers;  // threads 1 .. ThreadCount-1
   std::vector<std::vector<unsigned>> m_Keys;          // per thread: new candidates of a walk
   std::vector<std::vector<unsigned>> m_AlnMaps;       // per thread: recorded alignment of an entry + 1
