@@ -152,6 +152,10 @@ class TBBand {
   // Bytes held now.
   uint64 GetBytes() const { return m_PoolCapacity + 13 * uint64(m_RowCapacity); }
 
+  // Frees what it holds (the longest pair's rows may be large); the next
+  // Init allocates again.
+  void Release();
+
   TBBand() = default;
   ~TBBand();
   TBBand(const TBBand &) = delete;

@@ -6,12 +6,23 @@ TBBand &GetTBBand() {
   return Band;
 }
 
-TBBand::~TBBand() {
+TBBand::~TBBand() { Release(); }
+
+void TBBand::Release() {
   free(m_Pool);
   free(m_Off);
   free(m_Lo);
   free(m_Hi);
   free(m_Edge);
+  m_Pool = nullptr;
+  m_Off = nullptr;
+  m_Lo = nullptr;
+  m_Hi = nullptr;
+  m_Edge = nullptr;
+  m_PoolCapacity = 0;
+  m_RowCapacity = 0;
+  m_SA = 0;
+  m_SB = 0;
 }
 
 void TBBand::Init(unsigned SA, unsigned SB, const DiagBox *Box) {

@@ -338,6 +338,9 @@ void Clusterer::Finish() {
     Log("Threads %u, processor time: %.2f s parallel, %.2f s in order (%.1f%% on idle cores)\n",
         m_ThreadCount, m_ParallelCPU, m_CommitCPU, Idle > 0 ? 100.0 * m_CommitCPU / Idle : 0.0);
   }
+  // The searches are over: this thread's traceback rows (sized for the
+  // longest pair) go before the statistics take memory of their own.
+  GetTBBand().Release();
   m_U.LogIndexStats(10);
   WriteClusterRecords();
   m_VX.Close();
