@@ -15,6 +15,7 @@ const CommandDef g_Commands[] = {
     {"sort", &opt_sort, CmdSort, false},
     {"mergesort", &opt_mergesort, CmdMergeSort, false},
     {"guide", &opt_guide, CmdGuide, false},
+    {"derep", &opt_derep, CmdDerep, false},
 };
 
 const unsigned g_CommandCount = sizeof(g_Commands) / sizeof(g_Commands[0]);

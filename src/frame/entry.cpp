@@ -100,6 +100,13 @@ static const char g_UsageText[] =
       --tmpdir dir is the folder for a private folder of partition files
                    (default $TMPDIR, else the current folder).
 
+Dereplicate (collapse identical sequences, case ignored, U = T):
+   vexlin --derep reads.fastq.gz --output uniques.fasta [--minsize n] [--clusters map.tsv]
+      Labels of the uniques end in ";size=N" (their records' sizes summed);
+      written by decreasing size, then first appearance.
+      --minsize n      Drop uniques of size below n (default 1).
+      --clusters file  Each record's label and its unique's label (tab-separated).
+
 Cluster de novo:
    vexlin --input seqs_sorted.fasta --vx results.vx --id 0.90
    vexlin --input seqs.fastq.gz --sortinput --vx results.vx --id 0.90

@@ -30,7 +30,7 @@ const FileOption g_InputFileOptions[] = {
     {"vx2clstr", &opt_vx2clstr}, {"clstr2vx", &opt_clstr2vx},
     {"vx2fasta", &opt_vx2fasta}, {"staralign", &opt_staralign},
     {"sortvx", &opt_sortvx},     {"tandor", &opt_tandor},
-    {"guide", &opt_guide},
+    {"guide", &opt_guide},       {"derep", &opt_derep},
 };
 
 const FileOption g_OutputFileOptions[] = {
