@@ -108,7 +108,7 @@ void CheckStart(FILE *f, const std::string &FileName) {
   while ((c = getc_unlocked(f)) == '\n' || c == '\r')
     if (++Blank > MAX_BLANK) break;
   if (c != EOF && c != '>')
-    Die("File '%s' is not a .clstr listing (expected '>Cluster' at its start, found \"%s\")",
+    Die("Invalid .clstr file, didn't start with >Cluster. ('%s' starts with \"%s\")",
         FileName.c_str(), ShowText(std::string(1, char(c))).c_str());
   if (c == EOF && ferror(f)) Die("Cannot read %s, errno=%d", FileName.c_str(), errno);
   SetStdioFilePos(f, 0);

@@ -261,9 +261,9 @@ void VXFile::FromFile(const std::string &FileName) {
   FILE *f = OpenStdioFile(FileName);
   Progress("Reading %s\n", FileName.c_str());
   uint64 Size64 = GetFileSize(f);
+  if (Size64 > uint64(UINT32_MAX)) Die("VXFile::FromFile, off_t overflow");
   CheckStart(f, FileName, Size64);
   CloseStdioFile(f);
-  if (Size64 > uint64(UINT32_MAX)) Die("VXFile::FromFile, off_t overflow");
 
   uint64 ReadSize = 0;
   m_Buffer = ReadAllStdioFile(FileName, ReadSize);

@@ -57,7 +57,7 @@ row "$device" --clstr2vx /dev/zero --output o.vx
 row "$device" --vx2fasta /dev/zero --input s.fa --output o.fa
 row "File 'zeros.vx' is not a .vx file" --vx2clstr zeros.vx --output o.clstr
 row "File 'zeros.vx' is not a .vx file" --sortvx zeros.vx --output o.vx
-row "File 'zeros.clstr' is not a .clstr listing" --clstr2vx zeros.clstr --output o.vx
+row "Invalid .clstr file, didn't start with >Cluster. ('zeros.clstr' starts with" --clstr2vx zeros.clstr --output o.vx
 for f in o.fa o.vx o.nwk o.clstr r.txt; do
   [ -e $f ] && { echo "FAIL: a refused run left $f"; fail=1; }
 done
