@@ -12,6 +12,7 @@
 #include "cmd/settings.h"
 #include "frame/threads.h"
 #include "search/clusterer.h"
+#include "seqs/abundance.h"
 #include "seqs/sfasta.h"
 #include "seqs/sortedinput.h"
 
@@ -65,6 +66,10 @@ ClusterResultSettings ReadResultSettings() {
   S.Outputs.Summary = opt_summary;
   S.Outputs.SummaryPlots = opt_summary_plots;
   S.Outputs.InputName = opt_input;
+  S.Outputs.Abundance = opt_abundance;
+  S.Outputs.Table = opt_table;
+  S.Outputs.Biom = opt_biom;
+  S.Outputs.Sample = opt_sample;
   return S;
 }
 
@@ -89,6 +94,8 @@ void CmdCluster() {
 void RunClustering(ShardRun &Run) {
   const ClusterResultSettings Results = ReadResultSettings();
   if (!Results.AnyRequested()) Die("No output file, use --vx, --blastout and/or --fastapairs");
+  if (Results.Outputs.CountsSamples() && (opt_lib.empty() || !opt_libonly))
+    Die("--table and --biom count a library search: give --lib and --libonly");
   Run.Check();
 
   // A run that writes a shard file opens none of the result files: the
@@ -101,7 +108,7 @@ void RunClustering(ShardRun &Run) {
   SortedInput InSorted;
   SeqSource &SF = opt_sortinput ? static_cast<SeqSource &>(InSorted) : InFile;
   if (opt_sortinput)
-    InSorted.Open(opt_input, opt_split, ScratchParentFromOptions());
+    InSorted.Open(opt_input, opt_split, ScratchParentFromOptions(), opt_abundance);
   else
     InFile.Open(opt_input);
   SetAlphabet(SF);
@@ -121,12 +128,21 @@ void RunClustering(ShardRun &Run) {
   Run.Start(C);
 
   unsigned PrevLength = UINT_MAX;
+  uint64 PrevSize = UINT64_MAX;
   unsigned ReadCount = 0;
+  const bool CheckOrder = !opt_usersort && !opt_libonly;
   while (const byte *Seq = SF.GetNextSeq()) {
     const char *Label = SF.GetLabel();
     unsigned L = SF.GetSeqLength();
     ++ReadCount;
-    if (PrevLength < L && !opt_usersort && !opt_libonly)
+    if (opt_abundance && CheckOrder) {
+      // Decreasing size, equal sizes by decreasing length.
+      const uint64 Size = GetAbundance(Label);
+      if (PrevSize < Size || (PrevSize == Size && PrevLength < L))
+        Die("Input not sorted by abundance; sort it first (--sort with --abundance), sort it in "
+            "this run with --sortinput, or keep its order with --usersort");
+      PrevSize = Size;
+    } else if (PrevLength < L && CheckOrder)
       Die("Input not sorted by length; sort it first (--sort, or --mergesort for files larger than "
           "memory), sort it in this run with --sortinput, or keep its order with --usersort");
     PrevLength = L;

@@ -179,6 +179,12 @@ Output:
    --clstr filename       Clusters as a .clstr listing (tab-separated, identities with 2 decimals).
    --summary filename     Run summary (JSON, laid out as a MultiQC custom-content table).
    --summary_plots prefix Cluster-size and identity plots for MultiQC (prefix_*_mqc.json).
+   --table filename       Library search: count table, library sequences by samples (TSV).
+     --biom filename        The count table as BIOM 1.0 (JSON).
+     --sample name          Sample of queries whose label has no ;sample=NAME field.
+   --abundance            Sequences weigh their ;size=N: --sortinput and --sort order by
+                          decreasing size, then length; --reps, --clusters, --summary
+                          carry summed sizes.
    --fastapairs filename  Pair-wise alignments for all hits in FASTA format.
    --blastout filename    BLAST-like alignments.
      --rowlen n             Row length for --blastout (default 64, 0=one row).

@@ -68,6 +68,9 @@ STR(gapopen, "-", "", "")
 STR(gapext, "-", "", "")
 STR(guide, "-", "", "")
 STR(derep, "-", "", "Collapse identical sequences into uniques with ;size=N labels")
+STR(table, "-", "", "Output file, count table: library sequences by samples (tab-separated)")
+STR(biom, "-", "", "Output file, the count table as BIOM 1.0 (JSON)")
+STR(sample, "-", "", "Sample name of every query without a ;sample= label field")
 STR(linkage, "-", "", "")
 UNS(band, "-", 16, 0, 4294967295u, "D.P. band radius (0=don't band)")
 UNS(minlen, "-", 10, 1, 4294967295u, "Minimum sequence length")
@@ -120,6 +123,7 @@ FLAG(allhits, "-", "")
 FLAG(self, "-", "")
 FLAG(check_fast, "-", "")
 FLAG(clusters_header, "-", "Header line in --clusters")
+FLAG(abundance, "-", "Sequences weigh their ;size=N (sorting order, cluster sizes)")
 
 #undef FLAG
 #undef ONOFF

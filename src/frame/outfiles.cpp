@@ -39,6 +39,7 @@ const FileOption g_OutputFileOptions[] = {
     {"reportx", &opt_reportx},   {"savechunks", &opt_savechunks}, {"threeway", &opt_threeway},
     {"reps", &opt_reps},         {"clusters", &opt_clusters},     {"clstr", &opt_clstr},
     {"summary", &opt_summary},   {"shardout", &opt_shardout},
+    {"table", &opt_table},       {"biom", &opt_biom},
 };
 
 // Options naming a prefix of several output files, and the suffixes that
