@@ -56,6 +56,7 @@ namespace {
 
 const CommandDef *g_Commands = nullptr;
 unsigned g_CommandCount = 0;
+const char *g_CommonOptions = "";
 
 // The clustering command is chosen by --input, unless --test was given at all.
 bool IsClustering(const CommandDef &c) { return c.Value == &opt_input; }
@@ -66,9 +67,44 @@ bool IsChosen(const CommandDef &c) {
 
 }  // namespace
 
-void SetCommandTable(const CommandDef *Commands, unsigned Count) {
+void SetCommandTable(const CommandDef *Commands, unsigned Count, const char *CommonOptions) {
   g_Commands = Commands;
   g_CommandCount = Count;
+  g_CommonOptions = CommonOptions;
+}
+
+bool ListHoldsOption(const char *List, const std::string &Name) {
+  if (List == nullptr) return false;
+  const char *p = List;
+  for (;;) {
+    while (*p == ' ') ++p;
+    if (*p == 0) return false;
+    const char *End = p;
+    while (*End != 0 && *End != ' ') ++End;
+    if (Name.size() == size_t(End - p) && Name.compare(0, Name.size(), p, Name.size()) == 0)
+      return true;
+    p = End;
+  }
+}
+
+void CheckCommandOptions() {
+  // An empty command value would leave the choice to the next command of
+  // the table (the clustering, with --input), which is not what was asked.
+  for (unsigned i = 0; i < g_CommandCount; ++i) {
+    const CommandDef &c = g_Commands[i];
+    if (c.Value->empty() && IsOptionGiven(c.Name))
+      CmdLineError("Option --%s needs a value, got ''", c.Name);
+  }
+  const CommandDef *Chosen = GetChosenCommand();
+  if (Chosen == nullptr) return;
+  for (const std::string &Name : GetGivenOptions()) {
+    if (Name == Chosen->Name || ListHoldsOption(Chosen->Options, Name) ||
+        ListHoldsOption(g_CommonOptions, Name))
+      continue;
+    if (IsClustering(*Chosen))
+      CmdLineError("Option --%s is not used by clustering (--input)", Name.c_str());
+    CmdLineError("Option --%s is not used by --%s", Name.c_str(), Chosen->Name);
+  }
 }
 
 const CommandDef *GetChosenCommand() {

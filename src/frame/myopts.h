@@ -6,8 +6,10 @@
 //   STR(name, short, default, help)               text
 //   FLT(name, short, default, min, max, help)     double
 // The parser refuses a value outside [min, max]. An option that names a
-// file is also listed in outfiles.cpp (input or output); a new command
-// option is also listed in entry.cpp (CheckCommandChoice) and main.cpp.
+// file is also listed in outfiles.cpp (input or output). Every option is
+// also named in the rows of the commands that take it (cmd/commands.cpp);
+// a new command option is also a row there and has its lines in the usage
+// text (entry.cpp).
 #ifndef FLAG
 #define FLAG(Name, Short, Help)
 #endif

@@ -60,6 +60,15 @@ void SetDerivedOptions();
 // the table's minimum and maximum.
 void MyCmdLine(int argc, char **argv);
 
+// The long names of the options given on the command line (and in argument
+// files), in the order of their first appearance; an option given twice
+// with different values was refused by the parser.
+std::vector<std::string> GetGivenOptions();
+bool IsOptionGiven(const std::string &Name);
+
+// The long name of every option of the table, in name order.
+std::vector<std::string> GetOptionNames();
+
 // One command of the program. The command layer lists every command in one
 // table, in dispatch order, and hands it to SetCommandTable before MyCmdLine.
 struct CommandDef {
@@ -67,9 +76,12 @@ struct CommandDef {
   const std::string *Value;  // chosen when this option's value is not empty
   void (*Run)();             // the handler
   bool ReadsInput;           // takes --input as one of its files
+  const char *Options;       // the other options it takes, space-separated
 };
 
-void SetCommandTable(const CommandDef *Commands, unsigned Count);
+// Commands: the table; CommonOptions: the options every command takes
+// (space-separated).
+void SetCommandTable(const CommandDef *Commands, unsigned Count, const char *CommonOptions);
 
 // The first command of the table whose option is given; the clustering
 // command (chosen by --input) only when --test was not given at all. Null
@@ -81,6 +93,14 @@ const CommandDef *GetChosenCommand();
 // when --libonly comes without --lib. "No command specified" is left to the
 // dispatch.
 void CheckCommandChoice();
+
+// Command-line error when a command option is given an empty value, or when
+// the chosen command takes an option that was given neither as its own,
+// nor among its Options, nor among the common options.
+void CheckCommandOptions();
+
+// Whether the options List (space-separated) hold Name.
+bool ListHoldsOption(const char *List, const std::string &Name);
 
 // One line on standard error (also under --quiet) counting the sequences a
 // command left out for --minlen and --maxlen; nothing when none.
