@@ -12,7 +12,14 @@ time_t g_StartTime = time(nullptr);
 std::string GetCmdLine() {
   std::string s;
   for (unsigned i = 0; i < SIZE(g_Argv); ++i) {
-    if (i > 0) s += ' ';
+    // The thread count changes no result, so the files that record the
+    // command line are the same bytes for every count.
+    if (g_Argv[i] == "--threads") {
+      ++i;
+      continue;
+    }
+    if (g_Argv[i].compare(0, 10, "--threads=") == 0) continue;
+    if (!s.empty()) s += ' ';
     s += g_Argv[i];
   }
   return s;
@@ -40,6 +47,11 @@ void SetDerivedOptions() {
 void ReportSkippedForLength(unsigned TooShort, unsigned TooLong) {
   if (TooShort == 0 && TooLong == 0) return;
   const double Total = double(TooShort) + double(TooLong);
+  if (opt_maxlen == 0) {
+    fprintf(stderr, "%.0f sequence%s skipped for length: shorter than --minlen %u (no --maxlen)\n",
+            Total, Total == 1 ? "" : "s", opt_minlen);
+    return;
+  }
   fprintf(stderr,
           "%.0f sequence%s skipped for length: %u shorter than --minlen %u, %u longer than "
           "--maxlen %u\n",
@@ -192,7 +204,7 @@ Input:
    --sortinput            Sort the input by length in this run (in memory, or by
                           merge in --tmpdir when larger than --split Mb).
    --usersort             Don't assume input is sorted by length (default assume sorted).
-   --maxlen L             Ignore query sequences longer than L (default 10000).
+   --maxlen L             Ignore query sequences longer than L (default 10000, 0=no limit).
    --minlen L             Ignore query sequences shorter than L (default 10).
    --amino                Input is amino acids (default infer from ACGTU frequencies).
    --nucleo               Input is nucleotides (default infer from ACGTU frequencies).

@@ -34,7 +34,8 @@ extern std::vector<std::string> g_Argv;
 // Wall-clock second at process start; elapsed times are measured from it.
 extern time_t g_StartTime;
 
-// Saved argument list joined by single spaces, program name first.
+// Saved argument list joined by single spaces, program name first, without
+// --threads and its value (the line that result files record).
 std::string GetCmdLine();
 
 // Alphabet-dependent defaults of --w and --k, then --exact and --optimal.
@@ -186,8 +187,17 @@ void SetStdioFilePos(FILE *f, uint64 Pos);
 uint64 GetFileSize(FILE *f);
 void ReadStdioFile(FILE *f, uint64 Pos, void *Buffer, unsigned Bytes);
 void WriteStdioFile(FILE *f, const void *Buffer, unsigned Bytes);
-// Next line without its newline; carriage returns dropped. False at end.
+// Next line without its line end (see NormalizeLineEnds). False at end.
 bool ReadLineStdioFile(FILE *f, std::string &Line);
+
+// The one rule for the end of a line in every text the program reads: a
+// line feed, a carriage return, or a carriage return and a line feed
+// together. Rewrites Bytes bytes of text in place so that every line ends
+// in one line feed and returns the new count (never more). Text read in
+// pieces passes AfterCR from one piece to the next (false at its start): a
+// piece that ends in a carriage return sets it, so that a line feed that
+// begins the next piece is dropped.
+size_t NormalizeLineEnds(byte *Data, size_t Bytes, bool &AfterCR);
 // Whole file in one new buffer of exactly its size (not terminated); the
 // caller frees it with free().
 byte *ReadAllStdioFile(const std::string &FileName, uint64 &FileSize);

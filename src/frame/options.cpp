@@ -381,9 +381,11 @@ void AppendArgFileTokens(const std::string &FileName, unsigned Depth) {
     }
     if (Text.size() >= MAX_ARG_FILE_BYTES)
       Die("Argument file %s is larger than %u bytes", FileName.c_str(), MAX_ARG_FILE_BYTES);
-    if (c != '\r') Text.push_back(char(c));
+    Text.push_back(char(c));
   }
   CloseStdioFile(f);
+  bool AfterCR = false;
+  Text.resize(NormalizeLineEnds((byte *)&Text[0], Text.size(), AfterCR));
   std::vector<std::string> Lines;
   Split(Text, Lines, '\n');
   std::vector<std::string> Tokens;

@@ -57,18 +57,37 @@ TEST(Options, ArgumentFileTokensComeLast) {
   const char *Path = "argfile_test.txt";
   {
     std::ofstream f(Path);
-    f << "--id 0.97 # identity\r\n--vx out.vx";
+    f << "--id 0.97 # identity\r\n--vx out.vx # a lone carriage return ends a line\r--minlen 5";
   }
   Parse({"--id", "0.970", "file:", Path, "--input", "q.fa"});
   EXPECT_DOUBLE_EQ(opt_id, 0.97);
   EXPECT_EQ(opt_vx, "out.vx");
-  EXPECT_EQ(GetCmdLine(),
-            std::string("vexlin --id 0.970 file: ") + Path + " --input q.fa --id 0.97 --vx out.vx");
+  EXPECT_EQ(opt_minlen, 5u);
+  EXPECT_EQ(GetCmdLine(), std::string("vexlin --id 0.970 file: ") + Path +
+                              " --input q.fa --id 0.97 --vx out.vx --minlen 5");
   // An argument file may not change a value given before it.
   EXPECT_EXIT(Parse({"--vx", "other.vx", "file:", Path}), ::testing::ExitedWithCode(1),
               "Option --vx is given twice with different values: '--vx other.vx' and '--vx "
               "out.vx'");
   remove(Path);
+}
+
+// The command line that result files record leaves out the thread count,
+// in either form, so they are the same bytes for every count.
+TEST(Options, RecordedCommandLineWithoutThreads) {
+  struct {
+    std::vector<std::string> Args;
+    const char *Line;
+  } Rows[] = {
+      {{"--input", "q.fa", "--threads", "2", "--vx", "v.vx"}, "vexlin --input q.fa --vx v.vx"},
+      {{"--threads=0", "--input", "q.fa"}, "vexlin --input q.fa"},
+      {{"--input", "q.fa", "--threads", "8"}, "vexlin --input q.fa"},
+      {{"--input", "q.fa", "--log", "threads.log"}, "vexlin --input q.fa --log threads.log"},
+  };
+  for (auto &r : Rows) {
+    Parse(r.Args);
+    EXPECT_EQ(GetCmdLine(), r.Line);
+  }
 }
 
 TEST(Options, CommandLineErrors) {
@@ -163,6 +182,7 @@ TEST(Options, NumericValues) {
       {"--w", "12", true},
       {"--maxlen", "5000000000", false},
       {"--maxlen", "4294967295", true},
+      {"--maxlen", "0", true},  // no upper limit
       {"--band", "-1", false},
       {"--band", "1.5", false},
       {"--bump", "1000", false},
