@@ -16,9 +16,10 @@ const char *const g_CommonOptions =
   " id w stepwords maxaccepts maxrejects wordcountreject bump rev allhits output_rejects self " \
   "idprefix exact optimal check_fast logbadhsps" ALIGN_OPTIONS
 #define CLUSTER_OPTIONS                                                                        \
-  " input lib libonly vx blastout fastapairs reps clusters clusters_header clstr summary "     \
+  " input lib libonly vx blastout fastapairs tabular reps clusters clusters_header clstr summary " \
   "summary_plots rowlen idchar diffchar blast_termgaps sortinput split tmpdir usersort minlen " \
-  "maxlen amino nucleo shard shardout chunk chunkstate chunksearches" SEARCH_OPTIONS READ_OPTIONS
+  "maxlen amino nucleo shard shardout chunk chunkstate chunksearches cov_short cov_long"        \
+  SEARCH_OPTIONS READ_OPTIONS
 
 const CommandDef g_Commands[] = {
     {"quarn", &opt_quarn, CmdQuarn, false, "mint"},
