@@ -13,7 +13,6 @@
 void CmdMergeSort() {
   if (opt_mergesort.empty()) Die("Missing --mergesort");
   if (opt_output.empty()) Die("Missing --output");
-  if (opt_abundance) Die("--abundance sorts in memory: use --sort, not --mergesort");
 
   unsigned PartBytes = GetSplitBytes(opt_split);
   if (opt_split > 2000)
