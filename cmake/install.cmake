@@ -1,5 +1,5 @@
-# Installation (program, manual page, bash completion) and the Debian
-# package built by "cpack -G DEB".
+# Installation (program, manual page, bash completion, license and
+# changelog) and the Debian package built by "cpack -G DEB".
 include(GNUInstallDirs)
 
 # The completion's option list is read from the option table, so a new
@@ -24,6 +24,8 @@ install(TARGETS vexlin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/doc/vexlin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_BINARY_DIR}/vexlin-completion.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vexlin)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGELOG.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME vexlin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
