@@ -4,7 +4,8 @@
 
 #include "myutils.h"
 
-const char *const g_Revision = "579";
+const char *const g_Version = VEXLIN_VERSION;
+const char *const g_Revision = VEXLIN_REVISION;
 bool IsNucleoAlphabet = true;
 std::vector<std::string> g_Argv;
 time_t g_StartTime = time(nullptr);
@@ -48,7 +49,7 @@ void ReportSkippedForLength(unsigned TooShort, unsigned TooLong) {
 
 const char *GetVersionLine() {
   static char Line[64];
-  snprintf(Line, sizeof(Line), "vexlin v1.1.%sq", g_Revision);
+  snprintf(Line, sizeof(Line), "vexlin v%sq", g_Version);
   return Line;
 }
 
@@ -218,7 +219,7 @@ Misc:
 void Usage() {
   printf("\n");
   printf("\n");
-  printf("VEXLIN 1.1.%sq\n", g_Revision);
+  printf("VEXLIN %sq\n", g_Version);
   printf("\n");
   printf("%s", g_UsageText);
   printf("\n");

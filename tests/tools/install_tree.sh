@@ -18,6 +18,14 @@ p=$work/p
 man=$p/share/man/man1/vexlin.1
 [ -f "$man" ] || { echo "no share/man/man1/vexlin.1"; exit 1; }
 
+# One version everywhere, from the project line of the build: the program,
+# the manual page's title line and (below) the package.
+version=$(sed -n 's/^project(vexlin VERSION \([0-9.]*\) .*/\1/p' "$src/CMakeLists.txt")
+[ -n "$version" ] || fail "no version in the project line of CMakeLists.txt"
+got=$("$p/bin/vexlin" --version)
+[ "$got" = "vexlin v$version" ] || fail "--version gave '$got', not 'vexlin v$version'"
+head -1 "$man" | grep -qF "\"vexlin $version\"" || fail "manual page title line: $(head -1 "$man")"
+
 MANWIDTH=80 man --warnings -l "$man" >"$work/man.txt" 2>"$work/man.err" || fail "man -l failed"
 [ -s "$work/man.err" ] && fail "man -l warnings: $(head -5 "$work/man.err")"
 grep -q '^NAME' "$work/man.txt" || fail "rendered page has no NAME section"
@@ -36,6 +44,20 @@ got=$(bash -c 'source "$1"; COMP_WORDS=(vexlin --clu); COMP_CWORD=1; _vexlin; ec
 [ "$got" = "--clusters --clusters_header" ] || fail "completing --clu gave '$got'"
 got=$(bash -c 'source "$1"; COMP_WORDS=(vexlin --linkage b); COMP_CWORD=2; _vexlin; echo "${COMPREPLY[*]}"' _ "$completion")
 [ "$got" = "biased" ] || fail "completing --linkage b gave '$got'"
+# "--" offers exactly the options that --help names and the option table
+# holds ("--[no]rev" as --rev and --norev), so hidden ones (--test, --trace)
+# never appear.
+bash -c 'source "$1"; COMP_WORDS=(vexlin --); COMP_CWORD=1; _vexlin; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" |
+  sort >"$work/offered.txt"
+grep -oE '^(FLAG|ONOFF|UNS|STR|FLT)\([A-Za-z0-9_]+' "$src/src/frame/myopts.h" |
+  sed -E 's/^ONOFF\((.*)/\1\nno\1/; s/^[A-Z]+\(//' | sed 's/^/--/' | sort -u >"$work/table.txt"
+"$p/bin/vexlin" --help | grep -oE -- '--(\[no\])?[A-Za-z0-9_]+' | sed -E 's/^--\[no\](.*)/--\1\n--no\1/' |
+  sort -u | comm -12 - "$work/table.txt" >"$work/documented.txt"
+[ -s "$work/documented.txt" ] || fail "no documented option found in --help"
+if ! cmp -s "$work/offered.txt" "$work/documented.txt"; then
+  fail "completion offers other options than --help documents (< offered, > documented):
+$(diff "$work/offered.txt" "$work/documented.txt" | grep '^[<>]' | head -20)"
+fi
 
 # The Debian package holds the same files.
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.out" 2>&1) ||
@@ -44,6 +66,8 @@ deb=$(ls "$work"/pkg/*.deb 2>/dev/null | head -1)
 [ -n "$deb" ] || { fail "cpack wrote no .deb"; exit $status; }
 if command -v dpkg-deb >/dev/null; then
   dpkg-deb -c "$deb" >"$work/deb.txt"
+  got=$(dpkg-deb -f "$deb" Version)
+  [ "$got" = "$version" ] || fail "package version $got, not $version"
   for f in ./usr/bin/vexlin ./usr/share/man/man1/vexlin.1 ./usr/share/bash-completion/completions/vexlin \
            ./usr/share/doc/vexlin/LICENSE ./usr/share/doc/vexlin/CHANGELOG.md; do
     grep -q " $f\$" "$work/deb.txt" || fail "package lacks $f"
