@@ -1,16 +1,19 @@
 #include "cmd/shardrun.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "seqs/sfasta.h"
 
 namespace {
 
-// Options that never change an output byte, and those that say which part
-// of a sharded run a process does: left out of the identity a shard carries.
+// Options that never change an output byte, the names of the result files
+// (only the merge writes them), and the options that say which part of a
+// sharded run a process does: left out of the identity a shard carries.
 const char *const PartOptions[] = {"shard", "shardout", "mergeshards", "chunk", "chunkstate",
                                    "chunksearches"};
-const char *const QuietOptions[] = {"threads", "log"};
+const char *const QuietOptions[] = {"threads", "log",      "vx",    "blastout", "fastapairs",
+                                    "reps",    "clusters", "clstr", "summary",  "summary_plots"};
 const char *const QuietFlags[] = {"quiet", "logopts"};
 
 bool IsOneOf(const std::string &Name, const char *const *List, size_t n) {
@@ -128,7 +131,8 @@ void ShardRun::FromOptions() {
 void ShardRun::ComputeIdentity() {
   const std::vector<std::string> Line =
       WithoutOptions(g_Argv, PartOptions, 6, nullptr, 0);
-  const std::vector<std::string> Quiet = WithoutOptions(Line, QuietOptions, 2, QuietFlags, 2);
+  const std::vector<std::string> Quiet = WithoutOptions(Line, QuietOptions, std::size(QuietOptions),
+                                                        QuietFlags, std::size(QuietFlags));
   for (size_t i = 1; i < Quiet.size(); ++i) {
     if (i > 1) m_Id.CmdLine += ' ';
     m_Id.CmdLine += Quiet[i];
