@@ -26,13 +26,21 @@ got=$("$p/bin/vexlin" --version)
 [ "$got" = "vexlin v$version" ] || fail "--version gave '$got', not 'vexlin v$version'"
 head -1 "$man" | grep -qF "\"vexlin $version\"" || fail "manual page title line: $(head -1 "$man")"
 
-MANWIDTH=80 man --warnings -l "$man" >"$work/man.txt" 2>"$work/man.err" || fail "man -l failed"
-[ -s "$work/man.err" ] && fail "man -l warnings: $(head -5 "$work/man.err")"
-grep -q '^NAME' "$work/man.txt" || fail "rendered page has no NAME section"
-# Every option of the table is documented (as --name or --[no]name).
-for o in $(grep -oE '^(FLAG|ONOFF|UNS|STR|FLT)\([A-Za-z0-9_]+' "$src/src/frame/myopts.h" | sed 's/.*(//'); do
-  grep -qE -- "--(\[no\])?$o\b" "$work/man.txt" || fail "option --$o is missing from doc/vexlin.1"
-done
+# The page is rendered by man (man-db) and the package read by dpkg-deb
+# where they are installed; without them the rest is checked and the test
+# ends as skipped, naming them.
+missing=()
+if command -v man >/dev/null; then
+  MANWIDTH=80 man --warnings -l "$man" >"$work/man.txt" 2>"$work/man.err" || fail "man -l failed"
+  [ -s "$work/man.err" ] && fail "man -l warnings: $(head -5 "$work/man.err")"
+  grep -q '^NAME' "$work/man.txt" || fail "rendered page has no NAME section"
+  # Every option of the table is documented (as --name or --[no]name).
+  for o in $(grep -oE '^(FLAG|ONOFF|UNS|STR|FLT)\([A-Za-z0-9_]+' "$src/src/frame/myopts.h" | sed 's/.*(//'); do
+    grep -qE -- "--(\[no\])?$o\b" "$work/man.txt" || fail "option --$o is missing from doc/vexlin.1"
+  done
+else
+  missing+=("man (apt-get install man-db)")
+fi
 
 for f in LICENSE CHANGELOG.md; do
   cmp -s "$src/$f" "$p/share/doc/vexlin/$f" || fail "share/doc/vexlin/$f is not the source's $f"
@@ -72,5 +80,12 @@ if command -v dpkg-deb >/dev/null; then
            ./usr/share/doc/vexlin/LICENSE ./usr/share/doc/vexlin/CHANGELOG.md; do
     grep -q " $f\$" "$work/deb.txt" || fail "package lacks $f"
   done
+else
+  missing+=("dpkg-deb (apt-get install dpkg)")
+fi
+if [ $status = 0 ] && [ ${#missing[@]} -gt 0 ]; then
+  echo "skipped in part: not installed: ${missing[*]}"
+  [ -n "${CI:-}" ] && exit 1
+  exit 77
 fi
 exit $status

@@ -34,6 +34,7 @@ cases=(
   "guide_newick_read_back|py:Bio|Bio"
   "tools_sharded_workflow_same_bytes|program:snakemake|snakemake"
   "tools_summary_plots_multiqc|program:multiqc|multiqc"
+  "tools_install_tree|program:man|man-db"
 )
 status=0
 for c in "${cases[@]}"; do
