@@ -2,10 +2,11 @@
 # Sharded runs give the bytes of one process, and the merge refuses shards
 # that do not make up the run.
 #   shards.sh EXE SNAKEFILE FASTA workflow   library search and de novo
-#       clustering through the workflow (3 shards, 3 chunks), every result
-#       file compared with one process, also after a change of options; the
-#       shipped config on the bundled example with the build's program; the
-#       config's refusals before any job; skipped (exit 77) only where
+#       clustering (also with coverage thresholds) through the workflow
+#       (3 shards, 3 chunks), every result file compared with one process,
+#       also after a change of options; the shipped config on the bundled
+#       example with the build's program; the config's refusals before any
+#       job; skipped (exit 77) only where
 #       snakemake is not installed (CI installs it)
 #   shards.sh EXE SNAKEFILE FASTA refusals   the merge's and the options'
 #       refusals, each with its message, exit status 1 and no result file
@@ -93,12 +94,12 @@ compare_run() { # name, config lines... (again with the same name: a rerun)
 if [ "$mode" = workflow ]; then
   compare_run libonly "input: $work/q.fa" "library: $work/lib.fa" "libonly: true" "identity: 0.9" \
     "options: --output_rejects --maxaccepts 2 --maxrejects 16" \
-    "outputs: {vx: run.vx, fastapairs: pairs.fa, blastout: hits.txt, clusters: clusters.tsv, summary: summary.json, summary_plots: plots}"
+    "outputs: {vx: run.vx, fastapairs: pairs.fa, blastout: hits.txt, tabular: hits.tsv, clusters: clusters.tsv, summary: summary.json, summary_plots: plots}"
   # Other options in the same folder: new shards, the results of the new
   # options (the old shards would be refused by the merge).
   compare_run libonly "input: $work/q.fa" "library: $work/lib.fa" "libonly: true" "identity: 0.95" \
     "options: --maxaccepts 2 --maxrejects 16" \
-    "outputs: {vx: run.vx, fastapairs: pairs.fa, blastout: hits.txt, clusters: clusters.tsv, summary: summary.json, summary_plots: plots}"
+    "outputs: {vx: run.vx, fastapairs: pairs.fa, blastout: hits.txt, tabular: hits.tsv, clusters: clusters.tsv, summary: summary.json, summary_plots: plots}"
   [ "$(ls libonly/wf/res/shards | wc -l)" = 2 ] || {
     echo "FAIL libonly: not one shard folder per set of options: $(ls libonly/wf/res/shards)"
     fail=1
@@ -108,6 +109,10 @@ if [ "$mode" = workflow ]; then
   compare_run denovo "input: $work/all.fa" "library: ''" "identity: 0.97" "threads: 2" \
     "options: --rev --allhits --maxaccepts 3" \
     "outputs: {vx: run.vx, blastout: hits.txt, reps: reps.fa, clstr: run.clstr, summary: summary.json}"
+  # Coverage thresholds reject pairs in the chunks' searches and steps alike.
+  compare_run coverage "input: $work/all.fa" "library: ''" "identity: 0.97" "threads: 2" \
+    "options: --rev --cov_short 0.99 --cov_long 0.98" \
+    "outputs: {vx: run.vx, tabular: hits.tsv, reps: reps.fa, clusters: clusters.tsv, summary: summary.json}"
   # Every chunk holds new seeds and hits.
   for j in 1 2 3; do
     compgen -G "denovo/wf/res/shards/*/e$j.shard" >/dev/null || {
