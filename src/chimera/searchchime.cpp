@@ -202,7 +202,10 @@ void SortChimeHits(const std::vector<ChimeraHit> &Hits, std::vector<unsigned> &O
   Order.resize(N);
   for (unsigned i = 0; i < N; ++i) Order[i] = i;
   auto Key = [&](unsigned i) { return std::isnan(Hits[i].H) ? -HUGE_VAL : Hits[i].H; };
-  std::sort(Order.begin(), Order.end(), [&](unsigned i, unsigned j) { return Key(i) > Key(j); });
+  // Equal scores keep the queries' order.
+  std::sort(Order.begin(), Order.end(), [&](unsigned i, unsigned j) {
+    return Key(i) > Key(j) || (Key(i) == Key(j) && i < j);
+  });
 }
 
 void WriteChimeReport(FILE *f, const std::vector<ChimeraHit> &Hits,
