@@ -111,6 +111,10 @@ struct ChimeQuery {
 void SearchChimeBlock(const ChimeSearch &CS, ChimeScratch *Scratch, unsigned ThreadCount,
                       std::vector<ChimeQuery> &Block);
 
+// The same for the queries Queries[Which[0]], Queries[Which[1]], ...
+void SearchChimeBlock(const ChimeSearch &CS, ChimeScratch *Scratch, unsigned ThreadCount,
+                      std::vector<ChimeQuery> &Queries, const std::vector<unsigned> &Which);
+
 // The per-query line of the log; "Y" when H reaches MinH.
 void LogChimeHit(const ChimeraHit &Hit, double MinH);
 
@@ -121,5 +125,8 @@ void WriteChimeReport(FILE *f, const std::vector<ChimeraHit> &Hits,
                       const std::vector<unsigned> &Order, double MinH,
                       const std::string &QueryFileName, const std::string &RefFileName);
 
-// Hit indexes by decreasing H (a NaN score sorts last).
-void SortChimeHits(const std::vector<ChimeraHit> &Hits, std::vector<unsigned> &Order);
+// Hit indexes by decreasing H (a NaN score sorts last). With TiesInOrder,
+// equal scores keep the order of Hits; without it they stay where the sort
+// leaves them, as the reports of runs without abundance always had them.
+void SortChimeHits(const std::vector<ChimeraHit> &Hits, std::vector<unsigned> &Order,
+                   bool TiesInOrder = false);

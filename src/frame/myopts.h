@@ -105,6 +105,8 @@ FLT(hspscore, "-", 1.0, 0.0, MAX_FLOAT_OPT, "")
 FLT(split, "-", 1000.0, 0.000001, 4294.967295, "Split size for --mergesort")
 FLT(mint, "-", 16.0, 1.0, MAX_FLOAT_OPT, "")
 FLT(minh, "-", 0.6, 0.0, 1.0, "")
+FLT(parent_abundance, "-", 2.0, 0.0, MAX_FLOAT_OPT,
+    "De novo chimeras: a parent is at least this many times as abundant as the query")
 FLAG(amino, "-", "")
 FLAG(nucleo, "-", "")
 FLAG(usersort, "-", "")
