@@ -1,9 +1,6 @@
 // The chimera search command (--tandor): reads the references (--lib, or the
 // queries themselves de novo), searches every query for a pair of parents
 // and writes the per-query log lines and the reports.
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,25 +12,10 @@
 #include "cmd/settings.h"
 #include "frame/outfiles.h"
 #include "frame/threads.h"
+#include "seqs/abundance.h"
 #include "seqs/sfasta.h"
 
 namespace {
-
-// Stand-in for the label-field reader: true and the value of ";size=N" in
-// Size, or false and Size = 1.
-bool GetSize(const char *Label, uint64 &Size) {
-  Size = 1;
-  const char *p = strstr(Label, ";size=");
-  if (p == nullptr) return false;
-  p += 6;
-  char *End = nullptr;
-  errno = 0;
-  const unsigned long long v = strtoull(p, &End, 10);
-  if (End == p || *p < '0' || *p > '9' || errno != 0 || v == 0 || (*End != 0 && *End != ';'))
-    Die("Bad size field in label %s", Label);
-  Size = v;
-  return true;
-}
 
 FILE *CreateIfNamed(const std::string &FileName) {
   return FileName.empty() ? nullptr : CreateOutputFile(FileName);
