@@ -209,19 +209,15 @@ void LogChimeHit(const ChimeraHit &Hit, double MinH) {
       Hit.RightAgainst, Hit.RightAbstain, Hit.Div, Hit.H);
 }
 
-void SortChimeHits(const std::vector<ChimeraHit> &Hits, std::vector<unsigned> &Order,
-                   bool TiesInOrder) {
+void SortChimeHits(const std::vector<ChimeraHit> &Hits, std::vector<unsigned> &Order) {
   const unsigned N = SIZE(Hits);
   Order.resize(N);
   for (unsigned i = 0; i < N; ++i) Order[i] = i;
   auto Key = [&](unsigned i) { return std::isnan(Hits[i].H) ? -HUGE_VAL : Hits[i].H; };
-  if (TiesInOrder) {
-    std::sort(Order.begin(), Order.end(), [&](unsigned i, unsigned j) {
-      return Key(i) != Key(j) ? Key(i) > Key(j) : i < j;
-    });
-    return;
-  }
-  std::sort(Order.begin(), Order.end(), [&](unsigned i, unsigned j) { return Key(i) > Key(j); });
+  // Equal scores keep the queries' order.
+  std::sort(Order.begin(), Order.end(), [&](unsigned i, unsigned j) {
+    return Key(i) > Key(j) || (Key(i) == Key(j) && i < j);
+  });
 }
 
 void WriteChimeReport(FILE *f, const std::vector<ChimeraHit> &Hits,

@@ -125,8 +125,6 @@ void WriteChimeReport(FILE *f, const std::vector<ChimeraHit> &Hits,
                       const std::vector<unsigned> &Order, double MinH,
                       const std::string &QueryFileName, const std::string &RefFileName);
 
-// Hit indexes by decreasing H (a NaN score sorts last). With TiesInOrder,
-// equal scores keep the order of Hits; without it they stay where the sort
-// leaves them, as the reports of runs without abundance always had them.
-void SortChimeHits(const std::vector<ChimeraHit> &Hits, std::vector<unsigned> &Order,
-                   bool TiesInOrder = false);
+// Hit indexes by decreasing H (a NaN score sorts last), equal scores in the
+// order of Hits.
+void SortChimeHits(const std::vector<ChimeraHit> &Hits, std::vector<unsigned> &Order);

@@ -287,7 +287,7 @@ void CmdTandor() {
   ReportSkippedForLength(TooShort, TooLong);
 
   std::vector<unsigned> Order;
-  SortChimeHits(Hits, Order, ByAbundance);
+  SortChimeHits(Hits, Order);
   WriteChimeReport(fReport, Hits, Order, S.MinH, opt_tandor, opt_lib);
   CS.m_Refs.Clear();
 

@@ -13,10 +13,9 @@ const uint64 EndMark = 0x21444e4548534156ull;  // "VASHEND!"
 // WriteSearch and ReadSearch store every field of a search record: a field
 // added to BatchQuery (its size changes) must be added to them too. The
 // records are standalone searches (SearchAll's Standalone), whose fields of
-// a batch (InBatch, the seed words and bits, Paused, MaySeed, NewCounts, the
-// second walk's keys and order, an alignment's New) stay clear and are not
-// stored.
-static_assert(sizeof(BatchQuery) == 544 && sizeof(BatchQuery::Aln) == 88,
+// a batch (InBatch, the seed words and bits, MaySeed, NewCounts, an
+// alignment's New) stay clear and are not stored.
+static_assert(sizeof(BatchQuery) == 488 && sizeof(BatchQuery::Aln) == 88,
               "BatchQuery changed: store its new fields in WriteSearch and ReadSearch");
 
 // Limits that a sane shard never reaches: a damaged count stops with a
