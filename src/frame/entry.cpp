@@ -191,6 +191,8 @@ Chimera search (nucleotides), against a reference set or de novo:
    vexlin --tandor queries.fasta --report chimeras.txt
       --reportx, --threeway, --savechunks filename  Further reports (see man vexlin).
       --chunks n, --minchunk n, --minh f             Chunking and scoring (see man vexlin).
+      --parent_abundance r  De novo: parents at least r times as abundant as the query
+                       (;size=N in the labels; default 2.0; used when sizes are present or r is given).
 
 Guide tree (Newick) of all sequences:
    vexlin --guide seqs.fasta --output tree.nwk [--linkage avg|max|min|biased]
