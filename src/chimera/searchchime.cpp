@@ -169,24 +169,36 @@ class SideText {
   size_t m_Size = 0;
 };
 
+// Searches one query of a block with the work space W, its side files into
+// its own texts.
+void SearchBlockQuery(const ChimeSearch &CS, ChimeScratch &W, ChimeQuery &Query) {
+  SideText SaveChunks(CS.m_Out.SaveChunks != nullptr);
+  SideText ThreeWay(CS.m_Out.ThreeWay != nullptr);
+  SideText ReportX(CS.m_Out.ReportX != nullptr);
+  ChimeOutputs Out;
+  Out.SaveChunks = SaveChunks.File();
+  Out.ThreeWay = ThreeWay.File();
+  Out.ReportX = ReportX.File();
+  CS.SearchQuery(W, Out, Query.Label.c_str(), (const byte *)Query.Seq.data(), SIZE(Query.Seq),
+                 Query.Hit);
+  SaveChunks.TakeText(Query.SaveChunks);
+  ThreeWay.TakeText(Query.ThreeWay);
+  ReportX.TakeText(Query.ReportX);
+}
+
 }  // namespace
 
 void SearchChimeBlock(const ChimeSearch &CS, ChimeScratch *Scratch, unsigned ThreadCount,
                       std::vector<ChimeQuery> &Block) {
   ParallelFor(ThreadCount, SIZE(Block), [&](unsigned Thread, unsigned i) {
-    ChimeQuery &Query = Block[i];
-    SideText SaveChunks(CS.m_Out.SaveChunks != nullptr);
-    SideText ThreeWay(CS.m_Out.ThreeWay != nullptr);
-    SideText ReportX(CS.m_Out.ReportX != nullptr);
-    ChimeOutputs Out;
-    Out.SaveChunks = SaveChunks.File();
-    Out.ThreeWay = ThreeWay.File();
-    Out.ReportX = ReportX.File();
-    CS.SearchQuery(Scratch[Thread], Out, Query.Label.c_str(), (const byte *)Query.Seq.data(),
-                   SIZE(Query.Seq), Query.Hit);
-    SaveChunks.TakeText(Query.SaveChunks);
-    ThreeWay.TakeText(Query.ThreeWay);
-    ReportX.TakeText(Query.ReportX);
+    SearchBlockQuery(CS, Scratch[Thread], Block[i]);
+  });
+}
+
+void SearchChimeBlock(const ChimeSearch &CS, ChimeScratch *Scratch, unsigned ThreadCount,
+                      std::vector<ChimeQuery> &Queries, const std::vector<unsigned> &Which) {
+  ParallelFor(ThreadCount, SIZE(Which), [&](unsigned Thread, unsigned i) {
+    SearchBlockQuery(CS, Scratch[Thread], Queries[Which[i]]);
   });
 }
 

@@ -117,7 +117,9 @@ void CmdCluster() {
 
 void RunClustering(ShardRun &Run) {
   const ClusterResultSettings Results = ReadResultSettings();
-  if (!Results.AnyRequested()) Die("No output file, use --vx, --blastout and/or --fastapairs");
+  // A shard job writes only its shard file: the merge names the results.
+  if (Run.WritesResults() && !Results.AnyRequested())
+    Die("No output file, use --vx, --blastout and/or --fastapairs");
   if (Results.Outputs.CountsSamples() && (opt_lib.empty() || !opt_libonly))
     Die("--table and --biom count a library search: give --lib and --libonly");
   CheckSortedBeforeWork();

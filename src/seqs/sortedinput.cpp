@@ -54,7 +54,6 @@ void SortedInput::Open(const std::string &FileName, double SplitMb,
 
   if (AtEnd) {
     m_InMemory = true;
-    Progress("Parsing sequence data\n");
     m_DB.FromBuffer(Buffer, Size, FileName);
     if (ByAbundance) {
       Progress("Sorting by abundance\n");
