@@ -142,7 +142,7 @@ unsigned Dereplicator::Add(const byte *Seq, unsigned L, const char *Label) {
     if (Slot == 0) break;
     Unique &U = m_Uniques[Slot - 1];
     if (U.Hash == Hash && U.Length == L && U.Packed == Packed &&
-        memcmp(U.Key, Key, KeyBytes) == 0) {
+        (KeyBytes == 0 || memcmp(U.Key, Key, KeyBytes) == 0)) {
       U.Size = AddSizes(U.Size, Size, Label);
       return Slot - 1;
     }
