@@ -65,7 +65,7 @@ uint32_t HashLetters(const byte *s, unsigned L) {
     h ^= h >> 32;
   }
   uint64 w = 0;
-  memcpy(&w, s + i, L - i);
+  if (L > i) memcpy(&w, s + i, L - i);
   h = Mix(h ^ w);
   return uint32_t(h ^ (h >> 32));
 }
