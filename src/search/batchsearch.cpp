@@ -58,7 +58,7 @@ void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n, bool
       Q.InBatch = false;
       Q.ClearRecords();
       if (!Q.Search) return;
-      Select(ThreadSearcher(Thread), Q, false);
+      Select(ThreadSearcher(Thread), Q);
       Walk(Thread, Q);
     });
     return;
@@ -67,8 +67,8 @@ void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n, bool
   m_NewSeeds.clear();
   m_WordsStored = 0;
   m_FirstNewEntry = m_U->m_SeedCount;
-  // Candidates and words of every query first, so that each walk can weigh
-  // the earlier queries of its batch.
+  // Every query's own walk and words first, so that each second walk can
+  // weigh the earlier queries of its batch.
   ParallelFor(m_ThreadCount, n, [&](unsigned Thread, unsigned i) {
     BatchQuery &Q = Queries[i];
     Q.InBatch = true;
@@ -77,9 +77,11 @@ void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n, bool
     Q.WordsGrouped = false;
     Q.ClearRecords();
     if (!Q.Search) return;
-    Select(ThreadSearcher(Thread), Q, true);
+    Searcher &S = ThreadSearcher(Thread);
+    Select(S, Q);
+    FirstWalk(Thread, i);
+    TakeSeedWords(S, Q);
   });
-  ParallelFor(m_ThreadCount, n, [&](unsigned Thread, unsigned i) { FirstWalk(Thread, i); });
   ParallelFor(m_ThreadCount, n, [&](unsigned Thread, unsigned i) { SecondWalk(Thread, i); });
 }
 
@@ -160,7 +162,7 @@ void DistinctWords(Searcher &S, const byte *Seq, unsigned L, std::vector<unsigne
 
 }  // namespace
 
-void BatchSearcher::Select(Searcher &S, BatchQuery &Q, bool TakeWords) {
+void BatchSearcher::Select(Searcher &S, BatchQuery &Q) {
   // Nothing of this search counts by itself: the replay counts what one
   // search would, taking each alignment's own counts when it uses it.
   CounterSink Discard;
@@ -171,15 +173,8 @@ void BatchSearcher::Select(Searcher &S, BatchQuery &Q, bool TakeWords) {
   S.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
   S.GetStepAndMinCount(Q.L, Q.Step, Q.MinCount);
   S.SetQueryWords(Q.Step);
-  S.SetWordCounts();
-  S.SetHotHits(Q.MinCount);
-  Q.HotCount = S.m_HotCount;
-  Q.BumpMin = S.m_BumpMin;
-  Q.BumpMax = S.m_BumpMax;
+  S.FindCandidates(Q.MinCount);
   Q.UniqueWords.assign(S.m_UniqueWords, S.m_UniqueWords + S.m_UniqueWordCount);
-  Q.HotSeeds.assign(S.m_HotSeeds, S.m_HotSeeds + S.m_HotCount);
-  Q.HotCounts.assign(S.m_HotCounts, S.m_HotCounts + S.m_HotCount);
-  if (TakeWords) TakeSeedWords(S, Q);
 }
 
 // The bit of every word of Seq at step 1.
@@ -236,37 +231,6 @@ unsigned BatchSearcher::CountNew(Searcher &S, const BatchQuery &Q, unsigned j, u
   return x > 0xffffu ? 0xffffu : x;  // the counters stop there
 }
 
-namespace {
-
-// The bump rule and the threshold applied to entries after a search's
-// scan, going on from where it left them.
-struct CandidateFilter {
-  unsigned MinCount;
-  unsigned Bump;
-  double BumpFract;
-  unsigned t;
-  unsigned Max;
-
-  CandidateFilter(const BatchQuery &Q, unsigned BumpPct)
-      : MinCount(Q.MinCount), Bump(BumpPct), BumpFract(BumpPct / 100.0), t(Q.BumpMin),
-        Max(Q.BumpMax) {}
-
-  bool Pass(unsigned x) {
-    if (MinCount == 0) return true;
-    if (x < MinCount) return false;
-    if (Bump != 0) {
-      if (x < t) return false;
-      if (x > Max) {
-        const unsigned b = unsigned(x * BumpFract);
-        if (t < b && b < Max) t = b;
-        Max = x;
-      }
-    }
-    return true;
-  }
-};
-
-}  // namespace
 
 // The walk of Q over its own candidates, the store's entries when it was
 // selected, in the one order, to its stops: the store entries it reaches go
@@ -279,39 +243,27 @@ bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q) {
   CounterSink Discard;
   CounterRedirect Redirect(Discard.Counts());
   const SearchSettings &Set = S.m_Store->m_Settings;
-  const unsigned n = Q.HotCount;
-  S.ReserveEntries(n);
-  if (n > 0) {
-    memcpy(S.m_HotSeeds, Q.HotSeeds.data(), n * sizeof(unsigned));
-    memcpy(S.m_HotCounts, Q.HotCounts.data(), n * sizeof(unsigned));
-  }
-  S.m_HotCount = n;
-  S.StartCandidateOrder();
-  S.AllocSeqLength(Q.L);
-  S.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
-  S.m_Step = 0;
   S.m_PWA.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
   unsigned Accepts = 0;
   unsigned Rejects = 0;
-  for (unsigned c = 0; c < n; ++c) {
+  for (unsigned c = 0; S.HasCandidate(c); ++c) {
     S.OrderCandidates(c + 1);
-    const unsigned Entry = S.m_HotSeeds[S.m_HotOrder[c]];
+    const unsigned Pos = S.m_HotOrder[c];
+    const unsigned Entry = S.m_HotSeeds[Pos];
     Q.Visited.push_back(Entry);
+    Q.VisitedCounts.push_back(S.m_HotCounts[Pos]);
     if (Set.Self && strcmp(S.m_Store->m_SeedLabels[Entry], Q.Label.c_str()) == 0) continue;
     const bool Accepted = (Record(S, Q, Entry, false, nullptr, nullptr, 0).Path != nullptr);
     const bool Stopped = Accepted ? (Set.MaxAccepts != 0 && ++Accepts >= Set.MaxAccepts)
                                   : (Set.MaxRejects != 0 && ++Rejects >= Set.MaxRejects);
     if (Stopped) break;
   }
+  // What the rule needs to go on with entries added later: the candidates
+  // drawn, and the threshold and maximum of the bump rule's scan.
+  Q.HotCount = S.m_HotCount;
+  Q.BumpMin = S.m_BumpMin;
+  Q.BumpMax = S.m_BumpMax;
   return Accepts != 0;
-}
-
-// The shared words of an entry that Q's walk reached (its candidates are in
-// entry order).
-static unsigned VisitedCount(const BatchQuery &Q, unsigned Entry) {
-  const auto It = std::lower_bound(Q.HotSeeds.begin(), Q.HotSeeds.end(), Entry);
-  asserta(It != Q.HotSeeds.end() && *It == Entry, "batchsearch", __LINE__);
-  return Q.HotCounts[size_t(It - Q.HotSeeds.begin())];
 }
 
 // Q's walk merged with the new candidates New (keys by
@@ -324,8 +276,9 @@ void BatchSearcher::MergeWalk(const BatchQuery &Q, std::vector<uint64> &New,
   std::sort(New.begin(), New.end(), [](uint64 a, uint64 b) { return a > b; });
   Out.clear();
   size_t k = 0;
-  for (const unsigned Entry : Q.Visited) {
-    const unsigned x = VisitedCount(Q, Entry);
+  for (size_t v = 0; v < Q.Visited.size(); ++v) {
+    const unsigned Entry = Q.Visited[v];
+    const unsigned x = Q.VisitedCounts[v];
     for (; k < New.size() && unsigned(New[k] >> 32) > x; ++k)
       Out.push_back(NewBit | Searcher::CandidatePosition(New[k]));
     Out.push_back(Entry);
@@ -395,7 +348,7 @@ void BatchSearcher::CountEarlier(Searcher &S, unsigned i, TakeFn &&Take,
     Q.NewCounts.assign(size_t(i) * Strands, BatchQuery::NotCounted);
   byte *Marks = S.m_Marks;
   bool Marked = false;
-  CandidateFilter F(Q, S.m_Store->m_Settings.Bump);
+  CandidateFilter F(Q.MinCount, S.m_Store->m_Settings.Bump, Q.BumpMin, Q.BumpMax);
   Keys.clear();
   for (unsigned j = 0; j < i; ++j) {
     if (!Qs[j].Search || !Take(j)) continue;
@@ -455,7 +408,7 @@ template <class CountFn>
 unsigned BatchSearcher::AppendNewCandidates(const BatchQuery &Q, CountFn &&CountOf) {
   const SeedStore &St = *m_U;
   Searcher &M = *m_U;
-  CandidateFilter F(Q, St.m_Settings.Bump);
+  CandidateFilter F(Q.MinCount, St.m_Settings.Bump, Q.BumpMin, Q.BumpMax);
   unsigned k = Q.HotCount;
   for (unsigned Entry = Q.EntryCount; Entry < St.m_SeedCount; ++Entry) {
     unsigned x = CountOf(Entry);
@@ -542,6 +495,7 @@ bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit 
   }
   M.m_HotCount = W;
   M.m_OrderReady = W;
+  M.m_ByLevel = false;
   IncCounter(COUNTER_HotHits, n + Added);
 
   const unsigned AlnCount = unsigned(Q.Alns.size());

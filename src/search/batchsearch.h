@@ -43,13 +43,12 @@ struct BatchQuery {
   unsigned EntryCount = 0;  // store entries when searched
   unsigned Step = 0;
   unsigned MinCount = 0;
-  unsigned HotCount = 0;  // candidates
-  unsigned BumpMin = 0;
+  unsigned HotCount = 0;  // candidates its walk drew
+  unsigned BumpMin = 0;   // the bump rule's threshold and maximum after them
   unsigned BumpMax = 0;
   std::vector<unsigned> UniqueWords;
-  std::vector<unsigned> HotSeeds;   // candidates in entry order (only when Full)
-  std::vector<unsigned> HotCounts;  // their counts
-  std::vector<unsigned> Visited;    // candidates its own walk reached, in walk order
+  std::vector<unsigned> Visited;        // candidates its own walk reached, in walk order
+  std::vector<unsigned> VisitedCounts;  // their shared words
 
   // Its words at step 1 (and with both strands those of its reverse
   // complement RevSeq), when WordsTaken: as one bit per word in WordBits[0]
@@ -99,6 +98,7 @@ struct BatchQuery {
     Paths.clear();
     AlnCounters.clear();
     Visited.clear();
+    VisitedCounts.clear();
   }
 };
 
@@ -134,7 +134,7 @@ class BatchSearcher {
 
  private:
   Searcher &ThreadSearcher(unsigned Thread);
-  void Select(Searcher &S, BatchQuery &Q, bool TakeWords);
+  void Select(Searcher &S, BatchQuery &Q);
   void TakeSeedWords(Searcher &S, BatchQuery &Q);
   void GroupSeedWords(Searcher &S, BatchQuery &Q);
   template <class TakeFn>

@@ -15,7 +15,7 @@ const uint64 EndMark = 0x21444e4548534156ull;  // "VASHEND!"
 // records are standalone searches (SearchAll's Standalone), whose fields of
 // a batch (InBatch, the seed words and bits, MaySeed, NewCounts, an
 // alignment's New) stay clear and are not stored.
-static_assert(sizeof(BatchQuery) == 488 && sizeof(BatchQuery::Aln) == 88,
+static_assert(sizeof(BatchQuery) == 464 && sizeof(BatchQuery::Aln) == 88,
               "BatchQuery changed: store its new fields in WriteSearch and ReadSearch");
 
 // Limits that a sane shard never reaches: a damaged count stops with a
@@ -183,9 +183,8 @@ void ShardWriter::WriteSearch(const BatchQuery &Q) {
   PutU32(Q.BumpMin);
   PutU32(Q.BumpMax);
   PutVec(Q.UniqueWords);
-  PutVec(Q.HotSeeds);
-  PutVec(Q.HotCounts);
   PutVec(Q.Visited);
+  PutVec(Q.VisitedCounts);
   PutU32(unsigned(Q.Alns.size()));
   for (const BatchQuery::Aln &A : Q.Alns) {
     PutU32(A.Entry);
@@ -350,9 +349,8 @@ void ShardReader::ReadSearch(BatchQuery &Q) {
   Q.BumpMin = GetU32();
   Q.BumpMax = GetU32();
   GetVec(Q.UniqueWords);
-  GetVec(Q.HotSeeds);
-  GetVec(Q.HotCounts);
   GetVec(Q.Visited);
+  GetVec(Q.VisitedCounts);
   const unsigned AlnCount = GetU32();
   if (AlnCount > MaxStringBytes / 64) Bad("damaged (alignment count)");
   Q.Alns.resize(AlnCount);

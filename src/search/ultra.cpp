@@ -268,18 +268,23 @@ static unsigned ScanCounts(const uint16_t *Counts, unsigned n, unsigned MinCount
   return k;
 }
 
+void Searcher::ClearCounts() {
+  // Only the touched counters when they are known, else all of them.
+  if (m_TouchedKnown) {
+    for (unsigned i = 0; i < m_TouchedCount; ++i) m_WordCounts[m_Touched[i]] = 0;
+  } else if (m_Store->m_SeedCount > 0)
+    memset(m_WordCounts, 0, size_t(m_Store->m_SeedCount) * sizeof(uint16_t));
+  m_TouchedCount = 0;
+  m_TouchedKnown = true;
+}
+
 void Searcher::SetWordCounts() {
   StartTimer(TIMER_U_SetWordCounts);
   const unsigned SeedCount = m_Store->m_SeedCount;
   uint16_t *Counts = m_WordCounts;
   const Windex &WX = m_Store->m_Windex;
 
-  // Clear what the last search set: only the touched counters when they are
-  // known, else all of them.
-  if (m_TouchedKnown) {
-    for (unsigned i = 0; i < m_TouchedCount; ++i) Counts[m_Touched[i]] = 0;
-  } else if (SeedCount > 0)
-    memset(Counts, 0, size_t(SeedCount) * sizeof(uint16_t));
+  ClearCounts();
 
   // When the query's words reach only a small part of the store, the
   // entries they touch are listed, so that this search's candidates and the
@@ -452,28 +457,19 @@ void Searcher::SetHotHits(unsigned MinCount) {
   if (Bump != 0 && MinCount != 0) {
     // The threshold rises only when a new maximum arrives, to Bump% of it,
     // and never above the previous maximum; entries already taken stay.
-    // (An entry below MinCount is below the threshold and changes nothing.)
-    const double BumpFract = Bump / 100.0;
-    unsigned t = MinCount;
-    unsigned Max = 0;
+    CandidateFilter F(MinCount, Bump, MinCount, 0);
     unsigned Kept = 0;
     for (unsigned i = 0; i < n; ++i) {
       const unsigned Entry = Hot[i];
-      const unsigned x = Counts[Entry];
-      if (x < t) continue;
-      if (x > Max) {
-        const unsigned b = unsigned(x * BumpFract);
-        if (t < b && b < Max) t = b;
-        Max = x;
-      }
-      Hot[Kept++] = Entry;
+      if (F.Pass(Counts[Entry])) Hot[Kept++] = Entry;
     }
     n = Kept;
-    m_BumpMin = t;
-    m_BumpMax = Max;
+    m_BumpMin = F.t;
+    m_BumpMax = F.Max;
   }
   for (unsigned i = 0; i < n; ++i) m_HotCounts[i] = Counts[Hot[i]];
   m_HotCount = n;
+  m_ByLevel = false;
   PauseTimer(TIMER_U_SetHotHits);
   StartCandidateOrder();
   StartTimer(TIMER_U_SetHotHits);
@@ -598,8 +594,7 @@ bool Searcher::Search(const char *Label, const byte *Seq, unsigned L, SearchHitC
   unsigned Step, MinCount;
   GetStepAndMinCount(L, Step, MinCount);
   SetQueryWords(Step);
-  SetWordCounts();
-  SetHotHits(MinCount);
+  FindCandidates(MinCount);
   m_PWA.SetQuery(Label, Seq, L);
   return TryCandidates([this](unsigned Entry) { return AlignAndJudge(Entry); }, Callback, Best);
 }

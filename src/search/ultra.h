@@ -42,6 +42,35 @@
 // only with AllHits).
 typedef bool (*SearchHitCallback)(const SearchHit &Hit);
 
+// The threshold and the bump rule, applied to candidates in entry order: a
+// count below MinCount or below the running threshold t is dropped; a count
+// above the running maximum raises t to Bump% of itself when that lies
+// above t and below the maximum before. Max and t start at 0 and MinCount.
+struct CandidateFilter {
+  unsigned MinCount;
+  unsigned Bump;
+  double BumpFract;
+  unsigned t;
+  unsigned Max;
+
+  CandidateFilter(unsigned MinCount_, unsigned Bump_, unsigned t_, unsigned Max_)
+      : MinCount(MinCount_), Bump(Bump_), BumpFract(Bump_ / 100.0), t(t_), Max(Max_) {}
+
+  bool Pass(unsigned x) {
+    if (MinCount == 0) return true;
+    if (x < MinCount) return false;
+    if (Bump != 0) {
+      if (x < t) return false;
+      if (x > Max) {
+        const unsigned b = unsigned(x * BumpFract);
+        if (t < b && b < Max) t = b;
+        Max = x;
+      }
+    }
+    return true;
+  }
+};
+
 // Shared, read-only while searches run: settings, scoring, the word index
 // and the seeds.
 class SeedStore {
@@ -185,6 +214,8 @@ class Searcher {
   // per-entry scratch.
   void ReserveEntries(unsigned AtLeast = 0);
   void SetWordCounts();
+  // Clears the counters the last search set.
+  void ClearCounts();
 
   // The word step and the candidates' word-count threshold of a query of
   // length L.
@@ -193,6 +224,30 @@ class Searcher {
   // The candidates in entry order (m_HotSeeds, m_HotCounts) and the start of
   // their ordering; m_HotOrder is filled by OrderCandidates.
   void SetHotHits(unsigned MinCount);
+
+  // The candidates of the current query (its words set) with at least
+  // MinCount shared words. Either all at once (SetWordCounts, SetHotHits),
+  // or by levels when some of its words have common lists (the index keeps
+  // their bits): then only the entries that a walk may reach are counted,
+  // and HasCandidate draws the next level when the walk needs it. Either
+  // way the candidates come in the same order.
+  void FindCandidates(unsigned MinCount);
+
+  // Whether the current search has a candidate i, drawing further levels
+  // as needed: candidates 0..i are then in m_HotSeeds and m_HotCounts, their
+  // keys among m_SortKeys.
+  bool HasCandidate(unsigned i) {
+    while (i >= m_HotCount && m_ByLevel) LowerLevel();
+    return i < m_HotCount;
+  }
+
+  // Candidates by levels: every entry with at least m_Level shared words is
+  // counted, and those of them that are candidates are drawn (m_HotSeeds,
+  // each level in entry order, and every level's counts below the one
+  // before). More remain to draw while m_ByLevel.
+  bool m_ByLevel = false;
+  unsigned m_Level = 0;
+  bool m_LevelsChosen = false;  // the last FindCandidates counted by levels
 
   // The trial order of candidates as one key: a greater key is tried
   // earlier (more shared words first, then the lower position); no two
@@ -246,6 +301,33 @@ class Searcher {
 
  private:
   void ExtendOrder(unsigned n);
+  bool ChooseLevels();
+  void CountRareLists();
+  unsigned CountDense(unsigned Entry) const;
+  void LowerLevel();
+  void DrawLevel(unsigned Lo, unsigned Hi);
+  template <class F>
+  void ForEachOfWord(unsigned Word, F &&f) const;
+
+  // A query word whose list is common: its bits, and with minus-strand
+  // entries counted through complements those of its complement too.
+  struct DenseWord {
+    unsigned Word = 0;
+    unsigned Size = 0;  // its list's length (with the complement's)
+    const uint64_t *const *Bits = nullptr;  // its chunks (Windex::DenseChunks)
+    unsigned n = 0;
+    const uint64_t *const *CompBits = nullptr;
+    unsigned Compn = 0;
+  };
+  unsigned m_MinCount = 0;
+  std::vector<DenseWord> m_Dense;        // the query's common words, shortest list first
+  unsigned m_DenseRead = 0;              // those whose lists are counted
+  std::vector<unsigned> m_RareWords;     // the query's other words
+  std::vector<std::vector<unsigned>> m_ByCount;  // counted entries not drawn yet, by count
+  void KeepForLevel(unsigned Entry, unsigned Count);
+  std::vector<unsigned> m_LevelKept;     // candidates drawn so far, in entry order
+  std::vector<unsigned> m_LevelNew;      // a level's entries, in entry order
+  std::vector<unsigned> m_LevelMerged;   // scratch of a level's merge
   void CountMinusByComplement(bool MaySaturate, bool Track, unsigned &n);
   const char *AlignCurrTo(const char *Label, const byte *Seq, unsigned L);
 
@@ -285,7 +367,7 @@ bool Searcher::TryCandidates(OutcomeFn &&Outcome, SearchHitCallback Callback, Se
   unsigned Rejects = 0;
   double BestId = 0.0;
   unsigned i = 0;
-  for (; i < m_HotCount; ++i) {
+  for (; HasCandidate(i); ++i) {
     OrderCandidates(i + 1);
     const unsigned Entry = m_HotSeeds[m_HotOrder[i]];
     if (S.Self && strcmp(m_Store->m_SeedLabels[Entry], m_QueryLabel) == 0) continue;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "align/alnparams.h"
@@ -69,6 +70,12 @@ void Windex::Free() {
     P.Slabs.clear();
     P.SlabLeft = 0;
   }
+  for (SlabPart &P : m_Parts) {
+    P.Bitmaps.clear();
+    P.FreeChunks.clear();
+  }
+  free(DenseSlots);
+  DenseSlots = nullptr;
   free(Tails);
   free(Sizes);
   free(Marks);
@@ -90,7 +97,9 @@ void Windex::Init(unsigned w) {
   // Calloc'd: pages of words that never occur are never touched.
   Sizes = (unsigned *)calloc(WordCount, sizeof(unsigned));
   Tails = (unsigned *)calloc(WordCount, sizeof(unsigned));
-  if (Sizes == nullptr || Tails == nullptr)
+  // Calloc'd too: pages of words that never become common are never touched.
+  DenseSlots = (unsigned *)calloc(WordCount, sizeof(unsigned));
+  if (Sizes == nullptr || Tails == nullptr || DenseSlots == nullptr)
     Die("Out of memory, Windex::Init(%u), %s words", w, IntToStr(WordCount));
 }
 
@@ -197,12 +206,110 @@ static unsigned DistanceBytes(unsigned Last, unsigned Seed) {
   return 7;
 }
 
+// Chunks for Word's bits up to SeedIndex, clear, carved from its part's
+// slabs; false when memory is out.
+bool Windex::AddChunks(unsigned Word, std::vector<uint64_t *> &Chunks, unsigned SeedIndex) {
+  SlabPart &P = m_Parts[WordPart(Word)];
+  try {
+    while (Chunks.size() <= SeedIndex / ChunkSeeds) {
+      unsigned Place;
+      if (!P.FreeChunks.empty()) {
+        Place = P.FreeChunks.back();
+        P.FreeChunks.pop_back();
+      } else if (!NewPiece(ChunkWords, WordPart(Word), Place))
+        return false;
+      uint64_t *Chunk = (uint64_t *)At(Place);
+      memset(Chunk, 0, ChunkWords * sizeof(uint64_t));
+      Chunks.push_back(Chunk);
+    }
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  return true;
+}
+
+// The blocks of Word's list, no longer read, become chunks for bits: as
+// many whole chunks as each holds.
+void Windex::FreeBlocks(unsigned Word) {
+  SlabPart &P = m_Parts[WordPart(Word)];
+  unsigned Size = Sizes[Word];
+  unsigned Place = Tails[Word];
+  unsigned Buffer[MaxBlockSeeds];
+  while (Size > PlainEntries) {
+    const unsigned *Block = At(Place);
+    const unsigned Units = (BlockHeader + ((Block[BlockBytes] >> 16) & 0x7fffu)) / 8;
+    const unsigned Prev = Block[BlockPrev];
+    Size -= DecodeBlock(Block, Buffer);
+    for (unsigned u = 0; u + ChunkWords <= Units; u += ChunkWords) P.FreeChunks.push_back(Place + u);
+    Place = Prev;
+  }
+}
+
+// Keeps Word's list as bits from now on, when its seeds ascend (as a
+// store's do), SeedIndex (above them) next. Its pieces stay in the slabs,
+// unused.
+void Windex::MakeDense(unsigned Word, unsigned SeedIndex) {
+  std::vector<uint64_t *> Chunks;
+  if (!AddChunks(Word, Chunks, SeedIndex)) ListOutOfMemory(*this, Word);
+  bool Ascending = true;
+  uint64 Next = uint64(SeedIndex);  // every seed of the list is below the one after it
+  unsigned Last = 0;
+  ForEachStretchFromLast(Word, [&](const unsigned *Seeds, unsigned n) {
+    if (Next == SeedIndex) Last = Seeds[n - 1];
+    for (unsigned j = n; j > 0; --j) {
+      const unsigned Seed = Seeds[j - 1];
+      if (Seed >= Next) {
+        Ascending = false;
+        return false;
+      }
+      SetChunkBit(Chunks, Seed);
+      Next = Seed;
+    }
+    return true;
+  });
+  // (A list that stays one leaves its clear chunks unused.)
+  if (!Ascending) {
+    DenseSlots[Word] = NotDense;
+    return;
+  }
+  std::vector<std::vector<uint64_t *>> &Maps = m_Parts[WordPart(Word)].Bitmaps;
+  try {
+    Maps.push_back(std::move(Chunks));
+    FreeBlocks(Word);
+  } catch (const std::bad_alloc &) {
+    ListOutOfMemory(*this, Word);
+  }
+  DenseSlots[Word] = unsigned(Maps.size());
+  Tails[Word] = Last;
+}
+
+double Windex::GetDenseBytes() const {
+  double Bytes = 0.0;
+  for (const SlabPart &P : m_Parts)
+    for (const std::vector<uint64_t *> &Chunks : P.Bitmaps)
+      Bytes += double(Chunks.size()) * ChunkWords * sizeof(uint64_t);
+  return Bytes;
+}
+
 void Windex::AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U) {
   StartTimer(TIMER_AddWords);
   for (unsigned i = 0; i < U; ++i) {
     const unsigned Word = Unique[i];
     const unsigned Size = Sizes[Word];
     if (Size == MaxListSize()) ListOutOfMemory(*this, Word);
+    if (DenseSlots[Word] == 0 && DenseMinSize != 0 && Size + 1 >= DenseMinSize &&
+        uint64(Size + 1) * DenseShare >= uint64(SeedIndex) + 1)
+      MakeDense(Word, SeedIndex);
+    if (IsDense(Word)) {
+      // A common list takes seeds in ascending order only.
+      asserta(SeedIndex > Tails[Word] || Size == 0, "windex", __LINE__);
+      std::vector<uint64_t *> &Chunks = m_Parts[WordPart(Word)].Bitmaps[DenseSlots[Word] - 1];
+      if (!AddChunks(Word, Chunks, SeedIndex)) ListOutOfMemory(*this, Word);
+      SetChunkBit(Chunks, SeedIndex);
+      Tails[Word] = SeedIndex;
+      Sizes[Word] = Size + 1;
+      continue;
+    }
     if (Size == 0 || Size == FirstEntries) {
       // Stretch 0 (two seeds), or stretch 1 (its link and six seeds, one
       // unit of padding).

@@ -5,6 +5,7 @@
 // The alphabet tables must be set (AlnParams::Init) before Init.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -78,6 +79,41 @@ class Windex {
   // searches in several threads may share the index.
   unsigned GetUniqueWords(const unsigned *Words, unsigned N, unsigned *Unique, byte *Marks) const;
 
+  // A common list: one that holds at least DenseMinSize seeds and at least
+  // one DenseShare-th of the seeds stored so far (SeedIndex + 1), in
+  // ascending order, is kept from then on as one bit per seed instead: no
+  // larger than its distances, and a seed's membership is one bit's read.
+  // Set before the first AddWords; DenseMinSize 0 keeps every list whole.
+  unsigned DenseShare = 8;
+  unsigned DenseMinSize = 256;
+
+  bool IsDense(unsigned Word) const { return DenseSlots[Word] - 1 < NotDense - 1; }
+
+  // The bits of a common list are kept in chunks of ChunkSeeds seeds: seed
+  // s is bit s % 64 of 64-bit word (s / 64) % 64 of chunk s / ChunkSeeds.
+  static constexpr unsigned ChunkSeeds = 4096;
+  static constexpr unsigned ChunkWords = ChunkSeeds / 64;
+
+  // Word's chunks and their number; null when Word is a list. Seeds beyond
+  // the last chunk are not in it.
+  const uint64_t *const *DenseChunks(unsigned Word, unsigned &n) const {
+    if (!IsDense(Word)) {
+      n = 0;
+      return nullptr;
+    }
+    const std::vector<uint64_t *> &Chunks = m_Parts[WordPart(Word)].Bitmaps[DenseSlots[Word] - 1];
+    n = unsigned(Chunks.size());
+    return Chunks.data();
+  }
+
+  static bool ChunksHold(const uint64_t *const *Chunks, unsigned n, unsigned Seed) {
+    const unsigned c = Seed / ChunkSeeds;
+    return c < n && ((Chunks[c][(Seed / 64) % ChunkWords] >> (Seed % 64)) & 1) != 0;
+  }
+
+  // Bytes held by the bits of the common lists.
+  double GetDenseBytes() const;
+
   // Appends SeedIndex to the seed list of each of the U distinct words.
   // Which bytes it writes depends only on the word and its list's contents.
   // Calls whose words lie in different parts (WordPart) may run at the same
@@ -104,6 +140,10 @@ class Windex {
   void ForEachStretchFromLast(unsigned Word, F &&f) const {
     unsigned Size = Sizes[Word];
     if (Size == 0) return;
+    if (IsDense(Word)) {
+      ForEachDenseStretchFromLast(Word, f);
+      return;
+    }
     unsigned Place = Tails[Word];
     if (Size > PlainEntries) {
       unsigned Buffer[MaxBlockSeeds];
@@ -224,6 +264,36 @@ class Windex {
   struct SlabPart {
     std::vector<byte *> Slabs;
     unsigned SlabLeft = 0;  // units left in the last slab
+    std::vector<std::vector<uint64_t *>> Bitmaps;  // the chunks of its common lists
+    std::vector<unsigned> FreeChunks;  // places of chunks from lists that became bits
   };
+  // Per word: its bits' slot in its part's Bitmaps plus one; 0 while it is
+  // a list, NotDense when it stays one (its seeds do not ascend). The last
+  // seed of a common list is in its Tails entry.
+  static constexpr unsigned NotDense = ~0u;
+  unsigned *DenseSlots = nullptr;
+  static void SetChunkBit(std::vector<uint64_t *> &Chunks, unsigned Seed) {
+    Chunks[Seed / ChunkSeeds][(Seed / 64) % ChunkWords] |= uint64_t(1) << (Seed % 64);
+  }
+  bool AddChunks(unsigned Word, std::vector<uint64_t *> &Chunks, unsigned SeedIndex);
+  void MakeDense(unsigned Word, unsigned SeedIndex);
+  void FreeBlocks(unsigned Word);
+
+  // The seeds of a common list, a chunk a stretch, last first.
+  template <class F>
+  void ForEachDenseStretchFromLast(unsigned Word, F &&f) const {
+    const std::vector<uint64_t *> &Chunks = m_Parts[WordPart(Word)].Bitmaps[DenseSlots[Word] - 1];
+    unsigned Buffer[MaxBlockSeeds];
+    static_assert(ChunkSeeds <= MaxBlockSeeds, "a chunk fits the buffer");
+    for (size_t c = Chunks.size(); c > 0; --c) {
+      const uint64_t *Bits = Chunks[c - 1];
+      const unsigned Base = unsigned(c - 1) * ChunkSeeds;
+      unsigned n = 0;
+      for (unsigned i = 0; i < ChunkWords; ++i)
+        for (uint64_t b = Bits[i]; b != 0; b &= b - 1)
+          Buffer[n++] = Base + i * 64 + unsigned(__builtin_ctzll(b));
+      if (n > 0 && !f((const unsigned *)Buffer, n)) return;
+    }
+  }
   SlabPart m_Parts[WordParts];  // one per word part
 };
