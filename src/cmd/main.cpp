@@ -31,6 +31,7 @@ void LogRunSummary() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  GuardStandardDescriptors();
   InstallCleanupOnSignals();
   std::set_new_handler(OutOfMemory);
   HoldOutputsUntilCommit();

@@ -179,7 +179,7 @@ Output:
      --diffchar c           Character for mismatches in --blastout (default ' ').
      --[no]blast_termgaps   Show terminal gaps in --blastout (default don't show).
    Outputs are written in full or not at all: an existing file is replaced
-   only when the run succeeds.
+   only when the run succeeds. "-" is standard output.
 
 Search:
    --id f                 Minimum identity for a hit, 0 to 1 (default 0.9).

@@ -197,7 +197,7 @@ FILE *GetLogFile() { return g_LogFile; }
 
 void SetLogFile(const std::string &FileName) {
   CloseLogFile();
-  g_LogFile = CreateStdioFile(FileName);
+  g_LogFile = CreateDirectFile(FileName);
   g_LogFileName = FileName;
 }
 
@@ -297,8 +297,8 @@ void SetStdioFilePos(FILE *f, uint64 Pos) {
 namespace {
 // A pipe, a terminal or a socket cannot be read twice or measured.
 [[noreturn]] void DieNotSeekable(const std::string &FileName) {
-  Die("Cannot read %s: it is a pipe or other stream that cannot be searched (seek); give a "
-      "regular file",
+  Die("Cannot read %s: it is a pipe, a device or other stream that cannot be searched (seek); "
+      "give a regular file",
       FileName.c_str());
 }
 
@@ -316,6 +316,10 @@ std::string StreamName(FILE *f) {
 }  // namespace
 
 uint64 GetFileSize(FILE *f) {
+  // A device such as /dev/zero seeks but has no size: its length would read
+  // as 0 and the file as empty.
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && !S_ISREG(st.st_mode)) DieNotSeekable(StreamName(f));
   off_t CurrPos = ftello(f);
   if (CurrPos < 0 && errno == ESPIPE) DieNotSeekable(StreamName(f));
   if (CurrPos < 0) Die("ftello=%d", (int)CurrPos);

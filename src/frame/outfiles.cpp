@@ -81,7 +81,11 @@ bool g_HoldOutputs = false;
 std::vector<char *> g_DoomedFiles;
 std::vector<char *> g_DoomedDirs;
 
-const int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Every signal that ends the process by default and does not report a
+// fault of the program itself: a user's Ctrl-C or Ctrl-\, kill, a closed
+// terminal or pipe, a timer, and the limits of ulimit -t and ulimit -f.
+const int CLEANUP_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
+                               SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
 
 // Blocks the handled signals for its lifetime.
 class SignalBlock {
@@ -142,22 +146,125 @@ std::string BaseName(const std::string &Path) {
   return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
 }
 
+// The standard descriptors that were closed when the run started.
+bool g_ClosedAtStart[3] = {false, false, false};
+
+bool IsClosed(int Fd) {
+  if (Fd >= 0 && Fd < 3 && g_ClosedAtStart[Fd]) return true;
+  return fcntl(Fd, F_GETFD) < 0;
+}
+
+[[noreturn]] void DieClosed(const std::string &Name, int Fd) {
+  static const char *const STANDARD[3] = {"standard input", "standard output",
+                                          "standard error"};
+  if (Fd < 3) Die("%s is closed", STANDARD[Fd]);
+  Die("Cannot use %s: descriptor %d is closed", Name.c_str(), Fd);
+}
+
+// N when Path is /proc/<this process>/fd/N or /proc/<pid>/task/<tid>/fd/N,
+// its folder spelled in any way (/dev/fd, /proc/self/fd); else -1.
+int DescriptorInProcFolder(const std::string &Path) {
+  const std::string Base = BaseName(Path);
+  if (Base.empty() || Base.size() > 9 || Base.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  char *Real = realpath(DirName(Path).c_str(), nullptr);
+  if (Real == nullptr) return -1;
+  const std::string Dir = Real;
+  free(Real);
+  const std::string Own = "/proc/" + std::to_string(getpid()) + "/";
+  if (Dir.compare(0, Own.size(), Own) != 0) return -1;
+  const std::string Rest = Dir.substr(Own.size());
+  const bool Match =
+      (Rest == "fd" || (Rest.compare(0, 5, "task/") == 0 && Rest.size() > 8 &&
+                        Rest.compare(Rest.size() - 3, 3, "/fd") == 0));
+  return Match ? atoi(Base.c_str()) : -1;
+}
+
+// Follows Name through its links, one at a time. Returns N when the name
+// stands for descriptor N of this process; else -1, with Final the path the
+// links end at (Name itself when it is no link), which need not exist.
+int FollowLinks(const std::string &Name, std::string &Final) {
+  std::string Path = Name;
+  // As many links as the system itself follows before it gives up (ELOOP).
+  for (int Hop = 0; Hop <= 40; ++Hop) {
+    const int Fd = DescriptorInProcFolder(Path);
+    if (Fd >= 0) return Fd;
+    struct stat st;
+    if (lstat(Path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::vector<char> To(PATH_MAX + 1);
+    const ssize_t n = readlink(Path.c_str(), To.data(), To.size() - 1);
+    if (n <= 0) break;
+    const std::string Link(To.data(), size_t(n));
+    Path = (Link[0] == '/' ? Link : DirName(Path) + "/" + Link);
+  }
+  Final = Path;
+  return -1;
+}
+
+// A file made in /dev would sit among the devices (and a rename there could
+// replace one); /dev/shm is an ordinary memory file system.
+bool IsDeviceFolder(const std::string &Dir) {
+  char *Real = realpath(Dir.c_str(), nullptr);
+  if (Real == nullptr) return false;
+  const std::string d = Real;
+  free(Real);
+  auto Under = [&d](const char *Top) {
+    const size_t n = strlen(Top);
+    return d.compare(0, n, Top) == 0 && (d.size() == n || d[n] == '/');
+  };
+  return Under("/dev") && !Under("/dev/shm");
+}
+
+// A stream on a copy of descriptor Fd, written where the descriptor points
+// (so that an output opened for appending is appended to).
+FILE *OpenDescriptorStream(const std::string &Name, int Fd) {
+  const int Flags = IsClosed(Fd) ? -1 : fcntl(Fd, F_GETFL);
+  if (Flags < 0) DieClosed(Name, Fd);
+  if ((Flags & O_ACCMODE) == O_RDONLY)
+    Die("Cannot write %s: descriptor %d is open for reading only", Name.c_str(), Fd);
+  const int Copy = fcntl(Fd, F_DUPFD_CLOEXEC, 3);
+  FILE *f = (Copy >= 0 ? fdopen(Copy, "wb") : nullptr);
+  if (f == nullptr) {
+    const int e = errno;
+    if (Copy >= 0) close(Copy);
+    Die("Cannot create %s, errno=%d %s", Name.c_str(), e, strerror(e));
+  }
+  AttachFileBuffer(f);
+  return f;
+}
+
 // The file a name stands for: the file itself when it exists, else its
 // folder and base name (so that two spellings of one new name match).
 struct FileKey {
   dev_t Dev = 0;
   ino_t Ino = 0;
   std::string Base;  // empty when the file exists
+  int Fd = -1;       // an output written to this descriptor, not a regular file
   bool Valid = false;
 
   bool operator==(const FileKey &k) const {
-    return Valid && k.Valid && Dev == k.Dev && Ino == k.Ino && Base == k.Base;
+    return Valid && k.Valid && Dev == k.Dev && Ino == k.Ino && Base == k.Base && Fd == k.Fd;
   }
 };
 
 FileKey GetFileKey(const std::string &Name, bool IsOutput) {
   FileKey Key;
   struct stat st;
+  std::string Final;
+  const int Fd = (Name == "-" ? (IsOutput ? 1 : 0) : FollowLinks(Name, Final));
+  if (Fd >= 0) {
+    // Standard input is compared like any input; two outputs on one
+    // descriptor would mix their lines.
+    if (IsClosed(Fd) || fstat(Fd, &st) != 0) DieClosed(Name, Fd);
+    if (IsOutput && !S_ISREG(st.st_mode)) {
+      Key.Fd = Fd;
+    } else {
+      Key.Dev = st.st_dev;
+      Key.Ino = st.st_ino;
+    }
+    Key.Valid = true;
+    return Key;
+  }
   if (stat(Name.c_str(), &st) == 0) {
     // Outputs that are not regular files (a terminal, /dev/null) may be
     // shared; an input is compared whatever it is.
@@ -168,11 +275,12 @@ FileKey GetFileKey(const std::string &Name, bool IsOutput) {
     return Key;
   }
   if (!IsOutput || errno != ENOENT) return Key;
+  // A new file is named by its folder and base name, where the links end.
   struct stat Dir;
-  if (stat(DirName(Name).c_str(), &Dir) != 0) return Key;
+  if (stat(DirName(Final).c_str(), &Dir) != 0) return Key;
   Key.Dev = Dir.st_dev;
   Key.Ino = Dir.st_ino;
-  Key.Base = BaseName(Name);
+  Key.Base = BaseName(Final);
   Key.Valid = !Key.Base.empty();
   return Key;
 }
@@ -189,23 +297,35 @@ const char *const SUMMARY_PLOT_SIZES_SUFFIX = "_cluster_sizes_mqc.json";
 const char *const SUMMARY_PLOT_IDENTITY_SUFFIX = "_identity_mqc.json";
 
 FILE *CreateOutputFile(const std::string &FileName) {
+  std::string Final;
+  const int Fd = (FileName == "-" ? 1 : FollowLinks(FileName, Final));
+  if (Fd >= 0) return OpenDescriptorStream(FileName, Fd);
   struct stat st;
-  const bool Exists = (stat(FileName.c_str(), &st) == 0);
+  const bool Exists = (stat(Final.c_str(), &st) == 0);
+  if (!Exists && errno != ENOENT) {
+    const int e = errno;
+    Die("Cannot create %s, errno=%d %s", FileName.c_str(), e, strerror(e));
+  }
   if (Exists && S_ISDIR(st.st_mode))
     Die("Cannot create %s, errno=%d %s", FileName.c_str(), EISDIR, strerror(EISDIR));
   if (Exists && !S_ISREG(st.st_mode)) return CreateStdioFile(FileName);
 
-  // A link is followed, so that the file it names gets the result and the
-  // link stays.
+  // A link is followed, so that the file it names gets the result (made
+  // when the link dangles) and the link stays.
   std::string Target = FileName;
-  struct stat lst;
-  if (lstat(FileName.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    char *Real = realpath(FileName.c_str(), nullptr);
-    if (Real != nullptr) {
-      Target = Real;
-      free(Real);
+  if (Final != FileName) {
+    char *Dir = realpath(DirName(Final).c_str(), nullptr);
+    if (Dir == nullptr) {
+      const int e = errno;
+      Die("Cannot create %s, errno=%d %s", FileName.c_str(), e, strerror(e));
     }
+    Target = (strcmp(Dir, "/") == 0 ? "" : std::string(Dir)) + "/" + BaseName(Final);
+    free(Dir);
   }
+  if (IsDeviceFolder(DirName(Target)))
+    Die("Cannot create %s: a result is never made in /dev (give an existing device or another "
+        "folder)",
+        FileName.c_str());
   std::string Temp = Target + ".tmp.XXXXXX";
   if (BaseName(Temp).size() > NAME_MAX) Temp = DirName(Target) + "/vexlin.tmp.XXXXXX";
   std::vector<char> Template(Temp.begin(), Temp.end());
@@ -285,6 +405,35 @@ void RemoveTemporaryFiles() {
   g_DoomedFiles.clear();
   g_DoomedDirs.clear();
   g_Pending.clear();
+}
+
+void GuardStandardDescriptors() {
+  for (int Fd = 0; Fd < 3; ++Fd) {
+    if (fcntl(Fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    g_ClosedAtStart[Fd] = true;
+    // /dev/null holds the number, so that no file of the run takes it: a
+    // result would otherwise get what is meant for the closed stream.
+    const int Null = open("/dev/null", Fd == 0 ? O_RDONLY : O_WRONLY);
+    if (Null >= 0 && Null != Fd) {
+      dup2(Null, Fd);
+      close(Null);
+    }
+  }
+}
+
+bool IsOwnDescriptorClosed(int Fd) { return IsClosed(Fd); }
+
+FILE *CreateDirectFile(const std::string &FileName) {
+  std::string Final;
+  const int Fd = (FileName == "-" ? 1 : FollowLinks(FileName, Final));
+  if (Fd >= 0) return OpenDescriptorStream(FileName, Fd);
+  return CreateStdioFile(FileName);
+}
+
+int GetOwnDescriptor(const std::string &FileName, bool IsOutput) {
+  if (FileName == "-") return IsOutput ? 1 : 0;
+  std::string Final;
+  return FollowLinks(FileName, Final);
 }
 
 void InstallCleanupOnSignals() {

@@ -6,11 +6,19 @@
 // renames the temporary over its target. main holds those renames
 // (HoldOutputsUntilCommit) until the command has returned and then calls
 // CommitOutputFiles, so a run that fails late leaves none of its outputs. A fatal error (Die, CmdLineError)
-// or SIGINT, SIGTERM, SIGHUP or SIGPIPE removes the temporaries instead, so a
-// result that existed before the run is left exactly as it was. A target that
-// exists and is not a regular file (a terminal, a pipe, /dev/stdout,
-// /dev/null) is written directly. The log is not a result: it is written in
-// place from the start.
+// or a signal that ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
+// SIGXFSZ, ...) removes the temporaries instead, so a result that existed
+// before the run is left exactly as it was.
+//
+// Some names are written directly, as a stream, not through a temporary:
+// "-" (standard output), a name that stands for one of the process's own
+// descriptors (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, or a
+// link to one: written through a copy of the descriptor, so "--output
+// /dev/stdout >> all.fa" appends), and a target that exists and is not a
+// regular file (a terminal, a pipe, /dev/null). A link is followed: the
+// temporary is made beside the file the link ends at and renamed onto it,
+// which a dangling link thus creates; the link stays. No file is ever made
+// in /dev. The log is not a result: it is written in place from the start.
 //
 // Every option that names a file belongs to one of the lists in
 // outfiles.cpp (inputs, comma-separated lists of inputs such as the shard
@@ -32,6 +40,23 @@
 // errno=%d %s" when it cannot be made.
 FILE *CreateOutputFile(const std::string &FileName);
 
+// Opens FileName for writing in place (the log): "-" and names of the
+// process's own descriptors as above, anything else created or emptied.
+FILE *CreateDirectFile(const std::string &FileName);
+
+// The descriptor FileName stands for: "-" is 1 for an output and 0 for an
+// input; /dev/stdout, /dev/fd/N, /proc/self/fd/N and links to them give N;
+// -1 for any other name.
+int GetOwnDescriptor(const std::string &FileName, bool IsOutput);
+
+// Called first thing: a standard descriptor (0, 1, 2) that is closed gets
+// /dev/null, so that no file of the run takes its number, and is remembered
+// as closed: reading "-" then stops with "standard input is closed".
+void GuardStandardDescriptors();
+
+// True when descriptor Fd was closed when the run started or is closed now.
+bool IsOwnDescriptorClosed(int Fd);
+
 // From now on finished outputs wait for CommitOutputFiles (main).
 void HoldOutputsUntilCommit();
 
@@ -47,8 +72,10 @@ void CommitOutputFiles();
 // existed before the run are untouched. Called on every fatal stop.
 void RemoveTemporaryFiles();
 
-// Installs the handlers that clean up on SIGINT, SIGTERM, SIGHUP and SIGPIPE
-// and then end the process by the same signal.
+// Installs the handlers that clean up on every signal that ends the process
+// by default and is not a fault of the program (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ) and then end
+// the process by the same signal.
 void InstallCleanupOnSignals();
 
 // The files an output prefix stands for: --summary_plots P writes
@@ -58,7 +85,10 @@ extern const char *const SUMMARY_PLOT_SIZES_SUFFIX;
 extern const char *const SUMMARY_PLOT_IDENTITY_SUFFIX;
 
 // Fatal error naming both options when an output is the same file as an
-// input or as another output. Nothing is created before it.
+// input or as another output ("-" as an input is standard input, compared
+// by what it reads; two outputs on one descriptor are refused too), and
+// "standard input is closed" when "-" is read and it is. Nothing is created
+// before it.
 void CheckFileOptions();
 
 // A new private folder "<Parent>/vexlin-XXXXXX", removed with its scratch

@@ -2,6 +2,7 @@
 #include "frame/outfiles.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -97,6 +98,22 @@ void ParseIdentity(const std::string &Text, char &Strand, float &PctId) {
   PctId = float(strtol(s, nullptr, 10));
 }
 
+// A listing begins with a cluster header ('>'), blank lines aside: a file
+// that does not (a binary file, one long line) is refused before it is
+// read on. The first megabyte is enough to tell.
+void CheckStart(FILE *f, const std::string &FileName) {
+  const unsigned MAX_BLANK = 1u << 20;
+  int c = EOF;
+  unsigned Blank = 0;
+  while ((c = getc_unlocked(f)) == '\n' || c == '\r')
+    if (++Blank > MAX_BLANK) break;
+  if (c != EOF && c != '>')
+    Die("Invalid .clstr file, didn't start with >Cluster. ('%s' starts with \"%s\")",
+        FileName.c_str(), ShowText(std::string(1, char(c))).c_str());
+  if (c == EOF && ferror(f)) Die("Cannot read %s, errno=%d", FileName.c_str(), errno);
+  SetStdioFilePos(f, 0);
+}
+
 }  // namespace
 
 void ToClstr(const VXFile &VX, const std::string &FileName) {
@@ -137,6 +154,7 @@ void ReadClstr(const std::string &FileName, VXFile &VX) {
   VX.Clear();
   FILE *f = OpenStdioFile(FileName);
   const uint64 Size = GetFileSize(f);
+  CheckStart(f, FileName);
 
   // Progress counts in units that fit 32 bits.
   unsigned Shift = 0;

@@ -64,6 +64,19 @@ void LogBadLine(const Field *Fields, unsigned FieldCount) {
   }
 }
 
+// Every line of a .vx file is a comment ('#') or a record (its type letter,
+// then a tab): a file that does not begin so (a binary file) is refused
+// before it is loaded.
+void CheckStart(FILE *f, const std::string &FileName, uint64 Size) {
+  if (Size == 0) return;
+  char Head[2] = {0, 0};
+  const unsigned n = unsigned(Size < 2 ? Size : 2);
+  ReadStdioFile(f, 0, Head, n);
+  if (Head[0] == '#' || (IsKnownType(Head[0]) && (n < 2 || Head[1] == '\t'))) return;
+  Die("File '%s' is not a .vx file (expected '#' or a record line at its start, found \"%s\")",
+      FileName.c_str(), ShowText(std::string(Head, n)).c_str());
+}
+
 }  // namespace
 
 VXFile::~VXFile() { Clear(); }
@@ -248,8 +261,9 @@ void VXFile::FromFile(const std::string &FileName) {
   FILE *f = OpenStdioFile(FileName);
   Progress("Reading %s\n", FileName.c_str());
   uint64 Size64 = GetFileSize(f);
-  CloseStdioFile(f);
   if (Size64 > uint64(UINT32_MAX)) Die("VXFile::FromFile, off_t overflow");
+  CheckStart(f, FileName, Size64);
+  CloseStdioFile(f);
 
   uint64 ReadSize = 0;
   m_Buffer = ReadAllStdioFile(FileName, ReadSize);

@@ -1,6 +1,7 @@
 #include "seqs/inputstream.h"
 
 #include "seqs/seqchars.h"
+#include "frame/outfiles.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +15,19 @@ namespace {
 
 // Compressed input is taken from the file in pieces of this size.
 const unsigned IN_BUFFER_BYTES = 256u * 1024u;
+
+// White space allowed before the first record start; the readers decide
+// whether they take any.
+const uint64 MAX_LEADING_WHITE = 1u << 20;
+
+enum StartKind { START_RECORD, START_WHITE, START_OTHER };
+
+// '<' begins the aligned-FASTA form that the whole-file reader takes.
+StartKind GetStartKind(byte c) {
+  if (c == '>' || c == '@' || c == '<') return START_RECORD;
+  if (c == '\n' || c == '\r' || c == ' ' || c == '\t') return START_WHITE;
+  return START_OTHER;
+}
 
 enum FastqState {
   FQ_UNDECIDED,      // nothing read yet: the first byte tells the form
@@ -45,6 +59,8 @@ void InputStream::Close() {
   m_PeekPos = m_PeekEnd = 0;
   m_FileName.clear();
   m_Regular = m_Gzip = m_Fastq = m_RawEof = m_MemberDone = false;
+  m_StartSeen = false;
+  m_LeadingWhite = 0;
   m_RawSize = m_RawRead = m_BytesOut = 0;
   m_FqState = FQ_UNDECIDED;
   m_FqLine = m_FqRecordLine = 1;
@@ -55,6 +71,7 @@ void InputStream::Open(const std::string &FileName) {
   Close();
   m_FileName = FileName;
   if (FileName == "-") {
+    if (IsOwnDescriptorClosed(0)) Die("standard input is closed");
     m_Fd = 0;
   } else {
     m_Fd = open(FileName.c_str(), O_RDONLY);
@@ -96,6 +113,9 @@ void InputStream::Open(const std::string &FileName) {
     if (inflateInit2(m_Z, 15 + 16) != Z_OK)
       Die("Cannot read %s, zlib initialisation failed", FileName.c_str());
   } else if (m_PeekEnd > 0) {
+    // A plain regular file may be read by name from here on: its first byte
+    // is checked now; white space leaves the check to Read.
+    if (GetStartKind(m_Peek[0]) != START_WHITE) CheckStart(m_Peek, m_PeekEnd);
     m_Fastq = (m_Peek[0] == '@');
     m_FqState = (m_Fastq ? FQ_RECORD_START : FQ_OFF);
   }
@@ -188,6 +208,7 @@ unsigned InputStream::Read(byte *Buffer, unsigned Bytes) {
       if (m_FqState != FQ_OFF) FastqEnd();
       break;
     }
+    if (!m_StartSeen) CheckStart(Buffer + Done, n);
     if (m_FqState == FQ_UNDECIDED) {
       m_Fastq = (Buffer[Done] == '@');
       m_FqState = (m_Fastq ? FQ_RECORD_START : FQ_OFF);
@@ -197,6 +218,23 @@ unsigned InputStream::Read(byte *Buffer, unsigned Bytes) {
   }
   m_BytesOut += Done;
   return Done;
+}
+
+void InputStream::CheckStart(const byte *Data, unsigned Bytes) {
+  for (unsigned i = 0; i < Bytes; ++i) {
+    const StartKind Kind = GetStartKind(Data[i]);
+    if (Kind == START_RECORD) {
+      m_StartSeen = true;
+      return;
+    }
+    if (Kind == START_OTHER)
+      Die("File '%s' is not FASTA or FASTQ (expected '>' or '@' at its start, found \"%s\")",
+          m_FileName.c_str(),
+          ShowText(std::string((const char *)Data + i, Bytes - i < 16 ? Bytes - i : 16), 8).c_str());
+    if (++m_LeadingWhite > MAX_LEADING_WHITE)
+      Die("File '%s' is not FASTA or FASTQ (its first megabyte is white space, no record)",
+          m_FileName.c_str());
+  }
 }
 
 void InputStream::DieFastq(const char *What, uint64 Line) const {

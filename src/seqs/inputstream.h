@@ -13,6 +13,9 @@
 //     quality lines (the qualities end when they are as many as the letters).
 //     A malformed record is fatal, naming the line of the file where it
 //     breaks.
+// Text that does not begin a record ('>' or '@', after white space only)
+// within its first megabyte is refused at once, naming the file: a device
+// such as /dev/zero or a binary file is never read on.
 // What callers see is therefore always FASTA text, byte for byte the FASTA
 // that a plain file holding the same records would give.
 //
@@ -89,6 +92,11 @@ class InputStream {
   z_stream_s *m_Z = nullptr;
   bool m_MemberDone = false;
 
+  // The start check: set once a record start was seen; the white space
+  // before it.
+  bool m_StartSeen = false;
+  uint64 m_LeadingWhite = 0;
+
   // FASTQ state, carried from one Read to the next.
   int m_FqState = 0;
   uint64 m_FqLine = 1;        // line of the file at the current byte
@@ -102,5 +110,6 @@ class InputStream {
   unsigned Inflate(byte *Buffer, unsigned Bytes);
   unsigned FastqToFasta(byte *Data, unsigned Bytes);
   void FastqEnd();
+  void CheckStart(const byte *Data, unsigned Bytes);
   [[noreturn]] void DieFastq(const char *What, uint64 Line) const;
 };

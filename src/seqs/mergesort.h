@@ -8,7 +8,7 @@
 // record; equal lengths come from the lower-numbered partition first. The
 // output has each sequence on one line. Every partition file is deleted as
 // soon as it is used up, and the folder with whatever is left in it when the
-// run ends in any way (a fatal error, SIGINT, SIGTERM, SIGHUP).
+// run ends in any way (a fatal error, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ).
 #pragma once
 
 #include "seqs/sfasta.h"

@@ -78,7 +78,9 @@ void SeqDB::FromFasta(const std::string &FileName) {
   uint64 FileSize = 0;
   InputStream In;
   In.Open(FileName);
-  if (In.IsPlainFile()) {
+  // Standard input is read as a stream even when it is a regular file: it
+  // has no name to open again, and it is read from where it stands.
+  if (In.IsPlainFile() && FileName != "-") {
     In.Close();
     // A file too big to index is refused before it is loaded, not after
     // gigabytes have been read for nothing.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,4 +108,111 @@ TEST_F(OutFilesTest, ScratchFolderGoesOnFatalStop) {
       },
       ::testing::ExitedWithCode(1), "stopped");
   EXPECT_TRUE(Names().empty());
+}
+
+// A name stands for one of the process's own descriptors by any spelling of
+// /proc/<pid>/fd and through links; other names stand for none.
+TEST_F(OutFilesTest, NamesOfOwnDescriptors) {
+  Write("plain.fa", ">a\nA\n");
+  ASSERT_EQ(symlink("/dev/stdout", Path("out_link").c_str()), 0);
+  ASSERT_EQ(symlink("/proc/self/fd", Path("fd_dir").c_str()), 0);
+  ASSERT_EQ(symlink("plain.fa", Path("plain_link").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere.fa", Path("dangling").c_str()), 0);
+  const std::string Pid = std::to_string(getpid());
+  struct {
+    std::string Name;
+    bool IsOutput;
+    int Fd;
+  } Rows[] = {
+      {"-", true, 1},
+      {"-", false, 0},
+      {"/dev/stdout", true, 1},
+      {"/dev/stderr", true, 2},
+      {"/dev/stdin", false, 0},
+      {"/dev/fd/1", true, 1},
+      {"/dev/fd/../fd/2", true, 2},
+      {"/proc/self/fd/2", true, 2},
+      {"/proc/thread-self/fd/1", true, 1},
+      {"/proc/" + Pid + "/fd/1", true, 1},
+      {Path("out_link"), true, 1},
+      {Path("fd_dir") + "/2", true, 2},
+      {"/dev/null", true, -1},
+      {"/dev/fd", true, -1},
+      {Path("plain.fa"), true, -1},
+      {Path("plain_link"), true, -1},
+      {Path("dangling"), true, -1},
+      {Path("missing.fa"), true, -1},
+  };
+  for (auto &r : Rows) EXPECT_EQ(GetOwnDescriptor(r.Name, r.IsOutput), r.Fd) << r.Name;
+  if (getpid() != 1) {
+    EXPECT_EQ(GetOwnDescriptor("/proc/1/fd/1", true), -1);
+  }
+}
+
+// An output named by a descriptor is written through it, so a file opened
+// for appending keeps what it held; no temporary is made. A closed
+// descriptor or one open for reading only is refused.
+TEST_F(OutFilesTest, DescriptorNameIsWrittenThroughTheDescriptor) {
+  Write("all.fa", "earlier\n");
+  const int Fd = open(Path("all.fa").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(Fd, 3);
+  const std::string N = std::to_string(Fd);
+  for (const std::string &Name : {"/dev/fd/" + N, "/proc/self/fd/" + N}) {
+    FILE *f = CreateOutputFile(Name);
+    fputs("more\n", f);
+    CloseOutputFile(f, Name);
+  }
+  EXPECT_EQ(Read("all.fa"), "earlier\nmore\nmore\n");
+  EXPECT_EQ(Names(), std::set<std::string>{"all.fa"});
+  close(Fd);
+  EXPECT_EXIT(CreateOutputFile("/dev/fd/" + N), ::testing::ExitedWithCode(1),
+              "Cannot use /dev/fd/" + N + ": descriptor " + N + " is closed");
+  const int ReadOnly = open(Path("all.fa").c_str(), O_RDONLY);
+  const std::string R = std::to_string(ReadOnly);
+  EXPECT_EXIT(CreateOutputFile("/dev/fd/" + R), ::testing::ExitedWithCode(1),
+              "descriptor " + R + " is open for reading only");
+  close(ReadOnly);
+  EXPECT_EQ(Read("all.fa"), "earlier\nmore\nmore\n");
+}
+
+// A link is written through: the file it ends at gets the result, made
+// beside it and renamed onto it, also when the link dangles; the link stays.
+TEST_F(OutFilesTest, LinkIsWrittenThroughToItsTarget) {
+  ASSERT_EQ(mkdir(Path("sub").c_str(), 0700), 0);
+  Write("sub/old.fa", "old\n");
+  ASSERT_EQ(symlink("sub/old.fa", Path("to_old").c_str()), 0);
+  ASSERT_EQ(symlink("sub/new.fa", Path("to_new").c_str()), 0);
+  ASSERT_EQ(symlink("to_new", Path("to_to_new").c_str()), 0);
+  for (const char *Link : {"to_old", "to_to_new"}) {
+    FILE *f = CreateOutputFile(Path(Link));
+    fprintf(f, "via %s\n", Link);
+    CloseOutputFile(f, Path(Link));
+  }
+  EXPECT_EQ(Read("sub/old.fa"), "via to_old\n");
+  EXPECT_EQ(Read("sub/new.fa"), "via to_to_new\n");
+  struct stat st;
+  for (const char *Link : {"to_old", "to_new", "to_to_new"}) {
+    ASSERT_EQ(lstat(Path(Link).c_str(), &st), 0) << Link;
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << Link;
+  }
+  EXPECT_EQ(Names(), (std::set<std::string>{"sub", "to_new", "to_old", "to_to_new"}));
+}
+
+// Standard input is compared with the outputs like any input.
+TEST_F(OutFilesTest, StandardInputIsComparedWithTheOutputs) {
+  Write("q.fa", ">a\nACGT\n");
+  EXPECT_EXIT(
+      {
+        const int Fd = open(Path("q.fa").c_str(), O_RDONLY);
+        dup2(Fd, 0);
+        Parse({"--input", "-", "--sortinput", "--vx", Path("q.fa")});
+      },
+      ::testing::ExitedWithCode(1), "--input - and --vx .*q.fa are the same file");
+  EXPECT_EXIT(
+      {
+        close(0);
+        Parse({"--sort", "-", "--output", Path("o.fa")});
+      },
+      ::testing::ExitedWithCode(1), "standard input is closed");
+  EXPECT_EQ(Read("q.fa"), ">a\nACGT\n");
 }

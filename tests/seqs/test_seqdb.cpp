@@ -90,7 +90,8 @@ TEST_F(SeqDBTest, FatalInputs) {
        std::string("\x7f"
                    "ELF\x01\x00",
                    6),
-       "File '.*in.fa' is not FASTA or DFA format"},
+       "File '.*in.fa' is not FASTA or FASTQ \\(expected '>' or '@' at its start, found "
+       "\"\\\\x7fE"},
       {"begins with <", "<a\nA\n", "Invalid sequence data, expected '>' but got '<'"},
       {"two headers in a row", ">a\n>b\nAC\n", "Empty sequence in '"},
       {"last header without newline", ">a\nAC\n>b", "Empty sequence in '"},

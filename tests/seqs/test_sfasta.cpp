@@ -89,7 +89,8 @@ TEST_F(SFastaTest, FatalInputs) {
   const std::vector<Row> Rows = {
       {"leading blank line", "\n>a\nAC\n", "Input is not FASTA file"},
       {"leading space", " >a\nAC\n", "Input is not FASTA file"},
-      {"binary", std::string("\x00\x01\x02\x03", 4), "Input is not FASTA file"},
+      {"binary", std::string("\x00\x01\x02\x03", 4),
+       "File '.*in.fa' is not FASTA or FASTQ \\(expected '>' or '@' at its start"},
   };
   for (const Row &r : Rows) {
     const std::string FileName = WriteFile("in.fa", r.Input);
