@@ -215,6 +215,12 @@ bool IsDeviceFolder(const std::string &Dir) {
   return Under("/dev") && !Under("/dev/shm");
 }
 
+[[noreturn]] void DieInDevices(const std::string &Name) {
+  Die("Cannot create %s: no file is ever made in /dev (give an existing device or another "
+      "folder)",
+      Name.c_str());
+}
+
 // A stream on a copy of descriptor Fd, written where the descriptor points
 // (so that an output opened for appending is appended to).
 FILE *OpenDescriptorStream(const std::string &Name, int Fd) {
@@ -322,10 +328,7 @@ FILE *CreateOutputFile(const std::string &FileName) {
     Target = (strcmp(Dir, "/") == 0 ? "" : std::string(Dir)) + "/" + BaseName(Final);
     free(Dir);
   }
-  if (IsDeviceFolder(DirName(Target)))
-    Die("Cannot create %s: a result is never made in /dev (give an existing device or another "
-        "folder)",
-        FileName.c_str());
+  if (IsDeviceFolder(DirName(Target))) DieInDevices(FileName);
   std::string Temp = Target + ".tmp.XXXXXX";
   if (BaseName(Temp).size() > NAME_MAX) Temp = DirName(Target) + "/vexlin.tmp.XXXXXX";
   std::vector<char> Template(Temp.begin(), Temp.end());
@@ -427,6 +430,9 @@ FILE *CreateDirectFile(const std::string &FileName) {
   std::string Final;
   const int Fd = (FileName == "-" ? 1 : FollowLinks(FileName, Final));
   if (Fd >= 0) return OpenDescriptorStream(FileName, Fd);
+  struct stat st;
+  if (stat(Final.c_str(), &st) != 0 && errno == ENOENT && IsDeviceFolder(DirName(Final)))
+    DieInDevices(FileName);
   return CreateStdioFile(FileName);
 }
 
@@ -476,6 +482,9 @@ void CheckFileOptions() {
       Files.push_back({"output", o.Name, *o.Value, GetFileKey(*o.Value, true)});
   for (const PrefixOption &o : g_OutputPrefixOptions) {
     if (o.Value->empty()) continue;
+    if (*o.Value == "-")
+      CmdLineError("--%s names the start of %u files; standard output ('-') cannot hold them",
+                   o.Name, unsigned(o.Suffixes.size()));
     for (const char *Suffix : o.Suffixes) {
       const std::string Name = *o.Value + Suffix;
       Files.push_back({"output", o.Name, Name, GetFileKey(Name, true)});
@@ -493,6 +502,7 @@ void CheckFileOptions() {
 }
 
 std::string MakeScratchDir(const std::string &Parent) {
+  if (IsDeviceFolder(Parent.empty() ? "." : Parent)) DieInDevices(Parent + "/vexlin-XXXXXX");
   std::string Path = (Parent.empty() ? std::string(".") : Parent) + "/vexlin-XXXXXX";
   std::vector<char> Template(Path.begin(), Path.end());
   Template.push_back(0);

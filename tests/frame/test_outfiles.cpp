@@ -59,6 +59,12 @@ TEST_F(OutFilesTest, SameFileIsRefusedBeforeAnythingIsCreated) {
       {{"--tandor", Path("s.fa"), "--report", Path("r"), "--reportx", Path("r")}, "same file"},
       {{"--sort", Path("s.fa"), "--output", Path("o.fa"), "--log", Path("s.fa")},
        "--sort .* and --log .* are the same file"},
+      {{"--input", Path("s.fa"), "--vx", "-", "--blastout", "/dev/stdout"},
+       "--vx - and --blastout /dev/stdout are the same file"},
+      {{"--sort", Path("s.fa"), "--output", "-", "--log", "-"},
+       "--log - and --output - are the same file"},
+      {{"--input", Path("s.fa"), "--summary_plots", "-"},
+       "--summary_plots names the start of 2 files; standard output \\('-'\\) cannot hold them"},
   };
   for (auto &r : Rows)
     EXPECT_EXIT(Parse(r.Args), ::testing::ExitedWithCode(1), r.Message) << r.Message;

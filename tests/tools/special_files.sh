@@ -2,9 +2,10 @@
 # Devices as inputs and outputs.
 #   - /dev/zero, and a regular file of zero bytes, are refused by every reader
 #     at their first bytes, naming the file (no reader hangs or fills memory);
-#   - run as root, where nothing else would stop it, no result is made in
-#     /dev: a new name there is refused, and /dev/stdin (a file opened for
-#     reading) is refused and stays the link it was.
+#   - run as root, where nothing else would stop it, no file is made in
+#     /dev: a new output or log name there and --tmpdir /dev are refused, and
+#     /dev/stdin (a file opened for reading) is refused and stays the link it
+#     was.
 # Exit 77 (skipped) without /dev/zero; the root rows are skipped otherwise.
 set -u
 exe=$(realpath "$1")
@@ -64,7 +65,10 @@ done
 
 if [ "$(id -u)" = 0 ]; then
   new=/dev/vexlin-test-$$
-  row "a result is never made in /dev" --sort s.fa --output $new
+  row "no file is ever made in /dev" --sort s.fa --output $new
+  row "no file is ever made in /dev" --sort s.fa --output o.fa --log $new
+  row "no file is ever made in /dev" --mergesort s.fa --output o.fa --tmpdir /dev
+  compgen -G "/dev/vexlin-??????" >/dev/null && { echo "FAIL: a private folder was made in /dev"; fail=1; }
   if compgen -G "$new*" >/dev/null; then
     echo "FAIL: files were made in /dev: $(echo $new*)"
     rm -f "$new"*
