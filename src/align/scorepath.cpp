@@ -1,5 +1,7 @@
 #include "align/scorepath.h"
 
+#include <algorithm>
+
 static inline byte ToUpper(byte c) { return (c >= 'a' && c <= 'z') ? byte(c - 32) : c; }
 
 float ScorePath(const byte *A, unsigned SA, const byte *B, unsigned SB, const AlnParams &AP,
@@ -117,4 +119,40 @@ double GetFractIdGivenPath(const byte *A, const byte *B, const char *Path, unsig
   const unsigned Denom = (i < j) ? i : j;
   if (Denom == 0) return 0;
   return double(Ids) / double(Denom);
+}
+
+void GetCoveredLetters(const char *Path, unsigned &CoveredA, unsigned &CoveredB) {
+  unsigned i = 0, j = 0;
+  unsigned FirstA = 0, FirstB = 0, EndA = 0, EndB = 0;
+  bool Any = false;
+  for (const char *p = Path; *p != 0; ++p) {
+    switch (*p) {
+    case 'M':
+      if (!Any) {
+        FirstA = i;
+        FirstB = j;
+        Any = true;
+      }
+      EndA = ++i;
+      EndB = ++j;
+      break;
+    case 'D': ++i; break;
+    case 'I': ++j; break;
+    default: break;
+    }
+  }
+  CoveredA = EndA - FirstA;
+  CoveredB = EndB - FirstB;
+}
+
+bool PathCovers(const char *Path, unsigned LA, unsigned LB, double CovShort, double CovLong) {
+  unsigned CA, CB;
+  GetCoveredLetters(Path, CA, CB);
+  // Fractions as quotients, so that a threshold written as a decimal is met
+  // exactly by the fraction it names (9 of 10 letters at 0.9).
+  const double FA = (LA == 0 ? 0.0 : double(CA) / double(LA));
+  const double FB = (LB == 0 ? 0.0 : double(CB) / double(LB));
+  const double Short = (LA < LB ? FA : LB < LA ? FB : std::min(FA, FB));
+  const double Long = (LA > LB ? FA : LB > LA ? FB : std::min(FA, FB));
+  return Short >= CovShort && Long >= CovLong;
 }

@@ -20,3 +20,12 @@ float ScorePath(const byte *A, unsigned SA, const byte *B, unsigned SB, const Al
 // or empty path, and 0 when IdPrefix is not 0 and the first IdPrefix columns
 // are not all identical M columns (--idprefix).
 double GetFractIdGivenPath(const byte *A, const byte *B, const char *Path, unsigned IdPrefix);
+
+// The letters of A and of B that Path aligns: those from its first to its
+// last M column, terminal gap columns left out. Both 0 without an M column.
+void GetCoveredLetters(const char *Path, unsigned &CoveredA, unsigned &CoveredB);
+
+// Whether Path (over the whole of A, of length LA, and B, of length LB)
+// covers at least CovShort of the shorter sequence and at least CovLong of
+// the longer one; of two sequences of equal length each is held to both.
+bool PathCovers(const char *Path, unsigned LA, unsigned LB, double CovShort, double CovLong);

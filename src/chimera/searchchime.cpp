@@ -56,9 +56,12 @@ void ChimeSearch::Init(const ChimeSettings &S, const ChimeOutputs &Out, const Al
   m_Out = Out;
   m_AP.Init(true, Scoring);
   // The references are searched at identity 0.7, plus strand only, with
-  // full dynamic programming.
+  // full dynamic programming, and without coverage thresholds (a chunk
+  // covers only a part of its reference by design).
   Search.FractId = 0.7;
   Search.Rev = false;
+  Search.CovShort = 0.0;
+  Search.CovLong = 0.0;
   Search.AH = AlnHeuristics();
   Search.Check = AlnCheckSettings();
   m_Refs.Init(Search, m_AP);

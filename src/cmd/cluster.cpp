@@ -58,6 +58,7 @@ ClusterResultSettings ReadResultSettings() {
   if (!opt_diffchar.empty()) S.Blast.DiffChar = opt_diffchar[0];
   S.Blast.TermGaps = opt_blast_termgaps;
   S.FastaPairs = opt_fastapairs;
+  S.Tabular = opt_tabular;
   S.Outputs.Reps = opt_reps;
   S.Outputs.Clusters = opt_clusters;
   S.Outputs.ClustersHeader = opt_clusters_header;

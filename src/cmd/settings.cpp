@@ -37,6 +37,8 @@ SearchSettings SearchSettingsFromOptions() {
   S.OutputRejects = opt_output_rejects;
   S.Self = opt_self;
   S.IdPrefix = opt_idprefix;
+  S.CovShort = opt_cov_short;
+  S.CovLong = opt_cov_long;
   S.AH = AlnHeuristicsFromOptions();
   S.Check.CheckFast = opt_check_fast;
   S.Check.FractId = opt_id;

@@ -173,6 +173,7 @@ Output:
    --summary filename     Run summary (JSON, laid out as a MultiQC custom-content table).
    --summary_plots prefix Cluster-size and identity plots for MultiQC (prefix_*_mqc.json).
    --fastapairs filename  Pair-wise alignments for all hits in FASTA format.
+   --tabular filename     BLAST tabular hits (12 columns, as BLAST's -outfmt 6).
    --blastout filename    BLAST-like alignments.
      --rowlen n             Row length for --blastout (default 64, 0=one row).
      --idchar c             Character for identities in --blastout (default '|').
@@ -193,6 +194,9 @@ Search:
    --libonly              Match to --lib only (default add new seed if not matched).
    --self                 Ignore target sequence with same label as query.
    --idprefix n           First n letters of query and seed must be identical (default 0).
+   --cov_short f          A hit's alignment covers at least f of the shorter sequence, 0 to 1
+                          (terminal gaps uncovered; judged before --id; default 0=any).
+   --cov_long f           The same for the longer sequence (default 0=any).
    --exact                Same as --maxrejects 0 --nowordcountreject.
    --optimal              Same as --maxrejects 0 --maxaccepts 0 --nowordcountreject.
 

@@ -46,7 +46,7 @@ const FileOption g_OutputFileOptions[] = {
     {"blastout", &opt_blastout}, {"fastapairs", &opt_fastapairs}, {"report", &opt_report},
     {"reportx", &opt_reportx},   {"savechunks", &opt_savechunks}, {"threeway", &opt_threeway},
     {"reps", &opt_reps},         {"clusters", &opt_clusters},     {"clstr", &opt_clstr},
-    {"summary", &opt_summary},   {"shardout", &opt_shardout},
+    {"summary", &opt_summary},   {"shardout", &opt_shardout}, {"tabular", &opt_tabular},
 };
 
 // Options naming a prefix of several output files, and the suffixes that

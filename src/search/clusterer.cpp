@@ -38,6 +38,8 @@ void LogParameters(const AlnParams &AP, const AlnScoring &Scoring, const SearchS
     Log("%10u  Bump percent\n", S.Bump);
   else
     Log("%10.10s  Bumping\n", "Off");
+  if (S.CovShort > 0.0) Log("%10.3g  Least coverage of the shorter sequence\n", S.CovShort);
+  if (S.CovLong > 0.0) Log("%10.3g  Least coverage of the longer sequence\n", S.CovLong);
 
   Log("\n");
   Log("Alignment:\n");
@@ -98,6 +100,7 @@ void Clusterer::Open(const ClusterResultSettings &S) {
     WriteBlastHeader(m_BlastOut);
   }
   if (!S.FastaPairs.empty()) m_FastaPairs = CreateOutputFile(S.FastaPairs);
+  if (!S.Tabular.empty()) m_Tabular = CreateOutputFile(S.Tabular);
   m_Out.Open(S.Outputs);
 }
 
@@ -105,6 +108,14 @@ void Clusterer::Init(const AlnScoring &Scoring, const SearchSettings &Settings) 
   m_AP.Init(IsNucleoAlphabet, Scoring);
   m_U.Init(Settings, m_AP);
   LogParameters(m_AP, Scoring, Settings);
+  if (m_Tabular != nullptr) {
+    m_Karlin = KarlinForScoring(m_AP, IsNucleoAlphabet);
+    Log("\n");
+    Log("Bit scores and e-values (ungapped statistics of the substitution scores):\n");
+    Log("%10.4g  Lambda\n", m_Karlin.Lambda);
+    Log("%10.4g  K\n", m_Karlin.K);
+    Log("%10.4g  H\n", m_Karlin.H);
+  }
 }
 
 void Clusterer::AddLibSeed(const char *Label, const byte *Seq, unsigned L) {
@@ -133,6 +144,7 @@ bool Clusterer::OnHit(const SearchHit &Hit) {
   R.m_VX.WriteHit(Hit);
   WriteFastaPair(R.m_FastaPairs, Hit);
   WriteBlastHit(R.m_BlastOut, Hit, R.m_AP, R.m_Results.Blast);
+  WriteTabularHit(R.m_Tabular, Hit, R.m_AP, R.m_Karlin);
   return true;
 }
 
@@ -354,5 +366,6 @@ void Clusterer::Finish() {
   LogSummary();
   CloseOutputFile(m_BlastOut, m_Results.BlastOut);
   CloseOutputFile(m_FastaPairs, m_Results.FastaPairs);
+  CloseOutputFile(m_Tabular, m_Results.Tabular);
   g_Run = nullptr;
 }

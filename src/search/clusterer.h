@@ -3,7 +3,7 @@
 // any other becomes a new seed (or, under --libonly, is reported as not
 // matched). Library sequences, added before the first query, are the first
 // seeds. Results go to the cluster-record file (--vx), the optional
-// --blastout and --fastapairs reports and the cluster outputs (--reps,
+// --blastout, --fastapairs and --tabular reports and the cluster outputs (--reps,
 // --clusters, --clstr, --summary).
 //
 // The calls come in this order: Open, Init (once the alphabet is known),
@@ -21,10 +21,12 @@
 #include <vector>
 
 #include "align/alnparams.h"
+#include "align/karlin.h"
 #include "search/batchsearch.h"
 #include "search/blastout.h"
 #include "search/clusterout.h"
 #include "search/shardfile.h"
+#include "search/tabular.h"
 #include "search/ultra.h"
 #include "search/vxfile.h"
 
@@ -36,10 +38,12 @@ struct ClusterResultSettings {
   std::string BlastOut;     // --blastout
   BlastSettings Blast;
   std::string FastaPairs;         // --fastapairs
+  std::string Tabular;            // --tabular
   ClusterOutputSettings Outputs;  // --reps, --clusters, --clstr, --summary
 
   bool AnyRequested() const {
-    return !VX.empty() || !BlastOut.empty() || !FastaPairs.empty() || Outputs.AnyRequested();
+    return !VX.empty() || !BlastOut.empty() || !FastaPairs.empty() || !Tabular.empty() ||
+           Outputs.AnyRequested();
   }
 };
 
@@ -128,6 +132,8 @@ class Clusterer {
   VXFile m_VX;
   FILE *m_BlastOut = nullptr;
   FILE *m_FastaPairs = nullptr;
+  FILE *m_Tabular = nullptr;
+  KarlinParams m_Karlin;  // for --tabular
   ClusterOutputs m_Out;  // --reps, --clusters, --clstr, --summary
   unsigned m_NumLibSeeds = 0;
   std::vector<bool> m_LibSeedWritten;

@@ -20,6 +20,10 @@ struct SearchSettings {
   bool OutputRejects = false;   // report rejects (--output_rejects)
   bool Self = false;            // skip seeds labelled as the query (--self)
   unsigned IdPrefix = 0;        // --idprefix, for every identity
+  // Least fraction of the shorter (longer) sequence that an accepted
+  // alignment covers (--cov_short, --cov_long; 0: no test).
+  double CovShort = 0.0;
+  double CovLong = 0.0;
 
   AlnHeuristics AH;          // fast alignment (--fastalign, --hsp, --band, --hspscore)
   AlnCheckSettings Check;    // --check_fast and --logbadhsps

@@ -531,6 +531,11 @@ Searcher::PairOutcome Searcher::AlignAndJudgeTo(const char *Label, const byte *S
   PairOutcome o;
   const char *Path = AlignCurrTo(Label, Seq, L);
   if (Path == nullptr) return o;
+  // Coverage is judged first: a pair that fails it is a reject like any.
+  const SearchSettings &S = m_Store->m_Settings;
+  if ((S.CovShort > 0.0 || S.CovLong > 0.0) &&
+      !PathCovers(Path, m_QueryLength, L, S.CovShort, S.CovLong))
+    return o;
   const double Id = GetFractIdGivenPath(m_QuerySeq, Seq, Path, m_Store->m_Settings.IdPrefix);
   if (Id >= m_Store->m_FractId) {
     o.Path = Path;

@@ -159,7 +159,7 @@ run() {
 }
 
 ALL="--vx r.vx --reps reps.fa --clusters clusters.tsv --clstr r.clstr --summary summary.json --log run.log"
-REPORTS="--blastout blast.txt --fastapairs pairs.fa"
+REPORTS="--blastout blast.txt --fastapairs pairs.fa --tabular hits.tsv"
 
 # Clustering, every mode, nucleotides (both strands) and proteins.
 run nuc_denovo --input ../nuc.fa --id 0.9 $ALL $REPORTS
@@ -171,7 +171,10 @@ run nuc_libonly --input ../nuc.fa --lib ../nuclib.fa --libonly --id 0.9 --rev $A
 run nuc_libonly_allhits --input ../nuc.fa --lib ../nuclib.fa --libonly --allhits --maxaccepts 0 --output_rejects --id 0.8 $ALL
 run nuc_check_fast --input ../nuc.fa --id 0.9 --check_fast $ALL
 run nuc_exact --input ../nuc.fa --id 0.99 --exact $ALL
+run nuc_coverage --input ../nuc.fa --id 0.9 --rev --cov_short 0.995 --cov_long 0.99 $ALL $REPORTS
+run nuc_lib_coverage --input ../nuc.fa --lib ../nuclib.fa --id 0.9 --rev --cov_long 0.99 --output_rejects $ALL $REPORTS
 run prot_denovo --input ../prot.fa --amino --id 0.5 $ALL $REPORTS
+run prot_lib_coverage --input ../prot.fa --lib ../protlib.fa --amino --id 0.5 --cov_short 0.99 $ALL $REPORTS
 run prot_lib --input ../prot.fa --lib ../protlib.fa --amino --id 0.6 --maxaccepts 2 --output_rejects $ALL
 run prot_libonly --input ../prot.fa --lib ../protlib.fa --libonly --amino --id 0.5 $ALL $REPORTS
 run real16s_97 --input ../real16s.fa --id 0.97 $ALL $REPORTS

@@ -2,7 +2,8 @@
 # Sharded runs give the bytes of one process, and the merge refuses shards
 # that do not make up the run.
 #   shards.sh EXE SNAKEFILE FASTA workflow   library search and de novo
-#       clustering through the workflow (3 shards, 3 chunks), every result
+#       clustering (also with coverage thresholds) through the workflow
+#       (3 shards, 3 chunks), every result
 #       file compared with one process; skipped (exit 77) only where
 #       snakemake is not installed (CI installs it)
 #   shards.sh EXE SNAKEFILE FASTA refusals   the merge's and the options'
@@ -84,12 +85,16 @@ compare_run() { # name, config lines...
 if [ "$mode" = workflow ]; then
   compare_run libonly "input: $work/q.fa" "library: $work/lib.fa" "libonly: true" "identity: 0.9" \
     "options: --output_rejects --maxaccepts 2 --maxrejects 16" \
-    "outputs: {vx: run.vx, fastapairs: pairs.fa, blastout: hits.txt, clusters: clusters.tsv, summary: summary.json}"
+    "outputs: {vx: run.vx, fastapairs: pairs.fa, blastout: hits.txt, tabular: hits.tsv, clusters: clusters.tsv, summary: summary.json}"
   # Seeds of earlier chunks and of the same chunk catch later queries; the
   # search jobs run two threads each.
   compare_run denovo "input: $work/all.fa" "library: ''" "identity: 0.97" "threads: 2" \
     "options: --rev --allhits --maxaccepts 3" \
     "outputs: {vx: run.vx, blastout: hits.txt, reps: reps.fa, clstr: run.clstr, summary: summary.json}"
+  # Coverage thresholds reject pairs in the chunks' searches and steps alike.
+  compare_run coverage "input: $work/all.fa" "library: ''" "identity: 0.97" "threads: 2" \
+    "options: --rev --cov_short 0.99 --cov_long 0.98" \
+    "outputs: {vx: run.vx, tabular: hits.tsv, reps: reps.fa, clusters: clusters.tsv, summary: summary.json}"
   # Every chunk holds new seeds and hits.
   for j in 1 2 3; do
     [ -s denovo/wf/res/shards/e$j.shard ] || {
