@@ -12,6 +12,7 @@
 #include "cmd/settings.h"
 #include "frame/threads.h"
 #include "search/clusterer.h"
+#include "seqs/lengthorder.h"
 #include "seqs/sfasta.h"
 #include "seqs/sortedinput.h"
 
@@ -69,13 +70,34 @@ ClusterResultSettings ReadResultSettings() {
   return S;
 }
 
+[[noreturn]] void DieNotSorted() {
+  Die("Input not sorted by length; sort it first (--sort, or --mergesort for files larger than "
+      "memory), sort it in this run with --sortinput, or keep its order with --usersort");
+}
+
+// A regular file is read once ahead for its length order, so that a record
+// out of order at its end stops the run before any work; a stream is
+// checked as its records come.
+void CheckSortedBeforeWork() {
+  if (opt_sortinput || opt_usersort || opt_libonly) return;
+  uint64 Record = 0;
+  unsigned Length = 0, PrevLength = 0;
+  if (!FindFirstLongerRecord(opt_input, Record, Length, PrevLength) || Record == 0) return;
+  Log("Record %llu of %s has %u letters, the one before it %u\n", (unsigned long long)Record,
+      opt_input.c_str(), Length, PrevLength);
+  DieNotSorted();
+}
+
 // The alphabet, then the alphabet-dependent word lengths and the shortcut
 // flags.
 void SetAlphabet(SeqSource &SF) {
   if (opt_amino)
     IsNucleoAlphabet = false;
-  else
-    IsNucleoAlphabet = opt_nucleo || SF.IsNucleo();
+  else if (opt_nucleo) {
+    IsNucleoAlphabet = true;
+    WarnIfNotNucleo(SF.GetNucleoShare(), opt_input);
+  } else
+    IsNucleoAlphabet = SF.IsNucleo();
   SetDerivedOptions();
 }
 
@@ -90,6 +112,7 @@ void CmdCluster() {
 void RunClustering(ShardRun &Run) {
   const ClusterResultSettings Results = ReadResultSettings();
   if (!Results.AnyRequested()) Die("No output file, use --vx, --blastout and/or --fastapairs");
+  CheckSortedBeforeWork();
   Run.Check();
 
   // A run that writes a shard file opens none of the result files: the
@@ -127,9 +150,7 @@ void RunClustering(ShardRun &Run) {
     const char *Label = SF.GetLabel();
     unsigned L = SF.GetSeqLength();
     ++ReadCount;
-    if (PrevLength < L && !opt_usersort && !opt_libonly)
-      Die("Input not sorted by length; sort it first (--sort, or --mergesort for files larger than "
-          "memory), sort it in this run with --sortinput, or keep its order with --usersort");
+    if (PrevLength < L && !opt_usersort && !opt_libonly) DieNotSorted();
     PrevLength = L;
     const unsigned Record = ReadCount - 1;
     if (Run.Mode == ShardRun::Whole) {

@@ -4,8 +4,10 @@
 // named there, and stops the process on the first fatal error.
 //
 // A new command: a file here with its handler, a row in g_Commands (in the
-// place of its test in the dispatch order), its option in frame/myopts.h and
-// its lines in the usage text (frame/entry.cpp).
+// place of its test in the dispatch order, with the options it takes), its
+// option in frame/myopts.h and its lines in the usage text (frame/entry.cpp).
+// A new option: its row in frame/myopts.h and its name in the rows of
+// g_Commands of the commands that read it.
 #pragma once
 
 #include "frame/myutils.h"
@@ -27,3 +29,6 @@ void CmdGuide();      // --guide      guide tree
 // Every command in dispatch order: the first whose option is given runs.
 extern const CommandDef g_Commands[];
 extern const unsigned g_CommandCount;
+
+// The options every command takes (space-separated).
+extern const char *const g_CommonOptions;

@@ -22,8 +22,10 @@ void CmdGuide() {
 
   if (opt_amino)
     IsNucleoAlphabet = false;
-  else if (opt_nucleo)
+  else if (opt_nucleo) {
     IsNucleoAlphabet = true;
+    WarnIfNotNucleo(DB.GetNucleoShare(), opt_guide);
+  }
   else
     IsNucleoAlphabet = DB.IsNucleo();
   SetDerivedOptions();

@@ -35,7 +35,7 @@ int main(int argc, char **argv) {
   InstallCleanupOnSignals();
   std::set_new_handler(OutOfMemory);
   HoldOutputsUntilCommit();
-  SetCommandTable(g_Commands, g_CommandCount);
+  SetCommandTable(g_Commands, g_CommandCount, g_CommonOptions);
   MyCmdLine(argc, argv);
   g_LogMemGrows = opt_logmemgrows;
   if (opt_version) {

@@ -48,6 +48,12 @@ SearchSettings SearchSettingsFromOptions() {
   return S;
 }
 
+void WarnIfNotNucleo(double Share, const std::string &FileName) {
+  if (Share >= 0.5) return;
+  Warning("--nucleo, but %.0f%% of the letters at the start of %s are not A, C, G, T, U or N",
+          100.0 * (1.0 - Share), FileName.c_str());
+}
+
 std::string ScratchParentFromOptions() {
   if (optset_tmpdir) return opt_tmpdir;
   const char *Env = getenv("TMPDIR");

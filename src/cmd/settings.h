@@ -19,6 +19,10 @@ AlnHeuristics AlnHeuristicsFromOptions();
 // --tmpdir when given, else $TMPDIR, else the current folder.
 std::string ScratchParentFromOptions();
 
+// The warning for --nucleo on a file whose sampled letters (Share of them
+// nucleotide letters) are mostly something else.
+void WarnIfNotNucleo(double Share, const std::string &FileName);
+
 // Every setting of the seed search, for the alphabet in IsNucleoAlphabet
 // (the reverse strand only for nucleotides).
 SearchSettings SearchSettingsFromOptions();

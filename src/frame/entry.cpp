@@ -12,7 +12,14 @@ time_t g_StartTime = time(nullptr);
 std::string GetCmdLine() {
   std::string s;
   for (unsigned i = 0; i < SIZE(g_Argv); ++i) {
-    if (i > 0) s += ' ';
+    // The thread count changes no result, so the files that record the
+    // command line are the same bytes for every count.
+    if (g_Argv[i] == "--threads") {
+      ++i;
+      continue;
+    }
+    if (g_Argv[i].compare(0, 10, "--threads=") == 0) continue;
+    if (!s.empty()) s += ' ';
     s += g_Argv[i];
   }
   return s;
@@ -40,6 +47,11 @@ void SetDerivedOptions() {
 void ReportSkippedForLength(unsigned TooShort, unsigned TooLong) {
   if (TooShort == 0 && TooLong == 0) return;
   const double Total = double(TooShort) + double(TooLong);
+  if (opt_maxlen == 0) {
+    fprintf(stderr, "%.0f sequence%s skipped for length: shorter than --minlen %u (no --maxlen)\n",
+            Total, Total == 1 ? "" : "s", opt_minlen);
+    return;
+  }
   fprintf(stderr,
           "%.0f sequence%s skipped for length: %u shorter than --minlen %u, %u longer than "
           "--maxlen %u\n",
@@ -56,6 +68,7 @@ namespace {
 
 const CommandDef *g_Commands = nullptr;
 unsigned g_CommandCount = 0;
+const char *g_CommonOptions = "";
 
 // The clustering command is chosen by --input, unless --test was given at all.
 bool IsClustering(const CommandDef &c) { return c.Value == &opt_input; }
@@ -66,9 +79,44 @@ bool IsChosen(const CommandDef &c) {
 
 }  // namespace
 
-void SetCommandTable(const CommandDef *Commands, unsigned Count) {
+void SetCommandTable(const CommandDef *Commands, unsigned Count, const char *CommonOptions) {
   g_Commands = Commands;
   g_CommandCount = Count;
+  g_CommonOptions = CommonOptions;
+}
+
+bool ListHoldsOption(const char *List, const std::string &Name) {
+  if (List == nullptr) return false;
+  const char *p = List;
+  for (;;) {
+    while (*p == ' ') ++p;
+    if (*p == 0) return false;
+    const char *End = p;
+    while (*End != 0 && *End != ' ') ++End;
+    if (Name.size() == size_t(End - p) && Name.compare(0, Name.size(), p, Name.size()) == 0)
+      return true;
+    p = End;
+  }
+}
+
+void CheckCommandOptions() {
+  // An empty command value would leave the choice to the next command of
+  // the table (the clustering, with --input), which is not what was asked.
+  for (unsigned i = 0; i < g_CommandCount; ++i) {
+    const CommandDef &c = g_Commands[i];
+    if (c.Value->empty() && IsOptionGiven(c.Name))
+      CmdLineError("Option --%s needs a value, got ''", c.Name);
+  }
+  const CommandDef *Chosen = GetChosenCommand();
+  if (Chosen == nullptr) return;
+  for (const std::string &Name : GetGivenOptions()) {
+    if (Name == Chosen->Name || ListHoldsOption(Chosen->Options, Name) ||
+        ListHoldsOption(g_CommonOptions, Name))
+      continue;
+    if (IsClustering(*Chosen))
+      CmdLineError("Option --%s is not used by clustering (--input)", Name.c_str());
+    CmdLineError("Option --%s is not used by --%s", Name.c_str(), Chosen->Name);
+  }
 }
 
 const CommandDef *GetChosenCommand() {
@@ -156,7 +204,7 @@ Input:
    --sortinput            Sort the input by length in this run (in memory, or by
                           merge in --tmpdir when larger than --split Mb).
    --usersort             Don't assume input is sorted by length (default assume sorted).
-   --maxlen L             Ignore query sequences longer than L (default 10000).
+   --maxlen L             Ignore query sequences longer than L (default 10000, 0=no limit).
    --minlen L             Ignore query sequences shorter than L (default 10).
    --amino                Input is amino acids (default infer from ACGTU frequencies).
    --nucleo               Input is nucleotides (default infer from ACGTU frequencies).

@@ -361,10 +361,43 @@ bool ReadLineStdioFile(FILE *f, std::string &Line) {
       if (ferror(f)) Die("ReadLineStdioFile, errno=%d", errno);
       return !Line.empty();
     }
-    if (c == '\r') continue;
+    if (c == '\r') {
+      c = getc_unlocked(f);
+      if (c != '\n' && c != EOF) ungetc(c, f);
+      return true;
+    }
     if (c == '\n') return true;
     Line.push_back(char(c));
   }
+}
+
+size_t NormalizeLineEnds(byte *Data, size_t Bytes, bool &AfterCR) {
+  if (Bytes == 0) return 0;
+  size_t Start = 0;
+  if (AfterCR) {
+    AfterCR = false;
+    if (Bytes > 0 && Data[0] == '\n') Start = 1;
+  }
+  // Most text holds no carriage return: one search, nothing moved.
+  const byte *CR = (const byte *)memchr(Data + Start, '\r', Bytes - Start);
+  if (CR == nullptr) {
+    if (Start > 0) memmove(Data, Data + Start, Bytes - Start);
+    return Bytes - Start;
+  }
+  byte *w = Data;
+  for (size_t r = Start; r < Bytes; ++r) {
+    const byte c = Data[r];
+    if (c == '\r') {
+      *w++ = '\n';
+      if (r + 1 == Bytes)
+        AfterCR = true;
+      else if (Data[r + 1] == '\n')
+        ++r;
+      continue;
+    }
+    *w++ = c;
+  }
+  return size_t(w - Data);
 }
 
 byte *ReadAllStdioFile(const std::string &FileName, uint64 &FileSize) {

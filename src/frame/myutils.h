@@ -34,7 +34,8 @@ extern std::vector<std::string> g_Argv;
 // Wall-clock second at process start; elapsed times are measured from it.
 extern time_t g_StartTime;
 
-// Saved argument list joined by single spaces, program name first.
+// Saved argument list joined by single spaces, program name first, without
+// --threads and its value (the line that result files record).
 std::string GetCmdLine();
 
 // Alphabet-dependent defaults of --w and --k, then --exact and --optimal.
@@ -60,6 +61,15 @@ void SetDerivedOptions();
 // the table's minimum and maximum.
 void MyCmdLine(int argc, char **argv);
 
+// The long names of the options given on the command line (and in argument
+// files), in the order of their first appearance; an option given twice
+// with different values was refused by the parser.
+std::vector<std::string> GetGivenOptions();
+bool IsOptionGiven(const std::string &Name);
+
+// The long name of every option of the table, in name order.
+std::vector<std::string> GetOptionNames();
+
 // One command of the program. The command layer lists every command in one
 // table, in dispatch order, and hands it to SetCommandTable before MyCmdLine.
 struct CommandDef {
@@ -67,9 +77,12 @@ struct CommandDef {
   const std::string *Value;  // chosen when this option's value is not empty
   void (*Run)();             // the handler
   bool ReadsInput;           // takes --input as one of its files
+  const char *Options;       // the other options it takes, space-separated
 };
 
-void SetCommandTable(const CommandDef *Commands, unsigned Count);
+// Commands: the table; CommonOptions: the options every command takes
+// (space-separated).
+void SetCommandTable(const CommandDef *Commands, unsigned Count, const char *CommonOptions);
 
 // The first command of the table whose option is given; the clustering
 // command (chosen by --input) only when --test was not given at all. Null
@@ -81,6 +94,14 @@ const CommandDef *GetChosenCommand();
 // when --libonly comes without --lib. "No command specified" is left to the
 // dispatch.
 void CheckCommandChoice();
+
+// Command-line error when a command option is given an empty value, or when
+// the chosen command takes an option that was given neither as its own,
+// nor among its Options, nor among the common options.
+void CheckCommandOptions();
+
+// Whether the options List (space-separated) hold Name.
+bool ListHoldsOption(const char *List, const std::string &Name);
 
 // One line on standard error (also under --quiet) counting the sequences a
 // command left out for --minlen and --maxlen; nothing when none.
@@ -166,8 +187,17 @@ void SetStdioFilePos(FILE *f, uint64 Pos);
 uint64 GetFileSize(FILE *f);
 void ReadStdioFile(FILE *f, uint64 Pos, void *Buffer, unsigned Bytes);
 void WriteStdioFile(FILE *f, const void *Buffer, unsigned Bytes);
-// Next line without its newline; carriage returns dropped. False at end.
+// Next line without its line end (see NormalizeLineEnds). False at end.
 bool ReadLineStdioFile(FILE *f, std::string &Line);
+
+// The one rule for the end of a line in every text the program reads: a
+// line feed, a carriage return, or a carriage return and a line feed
+// together. Rewrites Bytes bytes of text in place so that every line ends
+// in one line feed and returns the new count (never more). Text read in
+// pieces passes AfterCR from one piece to the next (false at its start): a
+// piece that ends in a carriage return sets it, so that a line feed that
+// begins the next piece is dropped.
+size_t NormalizeLineEnds(byte *Data, size_t Bytes, bool &AfterCR);
 // Whole file in one new buffer of exactly its size (not terminated); the
 // caller frees it with free().
 byte *ReadAllStdioFile(const std::string &FileName, uint64 &FileSize);

@@ -45,11 +45,19 @@ struct OptionDef {
   bool FlagDefault = false;
   std::string StrDefault;
   std::string Help;
+  // The first time the option was given: its value as the option holds it
+  // and the words that gave it, as written.
+  bool Seen = false;
+  std::string SeenValue;
+  std::string SeenAs;
 };
 
 // Ordered by long name in byte order: the order of --logopts and of the
 // one-letter lookup.
 std::map<std::string, OptionDef> g_Options;
+
+// The options given, in the order of their first appearance.
+std::vector<const OptionDef *> g_GivenOrder;
 
 bool Matches(const OptionDef &Def, const std::string &Name) {
   return Name == Def.LongName || (Def.Kind == KIND_OnOff && Name == "no" + Def.LongName);
@@ -179,6 +187,7 @@ void DefineFloat(const char *Name, const char *Short, double Default, double Min
 
 void RegisterOptions() {
   g_Options.clear();
+  g_GivenOrder.clear();
 #define FLAG(Name, Short, Help) \
   DefineFlag(#Name, Short, false, Help, &opt_##Name, &optset_##Name, KIND_Flag);
 #define ONOFF(Name, Short, Default, Help) \
@@ -278,6 +287,44 @@ void SetValue(OptionDef &Def, const std::string &Text) {
   }
 }
 
+// The option's value as it holds it, so that "0.9" and "0.90" compare equal.
+std::string HeldValue(const OptionDef &Def) {
+  char Buf[64];
+  switch (Def.Kind) {
+  case KIND_Flag:
+  case KIND_OnOff:
+    return *(bool *)Def.Value ? "on" : "off";
+  case KIND_Int:
+  case KIND_Enum:
+    return std::to_string(*(int *)Def.Value);
+  case KIND_Uns:
+    return std::to_string(*(unsigned *)Def.Value);
+  case KIND_Str:
+    return *(std::string *)Def.Value;
+  case KIND_Float:
+    snprintf(Buf, sizeof(Buf), "%.17g", *(double *)Def.Value);
+    return Buf;
+  }
+  return std::string();
+}
+
+// Called once the value of Def is set, Shown being the words that gave it.
+// The same option twice must say the same thing: a later value never
+// silently overrides an earlier one.
+void NoteGiven(OptionDef &Def, const std::string &Shown) {
+  const std::string Held = HeldValue(Def);
+  if (!Def.Seen) {
+    Def.Seen = true;
+    Def.SeenValue = Held;
+    Def.SeenAs = Shown;
+    g_GivenOrder.push_back(&Def);
+    return;
+  }
+  if (Held != Def.SeenValue)
+    CmdLineError("Option --%s is given twice with different values: '%s' and '%s'",
+                 Def.LongName.c_str(), Def.SeenAs.c_str(), Shown.c_str());
+}
+
 // A word that is an option, not a value: "--" and a letter, or "-" and a
 // letter that names a one-letter option. Values may begin with "-"
 // ("--mismatch -1", a file "-x.fa").
@@ -334,9 +381,11 @@ void AppendArgFileTokens(const std::string &FileName, unsigned Depth) {
     }
     if (Text.size() >= MAX_ARG_FILE_BYTES)
       Die("Argument file %s is larger than %u bytes", FileName.c_str(), MAX_ARG_FILE_BYTES);
-    if (c != '\r') Text.push_back(char(c));
+    Text.push_back(char(c));
   }
   CloseStdioFile(f);
+  bool AfterCR = false;
+  Text.resize(NormalizeLineEnds((byte *)&Text[0], Text.size(), AfterCR));
   std::vector<std::string> Lines;
   Split(Text, Lines, '\n');
   std::vector<std::string> Tokens;
@@ -359,15 +408,20 @@ unsigned ParseShortGroup(unsigned i) {
   for (size_t k = 1; k < Arg.size(); ++k) {
     char ch = Arg[k];
     OptionDef &Def = *LookupShortOption(ch);
+    const std::string Shown = std::string("-") + ch;
     if (Def.Kind == KIND_Flag || Def.Kind == KIND_OnOff) {
       *(bool *)Def.Value = true;
+      NoteGiven(Def, Shown);
       continue;
     }
     if (k + 1 == Arg.size()) {
-      SetValue(Def, NextValue(i, std::string("-") + ch));
+      const std::string &Value = NextValue(i, Shown);
+      SetValue(Def, Value);
+      NoteGiven(Def, Shown + " " + Value);
       return 2;
     }
     SetValue(Def, Arg.substr(k + 1));
+    NoteGiven(Def, Shown + Arg.substr(k + 1));
     return 1;
   }
   return 1;
@@ -400,12 +454,16 @@ void WalkArgs() {
       if (Def.Kind == KIND_Flag || Def.Kind == KIND_OnOff) {
         if (Inline) CmdLineError("Option --%s takes no value, got '%s'", Name.c_str(), Arg.c_str());
         *(bool *)Def.Value = (Def.Kind == KIND_Flag || Name != "no" + Def.LongName);
+        NoteGiven(Def, Arg);
         ++i;
       } else if (Inline) {
         SetValue(Def, InlineValue);
+        NoteGiven(Def, Arg);
         ++i;
       } else {
-        SetValue(Def, NextValue(i, "--" + Name));
+        const std::string &Value = NextValue(i, "--" + Name);
+        SetValue(Def, Value);
+        NoteGiven(Def, Arg + " " + Value);
         i += 2;
       }
       continue;
@@ -470,6 +528,23 @@ void LogOptions() {
 
 }  // namespace
 
+std::vector<std::string> GetGivenOptions() {
+  std::vector<std::string> Names;
+  for (const OptionDef *Def : g_GivenOrder) Names.push_back(Def->LongName);
+  return Names;
+}
+
+bool IsOptionGiven(const std::string &Name) {
+  auto p = g_Options.find(Name);
+  return p != g_Options.end() && p->second.Seen;
+}
+
+std::vector<std::string> GetOptionNames() {
+  std::vector<std::string> Names;
+  for (auto &Entry : g_Options) Names.push_back(Entry.first);
+  return Names;
+}
+
 void ResetOptionsForTest() {
   g_Argv.clear();
   RegisterOptions();
@@ -485,6 +560,7 @@ void MyCmdLine(int argc, char **argv) {
   // Misuse stops the run before the log or any output is created.
   if (!opt_version && !opt_svnmods) {
     CheckCommandChoice();
+    CheckCommandOptions();
     CheckFileOptions();
   }
   CloseLogFile();

@@ -270,6 +270,9 @@ void VXFile::FromFile(const std::string &FileName) {
   if (ReadSize > uint64(UINT32_MAX)) Die("VXFile::FromFile, off_t overflow");
   unsigned FileSize = unsigned(ReadSize);
   Progress("%s bytes read", IntToStr(FileSize));
+  // Lines end as in every text the program reads (LF, CR LF or a lone CR).
+  bool AfterCR = false;
+  FileSize = unsigned(NormalizeLineEnds(m_Buffer, FileSize, AfterCR));
 
   ParseBuffer(FileName, FileSize);
   Progress("Parsing done");

@@ -70,6 +70,7 @@ void InputStream::Close() {
 void InputStream::Open(const std::string &FileName) {
   Close();
   m_FileName = FileName;
+  m_Text.Start(FileName);
   if (FileName == "-") {
     if (IsOwnDescriptorClosed(0)) Die("standard input is closed");
     m_Fd = 0;
@@ -208,12 +209,17 @@ unsigned InputStream::Read(byte *Buffer, unsigned Bytes) {
       if (m_FqState != FQ_OFF) FastqEnd();
       break;
     }
+    n = unsigned(m_Text.Normalize(Buffer + Done, n));
+    if (n == 0) continue;  // a line feed that completed a CR LF
     if (!m_StartSeen) CheckStart(Buffer + Done, n);
     if (m_FqState == FQ_UNDECIDED) {
       m_Fastq = (Buffer[Done] == '@');
       m_FqState = (m_Fastq ? FQ_RECORD_START : FQ_OFF);
     }
-    if (m_Fastq) n = FastqToFasta(Buffer + Done, n);
+    if (m_Fastq)
+      n = FastqToFasta(Buffer + Done, n);
+    else
+      m_Text.Check(Buffer + Done, n);
     Done += n;
   }
   m_BytesOut += Done;

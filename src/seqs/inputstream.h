@@ -16,8 +16,11 @@
 // Text that does not begin a record ('>' or '@', after white space only)
 // within its first megabyte is refused at once, naming the file: a device
 // such as /dev/zero or a binary file is never read on.
-// What callers see is therefore always FASTA text, byte for byte the FASTA
-// that a plain file holding the same records would give.
+// Every line end (LF, CR LF or a lone CR) is handed out as one line feed,
+// before the FASTQ layer, and FASTA text is checked for lines that start
+// with '@' (FastaText). What callers see is therefore always FASTA text
+// with LF line ends, byte for byte the FASTA that a plain file holding the
+// same records would give.
 //
 // Progress is measured on the file itself: GetRawBytesRead counts the bytes
 // taken from the file (compressed bytes for gzip), GetRawSize is the size of
@@ -26,6 +29,7 @@
 #pragma once
 
 #include "frame/myutils.h"
+#include "seqs/fastatext.h"
 
 #include <string>
 
@@ -49,7 +53,8 @@ class InputStream {
   unsigned Read(byte *Buffer, unsigned Bytes);
 
   // True for a regular file that is neither compressed nor FASTQ: its bytes
-  // are the FASTA text itself, so a caller may read it by other means.
+  // are the FASTA text itself, but for line ends, so a caller may read it by
+  // other means (and then passes it through FastaText itself).
   bool IsPlainFile() const { return m_Regular && !m_Gzip && !m_Fastq; }
   bool IsGzip() const { return m_Gzip; }
   // A regular file, whose size is known.
@@ -79,6 +84,9 @@ class InputStream {
 
   // The first bytes of a file that is not compressed, looked at by Open and
   // handed out first.
+  // Line ends made one line feed, and the check of FASTA lines.
+  FastaText m_Text;
+
   byte m_Peek[2] = {0, 0};
   unsigned m_PeekPos = 0;
   unsigned m_PeekEnd = 0;

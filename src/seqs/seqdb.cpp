@@ -1,5 +1,6 @@
 #include "seqs/seqdb.h"
 
+#include "seqs/fastatext.h"
 #include "seqs/inputcheck.h"
 #include "seqs/inputstream.h"
 
@@ -90,6 +91,10 @@ void SeqDB::FromFasta(const std::string &FileName) {
     StartTimer(TIMER_ReadAllStdioFile);
     m_Buffer = ReadAllStdioFile(FileName, FileSize);
     EndTimer(TIMER_ReadAllStdioFile);
+    FastaText Text;
+    Text.Start(FileName);
+    FileSize = Text.Normalize(m_Buffer, size_t(FileSize));
+    Text.Check(m_Buffer, size_t(FileSize));
   } else {
     StartTimer(TIMER_ReadAllStdioFile);
     m_Buffer = ReadAllStream(In, FileSize);
@@ -135,6 +140,9 @@ void SeqDB::Parse(const std::string &FileName, uint64 FileSize) {
   // The first few bytes ignored are named one by one, the rest counted.
   const unsigned MAX_BYTE_WARNINGS = 3;
   uint64 IgnoredBytes = 0;
+  // A NUL would end the label where it stands: it is dropped, the first
+  // label that held one named once.
+  bool LabelNul = false, NulWarned = false;
 
   while (r < End) {
     const byte c = *r++;
@@ -155,12 +163,19 @@ void SeqDB::Parse(const std::string &FileName, uint64 FileSize) {
     case IN_LABEL:
       if (c == '\n' || c == '\r') {
         *w++ = 0;
+        if (LabelNul && !NulWarned) {
+          WarnLabelNul((const char *)LabelStart, FileName);
+          NulWarned = true;
+        }
+        LabelNul = false;
         m_Labels.push_back((const char *)LabelStart);
         SeqStart = w;
         m_Seqs.push_back(SeqStart);
         State = IN_LETTERS;
       } else if (Cut)
         ;
+      else if (c == 0)
+        LabelNul = true;
       else if (TruncLabels && IsFastaWhite(c))
         Cut = true;
       else
@@ -237,6 +252,17 @@ void SeqDB::SeqToFasta(FILE *f, unsigned SeqIndex) const {
     WriteStdioFile(f, Seq + Pos, n);
     WriteStdioFile(f, "\n", 1);
   }
+}
+
+double SeqDB::GetNucleoShare() const {
+  const unsigned MIN_SAMPLE_LETTERS = 256;
+  uint64 Total = 0, NucleoCount = 0;
+  for (unsigned i = 0; i < GetSeqCount() && Total <= MIN_SAMPLE_LETTERS; ++i) {
+    const byte *Seq = m_Seqs[i];
+    for (unsigned Pos = 0; Pos < m_Lengths[i]; ++Pos) NucleoCount += IsNucleoLetter(Seq[Pos]);
+    Total += m_Lengths[i];
+  }
+  return Total == 0 ? 1.0 : double(NucleoCount) / double(Total);
 }
 
 bool SeqDB::IsNucleo() const {

@@ -8,9 +8,11 @@
 //
 // Grammar accepted by FromFasta:
 //   - the file begins directly with '>' (an empty file is an empty set);
-//   - a record is '>' then the label up to the first newline or carriage
-//     return, then the letters up to the next '>' anywhere in the file (also
-//     in the middle of a line);
+//   - a line ends with LF, CR LF or a lone CR (FastaText);
+//   - a record is '>' then the label up to the end of its line, then the
+//     letters up to the next '>' anywhere in the file (also in the middle of
+//     a line);
+//   - NUL bytes in a label are dropped (with one warning per file);
 //   - white space between letters is ignored; letters are kept exactly as
 //     written (case, digits, '-', '.', '*'); other non-printing bytes are
 //     dropped with one warning each;
@@ -73,6 +75,11 @@ class SeqDB {
   // as for an empty stream (SFasta::IsNucleo). Each call draws 200 more
   // numbers from std::rand.
   bool IsNucleo() const;
+
+  // Share of nucleotide letters among whole records from the first on, until
+  // more than 256 letters were seen (as SFasta samples a file); 1 for an
+  // empty set.
+  double GetNucleoShare() const;
 
  private:
   // The file as read; after parsing it holds the compacted letters and the

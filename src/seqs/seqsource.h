@@ -17,10 +17,12 @@ class SeqSource {
   // Number of letters of the record returned last.
   virtual unsigned GetSeqLength() const = 0;
 
-  // Alphabet guess from whole records at the start (more than 256 letters
-  // when there are), made before the first record is returned: true when no
-  // letter was seen or more than 90% of them are nucleotide letters.
-  virtual bool IsNucleo() = 0;
+  // Share of nucleotide letters (IsNucleoLetter) among whole records at the
+  // start (more than 256 letters when there are), taken before the first
+  // record is returned; 1 when no letter was seen.
+  virtual double GetNucleoShare() = 0;
+  // The alphabet guess: more than 90% nucleotide letters (or none at all).
+  bool IsNucleo() { return GetNucleoShare() > 0.9; }
 
   // Percentage of the input consumed; meaningful when IsSizeKnown.
   virtual double GetPctDone() const = 0;

@@ -25,6 +25,7 @@ void SFasta::Close() {
   m_PendingPos = 0;
   m_Filled = false;
   m_Returned = false;
+  m_NulWarned = false;
   m_Label = nullptr;
   m_SeqLength = 0;
 }
@@ -141,9 +142,19 @@ const byte *SFasta::GetNextSeq() {
     LineEnd = End;
   else
     Letters = LineEnd + 1;
+  // A NUL would end the label where it stands: NULs are squeezed out.
+  char *LabelEnd = (char *)LineEnd;
+  if (memchr(Label, 0, size_t(LabelEnd - Label)) != nullptr) {
+    char *w = Label;
+    for (const char *r = Label; r < LabelEnd; ++r)
+      if (*r != 0) *w++ = *r;
+    LabelEnd = w;
+    *LabelEnd = 0;
+    if (!m_NulWarned) WarnLabelNul(Label, m_FileName);
+    m_NulWarned = true;
+  }
   *LineEnd = 0;
 
-  char *const LabelEnd = (char *)LineEnd;
   if (opt_trunclabels) {
     for (char *p = Label; p < LabelEnd; ++p) {
       if (IsFastaWhite(byte(*p))) {
@@ -155,8 +166,6 @@ const byte *SFasta::GetNextSeq() {
     char *Tab = (char *)memchr(Label, '\t', size_t(LabelEnd - Label));
     if (Tab != nullptr)
       *Tab = ' ';
-    if (LabelEnd > Label && LabelEnd[-1] == '\r')
-      LabelEnd[-1] = 0;
   }
 
   // The letters run to the next '>' or the end of the data. White space is
@@ -228,11 +237,11 @@ unsigned SFasta::ReadText(byte *Buffer, unsigned Bytes) {
   return Done;
 }
 
-bool SFasta::IsNucleo() {
+double SFasta::GetNucleoShare() {
   if (m_Returned)
     Die("SFasta::IsNucleo, not at BOF");
   if (m_Buffer == nullptr)
-    return true;
+    return 1.0;
   if (!m_Filled)
     FillCache();
 
@@ -266,16 +275,22 @@ bool SFasta::IsNucleo() {
   }
 
   if (Total == 0)
-    return true;
-  return double(NucleoCount) / double(Total) > 0.9;
+    return 1.0;
+  return double(NucleoCount) / double(Total);
 }
 
 double SFasta::GetPctDone() const {
   if (m_FilePos == 0 || m_FileSize == 0)
     return 0.0;
   const uint64 Done = m_FilePos - m_BufferBytes + m_BufferOffset;
-  if (m_In.IsPlainFile())
-    return double(Done) * 100.0 / double(m_FileSize);
+  if (m_In.IsPlainFile()) {
+    // Line ends made one byte (CR LF) shorten the text: the share is of the
+    // text the file holds, as far as it is known.
+    const uint64 Raw = m_In.GetRawBytesRead(), Out = m_In.GetBytesOut();
+    const uint64 Dropped = (Raw > Out ? Raw - Out : 0);
+    const uint64 Text = (m_FileSize > Dropped ? m_FileSize - Dropped : 0);
+    return Text == 0 ? 100.0 : double(Done) * 100.0 / double(Text);
+  }
   // Compressed or FASTQ: the share of the text handed out so far that the
   // reader has used, applied to the file bytes consumed so far.
   const double Out = double(m_In.GetBytesOut());

@@ -11,8 +11,10 @@
 // moved down over white space.
 //
 // Label and letter rules (they differ from SeqDB's):
-//   - a label runs to the end of its line; a carriage return right before
-//     the newline is removed, other carriage returns stay;
+//   - a line ends with LF, CR LF or a lone CR (the stream hands out every
+//     line end as one LF);
+//   - a label runs to the end of its line; NUL bytes in it are dropped (with
+//     one warning per file);
 //   - without --trunclabels only the first tab of a label becomes a space;
 //     with it the label ends at its first white space;
 //   - white space between letters is skipped; every other byte, printable or
@@ -73,13 +75,13 @@ class SFasta : public SeqSource {
   // Size of the file on disk (compressed size for gzip), 0 when not known.
   uint64 GetFileSize() const { return m_FileSize; }
 
-  // Alphabet guess from whole records at the start of the file (at least 257
-  // letters when the file has them): true when no letter was seen or more
-  // than 90% of them are nucleotide letters. Only before the first record
+  // Share of nucleotide letters among whole records at the start of the file
+  // (at least 257 letters when the file has them), 1 when no letter was
+  // seen; IsNucleo is true above 90%. Only before the first record
   // was returned ("SFasta::IsNucleo, not at BOF" otherwise); it reads the
   // records without changing them (those beyond the first window are kept
   // aside), so the next GetNextSeq returns the first record.
-  bool IsNucleo() override;
+  double GetNucleoShare() override;
 
   // Percentage of the file consumed, 0 before the first read. For gzip the
   // percentage of the compressed bytes; 0 when the size is not known.
@@ -112,6 +114,7 @@ class SFasta : public SeqSource {
   size_t m_PendingPos = 0;
   bool m_Filled = false;    // a window was read
   bool m_Returned = false;  // a record was returned
+  bool m_NulWarned = false;  // a label's NUL bytes were reported
   char *m_Label = nullptr;
   unsigned m_SeqLength = 0;
 

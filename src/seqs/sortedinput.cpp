@@ -106,7 +106,7 @@ const byte *SortedInput::GetNextSeq() {
   return Seq;
 }
 
-bool SortedInput::IsNucleo() {
+double SortedInput::GetNucleoShare() {
   if (m_Returned != 0) Die("SFasta::IsNucleo, not at BOF");
   const unsigned MIN_SAMPLE_LETTERS = 256;
   unsigned Total = 0;
@@ -131,8 +131,8 @@ bool SortedInput::IsNucleo() {
     m_Label = nullptr;
     m_SeqLength = 0;
   }
-  if (Total == 0) return true;
-  return double(NucleoCount) / double(Total) > 0.9;
+  if (Total == 0) return 1.0;
+  return double(NucleoCount) / double(Total);
 }
 
 double SortedInput::GetPctDone() const {

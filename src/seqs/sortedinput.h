@@ -35,7 +35,7 @@ class SortedInput : public SeqSource {
 
   // The guess SFasta makes on the sorted file: whole records from the
   // longest one on.
-  bool IsNucleo() override;
+  double GetNucleoShare() override;
 
   // Share of the records handed out.
   double GetPctDone() const override;

@@ -5,8 +5,9 @@
 # run's byte for byte. Logs are compared with the lines of times left out
 # (the timer table, dates, elapsed time, peak memory, the aligners' tick
 # sums, the clustering's line of thread count and phase times); a first
-# line that shows the command line (the log, the .vx file, the BLAST-like
-# report) is compared without its "--threads N".
+# line that shows the command line is compared without its "--threads N" in
+# the log only: the .vx file and the BLAST-like report leave the thread count
+# out of the command line they record, so they must be the same bytes.
 #
 # Inputs: random sets made here to stress the clustering's batches (runs of
 # near-identical queries, so that a seed made early in a batch must catch the
@@ -104,8 +105,8 @@ EOF
 cp "$data/16s_subset.fa" real16s.fa
 
 # ---------------------------------------------------------------- compare
-# The log without its lines of times; the first line of any file without
-# --threads.
+# The log without its lines of times and without --threads in its first
+# line; every other file whole.
 clean_log() {
   awk '
     NR == 1 { gsub(/ --threads [0-9]+/, ""); print; next }
@@ -121,7 +122,7 @@ clean_log() {
 clean_file() {
   case "$1" in
     *.log) clean_log "$1" ;;
-    *) sed -E '1s/ --threads [0-9]+//' "$1" ;;
+    *) cat "$1" ;;
   esac
 }
 

@@ -122,6 +122,46 @@ TEST(Files, OpenMissingFile) {
               "ReadAllStdioFile:Cannot open no/such/file");
 }
 
+// One rule for line ends: LF, CR LF and a lone CR each end one line, also
+// when a CR LF is cut between two pieces of a text.
+TEST(Files, OneRuleForLineEnds) {
+  struct {
+    std::vector<std::string> Pieces;
+    const char *Text;
+  } Rows[] = {
+      {{"a\nb\n"}, "a\nb\n"},
+      {{"a\r\nb\r\n"}, "a\nb\n"},
+      {{"a\rb\r"}, "a\nb\n"},
+      {{"x\r\r\ny\n\r"}, "x\n\ny\n\n"},
+      {{"a\r", "\nb"}, "a\nb"},
+      {{"a\r", "", "\nb"}, "a\nb"},
+      {{"a\r", "\rb"}, "a\n\nb"},
+      {{"a\r", "\n"}, "a\n"},
+      {{"\n\r", "\n\n"}, "\n\n\n"},
+  };
+  for (auto &r : Rows) {
+    bool AfterCR = false;
+    std::string Text;
+    for (std::string Piece : r.Pieces) {
+      Piece.resize(NormalizeLineEnds((byte *)&Piece[0], Piece.size(), AfterCR));
+      Text += Piece;
+    }
+    EXPECT_EQ(Text, r.Text) << r.Pieces[0];
+  }
+  const char *Path = "line_ends_test.txt";
+  {
+    std::ofstream f(Path, std::ios::binary);
+    f << "a\rb\r\nc\n\rd\r";
+  }
+  FILE *f = OpenStdioFile(Path);
+  std::string Line;
+  std::vector<std::string> Lines;
+  while (ReadLineStdioFile(f, Line)) Lines.push_back(Line);
+  EXPECT_EQ(Lines, (std::vector<std::string>{"a", "b", "c", "", "d"}));
+  CloseStdioFile(f);
+  remove(Path);
+}
+
 TEST(Files, ReadLinesAndWholeFile) {
   const char *Path = "lines_test.txt";
   {

@@ -26,7 +26,7 @@ TEST(Options, DefaultsAndGivenMarkers) {
 }
 
 TEST(Options, ValuesAsWritten) {
-  Parse({"--mismatch", "-2", "--band=0", "--bump", "100", "--id", "0.97", "--id=0.5",
+  Parse({"--mismatch", "-2", "--band=0", "--bump", "100", "--id", "0.50", "--id=0.5",
          "--nowordcountreject", "--rev", "--input", "-x.fa", "--maxlen", "4294967295", "--match",
          "+1.5e0", "--output="});
   EXPECT_DOUBLE_EQ(opt_mismatch, -2.0);  // a value may begin with a minus sign
@@ -36,7 +36,7 @@ TEST(Options, ValuesAsWritten) {
   EXPECT_DOUBLE_EQ(opt_match, 1.5);
   EXPECT_TRUE(optset_output);
   EXPECT_EQ(opt_output, "");
-  EXPECT_DOUBLE_EQ(opt_id, 0.5);  // the later value wins
+  EXPECT_DOUBLE_EQ(opt_id, 0.5);  // the same value twice, spelt two ways
   EXPECT_FALSE(opt_wordcountreject);
   EXPECT_TRUE(opt_rev);
   EXPECT_EQ(opt_input, "-x.fa");
@@ -57,14 +57,37 @@ TEST(Options, ArgumentFileTokensComeLast) {
   const char *Path = "argfile_test.txt";
   {
     std::ofstream f(Path);
-    f << "--id 0.97 # identity\r\n--vx out.vx";
+    f << "--id 0.97 # identity\r\n--vx out.vx # a lone carriage return ends a line\r--minlen 5";
   }
-  Parse({"--id", "0.5", "file:", Path, "--input", "q.fa"});
+  Parse({"--id", "0.970", "file:", Path, "--input", "q.fa"});
   EXPECT_DOUBLE_EQ(opt_id, 0.97);
   EXPECT_EQ(opt_vx, "out.vx");
-  EXPECT_EQ(GetCmdLine(),
-            std::string("vexlin --id 0.5 file: ") + Path + " --input q.fa --id 0.97 --vx out.vx");
+  EXPECT_EQ(opt_minlen, 5u);
+  EXPECT_EQ(GetCmdLine(), std::string("vexlin --id 0.970 file: ") + Path +
+                              " --input q.fa --id 0.97 --vx out.vx --minlen 5");
+  // An argument file may not change a value given before it.
+  EXPECT_EXIT(Parse({"--vx", "other.vx", "file:", Path}), ::testing::ExitedWithCode(1),
+              "Option --vx is given twice with different values: '--vx other.vx' and '--vx "
+              "out.vx'");
   remove(Path);
+}
+
+// The command line that result files record leaves out the thread count,
+// in either form, so they are the same bytes for every count.
+TEST(Options, RecordedCommandLineWithoutThreads) {
+  struct {
+    std::vector<std::string> Args;
+    const char *Line;
+  } Rows[] = {
+      {{"--input", "q.fa", "--threads", "2", "--vx", "v.vx"}, "vexlin --input q.fa --vx v.vx"},
+      {{"--threads=0", "--input", "q.fa"}, "vexlin --input q.fa"},
+      {{"--input", "q.fa", "--threads", "8"}, "vexlin --input q.fa"},
+      {{"--input", "q.fa", "--log", "threads.log"}, "vexlin --input q.fa --log threads.log"},
+  };
+  for (auto &r : Rows) {
+    Parse(r.Args);
+    EXPECT_EQ(GetCmdLine(), r.Line);
+  }
 }
 
 TEST(Options, CommandLineErrors) {
@@ -92,6 +115,34 @@ TEST(Options, CommandLineErrors) {
                 std::string("\nInvalid command line\n") + r.Message +
                     "\nFor list of command-line options use --help.\n\n")
         << r.Message;
+  }
+}
+
+// An option given twice must say the same thing both times: the same value
+// (however it is spelt) is taken, a different one is refused, naming both.
+TEST(Options, GivenTwice) {
+  struct {
+    std::vector<std::string> Args;
+    const char *Refusal;  // null: accepted
+  } Rows[] = {
+      {{"--id", "0.9", "--id=0.90"}, nullptr},
+      {{"--rev", "--rev"}, nullptr},
+      {{"-q", "--quiet"}, nullptr},
+      {{"--output", "a", "--output", "a"}, nullptr},
+      {{"--maxlen", "07", "--maxlen", "+7"}, nullptr},
+      {{"--id", "0.9", "--id", "0.97"}, "--id is given twice with different values: '--id 0.9' and '--id 0.97'"},
+      {{"--id=0.9", "--id", "0.97"}, "'--id=0.9' and '--id 0.97'"},
+      {{"--rev", "--norev"}, "--rev is given twice with different values: '--rev' and '--norev'"},
+      {{"--output", "a", "--output", "b"}, "--output is given twice"},
+      {{"--output", "a", "--output="}, "--output is given twice"},
+      {{"-i", "a.fa", "--input", "b.fa"}, "'-i a.fa' and '--input b.fa'"},
+      {{"-ia.fa", "-ib.fa"}, "'-ia.fa' and '-ib.fa'"},
+  };
+  for (auto &r : Rows) {
+    if (r.Refusal == nullptr)
+      Parse(r.Args);
+    else
+      EXPECT_EXIT(Parse(r.Args), ::testing::ExitedWithCode(1), r.Refusal) << r.Refusal;
   }
 }
 
@@ -131,6 +182,7 @@ TEST(Options, NumericValues) {
       {"--w", "12", true},
       {"--maxlen", "5000000000", false},
       {"--maxlen", "4294967295", true},
+      {"--maxlen", "0", true},  // no upper limit
       {"--band", "-1", false},
       {"--band", "1.5", false},
       {"--bump", "1000", false},
@@ -160,11 +212,13 @@ TEST(Options, NumericValues) {
 TEST(Options, OneCommandPerRun) {
   // The entry checks the table the command layer hands it; a part of it here.
   static const CommandDef Table[] = {
-      {"sortvx", &opt_sortvx, nullptr, false},    {"vx2clstr", &opt_vx2clstr, nullptr, false},
-      {"vx2fasta", &opt_vx2fasta, nullptr, true}, {"input", &opt_input, nullptr, true},
-      {"sort", &opt_sort, nullptr, false},
+      {"sortvx", &opt_sortvx, nullptr, false, "output"},
+      {"vx2clstr", &opt_vx2clstr, nullptr, false, "output"},
+      {"vx2fasta", &opt_vx2fasta, nullptr, true, "input output"},
+      {"input", &opt_input, nullptr, true, "lib libonly"},
+      {"sort", &opt_sort, nullptr, false, "output"},
   };
-  SetCommandTable(Table, 5);
+  SetCommandTable(Table, 5, "quiet version");
   struct {
     std::vector<std::string> Args;
     const char *Message;
@@ -177,7 +231,7 @@ TEST(Options, OneCommandPerRun) {
     EXPECT_EXIT(Parse(r.Args), ::testing::ExitedWithCode(1), r.Message) << r.Message;
   Parse({"--vx2fasta", "r.vx", "--input", "s.fa", "--output", "o.fa"});  // reads --input
   Parse({"--version", "--sort", "a", "--input", "a"});                   // the version wins
-  SetCommandTable(nullptr, 0);
+  SetCommandTable(nullptr, 0, nullptr);
 }
 
 TEST(Options, DerivedOptions) {

@@ -5,6 +5,7 @@
 #include "seqs_test_util.h"
 
 #include <fcntl.h>
+#include <functional>
 #include <random>
 #include <thread>
 #include <unistd.h>
@@ -88,6 +89,19 @@ Sample MakeSample(unsigned Count, unsigned Seed) {
   return s;
 }
 
+// Text with each LF replaced by the line ends of Ends in turn.
+std::string WithLineEnds(const std::string &Text, const std::vector<std::string> &Ends) {
+  std::string t;
+  size_t k = 0;
+  for (char c : Text) {
+    if (c == '\n')
+      t += Ends[k++ % Ends.size()];
+    else
+      t += c;
+  }
+  return t;
+}
+
 Records ReadSFasta(const std::string &FileName, unsigned Window = SFasta::DefaultWindowBytes) {
   SFasta SF(Window);
   SF.Open(FileName);
@@ -147,6 +161,12 @@ TEST_F(InputStreamTest, EveryFormGivesTheRecordsOfThePlainFasta) {
       {"FASTQ", s.Fastq},
       {"FASTQ over several lines, CRLF", s.FastqCrlf},
       {"bgzip FASTQ", Gzip(s.Fastq, 3001, true)},
+      // One rule for line ends in every reader: LF, CR LF and a lone CR.
+      {"FASTA, CRLF", WithLineEnds(s.Fasta, {"\r\n"})},
+      {"FASTA, CR only", WithLineEnds(s.Fasta, {"\r"})},
+      {"FASTA, mixed line ends", WithLineEnds(s.Fasta, {"\r", "\n", "\r\n", "\r"})},
+      {"bgzip FASTA, CR only", Gzip(WithLineEnds(s.Fasta, {"\r"}), 3001, true)},
+      {"FASTQ, CR only", WithLineEnds(s.Fastq, {"\r"})},
   };
   for (const Row &r : Rows) {
     const std::string FileName = WriteFile("in", r.Bytes);
@@ -162,6 +182,59 @@ TEST_F(InputStreamTest, EveryFormGivesTheRecordsOfThePlainFasta) {
   EXPECT_TRUE(
       ThroughPipe(s.Fasta, [](const std::string &Name) { return ReadSFasta(Name, 2048); }) == Want)
       << "plain FASTA through a pipe";
+}
+
+// A line of FASTA that starts with '@' (a FASTQ record among the FASTA
+// ones) is read as letters, as the grammar says, and named once per file
+// by every reader, with its line.
+TEST_F(InputStreamTest, FastaLineStartingWithAtWarnsOnce) {
+  const std::string Text = ">a\nACGT\n>b\nAC\n@c\nACGT\n+\nIIII\n@d\nAC\n";
+  struct Row {
+    const char *What;
+    std::string Bytes;
+    std::function<Records(const std::string &)> Read;
+  };
+  const std::vector<Row> Rows = {
+      {"SFasta", Text, [](const std::string &n) { return ReadSFasta(n); }},
+      {"SeqDB", Text, ReadSeqDB},
+      {"SFasta, CR only, bgzip", Gzip(WithLineEnds(Text, {"\r"}), 7, true),
+       [](const std::string &n) { return ReadSFasta(n); }},
+      {"SeqDB, CRLF", WithLineEnds(Text, {"\r\n"}), ReadSeqDB},
+  };
+  for (const Row &r : Rows) {
+    const std::string FileName = WriteFile("at.fa", r.Bytes);
+    testing::internal::CaptureStderr();
+    const Records Got = r.Read(FileName);
+    const std::string Err = testing::internal::GetCapturedStderr();
+    const std::string Line = "Line 5 of " + FileName + " starts with '@'";
+    EXPECT_NE(Err.find(Line), std::string::npos) << r.What << ": " << Err;
+    EXPECT_EQ(Err.find("starts with '@'"), Err.rfind("starts with '@'")) << r.What << ": " << Err;
+    ASSERT_EQ(Got.size(), 2u) << r.What;
+    EXPECT_EQ(Got[1].second, "AC@cACGT+IIII@dAC") << r.What;
+  }
+  // FASTQ quality lines that start with '@' are no FASTA lines.
+  testing::internal::CaptureStderr();
+  ReadSFasta(WriteFile("q.fq", "@a\nAC\n+\n@I\n@b\nGG\n+\nII\n"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A NUL byte in a label is dropped, not taken for the label's end; the
+// first such label is named once per file.
+TEST_F(InputStreamTest, NulInLabelIsDroppedWithOneWarning) {
+  const std::string Text(">a\0b x\nACGT\n>c\0\0d\nAC\n>e\nGG\n", 27);
+  for (bool InMemory : {false, true}) {
+    const std::string FileName = WriteFile("nul.fa", Text);
+    testing::internal::CaptureStderr();
+    const Records Got = InMemory ? ReadSeqDB(FileName) : ReadSFasta(FileName);
+    const std::string Err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Err, "\nWARNING: NUL bytes removed from labels of " + FileName +
+                       " (the first: 'ab x')\n")
+        << InMemory;
+    ASSERT_EQ(Got.size(), 3u);
+    EXPECT_EQ(Got[0].first, "ab x");
+    EXPECT_EQ(Got[1].first, "cd");
+    EXPECT_EQ(Got[2].first, "e");
+  }
 }
 
 TEST_F(InputStreamTest, FormIsToldByTheFirstBytesNotTheName) {

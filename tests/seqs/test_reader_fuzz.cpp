@@ -18,11 +18,29 @@ bool IsWhite(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Labels are handed out as terminated text, so a NUL ends them.
-std::string UpToNul(const std::string &s) { return s.substr(0, s.find('\0')); }
+// Labels are handed out as terminated text: their NULs are dropped.
+std::string WithoutNuls(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), '\0'), s.end());
+  return s;
+}
 
-// The streaming grammar; Bytes begins with '>'.
-Records ReferenceStream(const std::string &Bytes) {
+// Every line end (LF, CR LF, a lone CR) as one LF.
+std::string OneLineEnd(const std::string &Bytes) {
+  std::string t;
+  for (size_t i = 0; i < Bytes.size(); ++i) {
+    if (Bytes[i] != '\r') {
+      t += Bytes[i];
+      continue;
+    }
+    t += '\n';
+    if (i + 1 < Bytes.size() && Bytes[i + 1] == '\n') ++i;
+  }
+  return t;
+}
+
+// The streaming grammar; Raw begins with '>'.
+Records ReferenceStream(const std::string &Raw) {
+  const std::string Bytes = OneLineEnd(Raw);
   Records r;
   size_t Pos = 0;
   while (Pos < Bytes.size()) {
@@ -38,10 +56,10 @@ Records ReferenceStream(const std::string &Bytes) {
       for (size_t i = NewLine + 1; i < End; ++i)
         if (!IsWhite(Bytes[i])) Letters += Bytes[i];
     }
+    Label = WithoutNuls(Label);
     const size_t Tab = Label.find('\t');
     if (Tab != std::string::npos) Label[Tab] = ' ';
-    if (!Label.empty() && Label.back() == '\r') Label.pop_back();
-    r.emplace_back(UpToNul(Label), Letters);
+    r.emplace_back(Label, Letters);
     Pos = End;
   }
   return r;
@@ -49,8 +67,9 @@ Records ReferenceStream(const std::string &Bytes) {
 
 // A window is cut only before a '>' that begins a line, so it must hold the
 // longest stretch between two such marks and the mark that ends it, or the
-// last stretch.
-size_t MinWindowBytes(const std::string &Bytes) {
+// last stretch, of the text as the stream hands it out.
+size_t MinWindowBytes(const std::string &Raw) {
+  const std::string Bytes = OneLineEnd(Raw);
   size_t Max = 0, Start = 0;
   for (size_t i = 1; i < Bytes.size(); ++i) {
     if (Bytes[i] == '>' && Bytes[i - 1] == '\n') {
@@ -62,11 +81,12 @@ size_t MinWindowBytes(const std::string &Bytes) {
 }
 
 // The in-memory grammar; false when the input must be refused.
-bool ReferenceInMemory(const std::string &Bytes, Records &r) {
+bool ReferenceInMemory(const std::string &Raw, Records &r) {
+  const std::string Bytes = OneLineEnd(Raw);
   r.clear();
   size_t Pos = 0;
   while (Pos < Bytes.size()) {
-    size_t LabelEnd = Bytes.find_first_of("\r\n", Pos + 1);
+    size_t LabelEnd = Bytes.find('\n', Pos + 1);
     if (LabelEnd == std::string::npos) return false;  // a label without letters
     std::string Label = Bytes.substr(Pos + 1, LabelEnd - Pos - 1);
     std::replace(Label.begin(), Label.end(), '\t', ' ');
@@ -77,7 +97,7 @@ bool ReferenceInMemory(const std::string &Bytes, Records &r) {
       if (c >= 33 && c <= 126) Letters += char(c);
     }
     if (Letters.empty()) return false;
-    r.emplace_back(UpToNul(Label), Letters);
+    r.emplace_back(WithoutNuls(Label), Letters);
     Pos = End;
   }
   return true;
@@ -114,9 +134,11 @@ TEST_F(ReaderFuzzTest, StreamingReaderMatchesTheGrammarInEveryWindow) {
     for (size_t Window : {MinWindow, MinWindow + 5, Bytes.size()}) {
       SFasta SF(static_cast<unsigned>(Window));
       SF.Open(FileName);
+      testing::internal::CaptureStderr();  // the warnings for NULs in labels
       Records Got;
       while (const byte *Seq = SF.GetNextSeq())
         Got.emplace_back(SF.GetLabel(), std::string((const char *)Seq, SF.GetSeqLength()));
+      testing::internal::GetCapturedStderr();
       ASSERT_EQ(Show(Got), Expected) << "input " << Escaped(Bytes) << " window " << Window;
     }
   }

@@ -50,7 +50,8 @@ TEST_F(SFastaTest, GrammarTable) {
        ">a\r\nAC\r\nGT\r\n",
        false,
        {{"a", "ACGT"}}},
-      {"carriage return inside a label stays", ">a\rb\nAC\n", false, {{"a\rb", "AC"}}},
+      {"a lone carriage return ends a line", ">a\rb\nAC\n", false, {{"a", "bAC"}}},
+      {"carriage returns only", ">a\rAC\r>b\rGT\r", false, {{"a", "AC"}, {"b", "GT"}}},
       {"header right after header", ">a\n>b\nAC\n", false, {{"a", ""}, {"b", "AC"}}},
       {"non-printing bytes kept",
        std::string(">a\nA\x01"

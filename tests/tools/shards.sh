@@ -114,7 +114,7 @@ fi
 run_args=(--input q.fa --lib lib.fa --libonly --id 0.9 --vx out.vx)
 for i in 1 2 3; do "$exe" -q "${run_args[@]}" --shard $i/3 --shardout s$i.shard; done
 "$exe" -q "${run_args[@]}" --shard 1/2 --shardout half1.shard
-"$exe" -q "${run_args[@]}" --id 0.95 --shard 2/3 --shardout otherid.shard
+"$exe" -q --input q.fa --lib lib.fa --libonly --id 0.95 --vx out.vx --shard 2/3 --shardout otherid.shard
 # The same file names with one letter changed (a re-run after an edit).
 mkdir alt altlib
 sed '2s/A/C/' q.fa >alt/q.fa
