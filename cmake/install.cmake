@@ -1,29 +1,72 @@
-# Installation (program, manual page, bash completion) and the Debian
-# package built by "cpack -G DEB".
+# Installation (program, manual page, bash completion, license and
+# changelog) and the Debian package built by "cpack -G DEB".
 include(GNUInstallDirs)
 
-# The completion's option list is read from the option table, so a new
-# option completes without anyone editing the completion file.
+# The completion offers the options the usage text (vexlin --help) names, as
+# it names them ("--[no]rev" gives --rev and --norev), that the option table
+# holds: a new option completes once it is documented, and the hidden and
+# compatibility options never do.
 set(opts_file ${CMAKE_SOURCE_DIR}/src/frame/myopts.h)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${opts_file})
+set(usage_file ${CMAKE_SOURCE_DIR}/src/frame/entry.cpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${opts_file} ${usage_file})
 file(STRINGS ${opts_file} rows REGEX "^(FLAG|ONOFF|UNS|STR|FLT)\\(")
-set(VEXLIN_COMPLETION_OPTIONS "")
+set(table_names "")
 foreach(row IN LISTS rows)
   if(row MATCHES "^([A-Z]+)\\(([A-Za-z0-9_]+)")
-    string(APPEND VEXLIN_COMPLETION_OPTIONS " --${CMAKE_MATCH_2}")
+    list(APPEND table_names ${CMAKE_MATCH_2})
     if(CMAKE_MATCH_1 STREQUAL "ONOFF")
-      string(APPEND VEXLIN_COMPLETION_OPTIONS " --no${CMAKE_MATCH_2}")
+      list(APPEND table_names no${CMAKE_MATCH_2})
     endif()
+  endif()
+endforeach()
+file(READ ${usage_file} usage_src)
+string(FIND "${usage_src}" "g_UsageText[] =" usage_at)
+if(usage_at EQUAL -1)
+  message(FATAL_ERROR "no usage text (g_UsageText) in ${usage_file}")
+endif()
+string(SUBSTRING "${usage_src}" ${usage_at} -1 usage_text)
+string(FIND "${usage_text}" ")\";" usage_end)
+string(SUBSTRING "${usage_text}" 0 ${usage_end} usage_text)
+string(REGEX MATCHALL "--(\\[no\\])?[A-Za-z0-9_]+" usage_words "${usage_text}")
+set(completion_names "")
+foreach(word IN LISTS usage_words)
+  if(word MATCHES "^--\\[no\\](.*)")
+    list(APPEND completion_names ${CMAKE_MATCH_1} no${CMAKE_MATCH_1})
+  else()
+    string(SUBSTRING "${word}" 2 -1 name)
+    list(APPEND completion_names ${name})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES completion_names)
+list(SORT completion_names)
+set(VEXLIN_COMPLETION_OPTIONS "")
+foreach(name IN LISTS completion_names)
+  if(name IN_LIST table_names)
+    string(APPEND VEXLIN_COMPLETION_OPTIONS " --${name}")
   endif()
 endforeach()
 string(STRIP "${VEXLIN_COMPLETION_OPTIONS}" VEXLIN_COMPLETION_OPTIONS)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/vexlin-completion.bash.in
                ${CMAKE_BINARY_DIR}/vexlin-completion.bash @ONLY)
 
+# The manual page's title line takes the project's version, as the program
+# and the package do: the page in doc/ names no version of its own.
+set(man_src ${CMAKE_SOURCE_DIR}/doc/vexlin.1)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${man_src})
+file(READ ${man_src} man_text)
+string(REGEX REPLACE "^(\\.TH VEXLIN 1 \"[^\"]*\") \"vexlin[^\"]*\"" "\\1 \"vexlin ${PROJECT_VERSION}\""
+       man_text "${man_text}")
+if(NOT man_text MATCHES "^[.]TH VEXLIN 1 \"[^\"]*\" \"vexlin ${PROJECT_VERSION}\"")
+  message(FATAL_ERROR "doc/vexlin.1 does not begin with .TH VEXLIN 1 \"date\" \"vexlin\"")
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/vexlin.1 "${man_text}")
+
 install(TARGETS vexlin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/doc/vexlin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/vexlin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_BINARY_DIR}/vexlin-completion.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vexlin)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGELOG.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME vexlin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -169,24 +169,36 @@ class SideText {
   size_t m_Size = 0;
 };
 
+// Searches one query of a block with the work space W, its side files into
+// its own texts.
+void SearchBlockQuery(const ChimeSearch &CS, ChimeScratch &W, ChimeQuery &Query) {
+  SideText SaveChunks(CS.m_Out.SaveChunks != nullptr);
+  SideText ThreeWay(CS.m_Out.ThreeWay != nullptr);
+  SideText ReportX(CS.m_Out.ReportX != nullptr);
+  ChimeOutputs Out;
+  Out.SaveChunks = SaveChunks.File();
+  Out.ThreeWay = ThreeWay.File();
+  Out.ReportX = ReportX.File();
+  CS.SearchQuery(W, Out, Query.Label.c_str(), (const byte *)Query.Seq.data(), SIZE(Query.Seq),
+                 Query.Hit);
+  SaveChunks.TakeText(Query.SaveChunks);
+  ThreeWay.TakeText(Query.ThreeWay);
+  ReportX.TakeText(Query.ReportX);
+}
+
 }  // namespace
 
 void SearchChimeBlock(const ChimeSearch &CS, ChimeScratch *Scratch, unsigned ThreadCount,
                       std::vector<ChimeQuery> &Block) {
   ParallelFor(ThreadCount, SIZE(Block), [&](unsigned Thread, unsigned i) {
-    ChimeQuery &Query = Block[i];
-    SideText SaveChunks(CS.m_Out.SaveChunks != nullptr);
-    SideText ThreeWay(CS.m_Out.ThreeWay != nullptr);
-    SideText ReportX(CS.m_Out.ReportX != nullptr);
-    ChimeOutputs Out;
-    Out.SaveChunks = SaveChunks.File();
-    Out.ThreeWay = ThreeWay.File();
-    Out.ReportX = ReportX.File();
-    CS.SearchQuery(Scratch[Thread], Out, Query.Label.c_str(), (const byte *)Query.Seq.data(),
-                   SIZE(Query.Seq), Query.Hit);
-    SaveChunks.TakeText(Query.SaveChunks);
-    ThreeWay.TakeText(Query.ThreeWay);
-    ReportX.TakeText(Query.ReportX);
+    SearchBlockQuery(CS, Scratch[Thread], Block[i]);
+  });
+}
+
+void SearchChimeBlock(const ChimeSearch &CS, ChimeScratch *Scratch, unsigned ThreadCount,
+                      std::vector<ChimeQuery> &Queries, const std::vector<unsigned> &Which) {
+  ParallelFor(ThreadCount, SIZE(Which), [&](unsigned Thread, unsigned i) {
+    SearchBlockQuery(CS, Scratch[Thread], Queries[Which[i]]);
   });
 }
 
@@ -202,7 +214,10 @@ void SortChimeHits(const std::vector<ChimeraHit> &Hits, std::vector<unsigned> &O
   Order.resize(N);
   for (unsigned i = 0; i < N; ++i) Order[i] = i;
   auto Key = [&](unsigned i) { return std::isnan(Hits[i].H) ? -HUGE_VAL : Hits[i].H; };
-  std::sort(Order.begin(), Order.end(), [&](unsigned i, unsigned j) { return Key(i) > Key(j); });
+  // Equal scores keep the queries' order.
+  std::sort(Order.begin(), Order.end(), [&](unsigned i, unsigned j) {
+    return Key(i) > Key(j) || (Key(i) == Key(j) && i < j);
+  });
 }
 
 void WriteChimeReport(FILE *f, const std::vector<ChimeraHit> &Hits,

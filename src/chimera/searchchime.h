@@ -111,6 +111,10 @@ struct ChimeQuery {
 void SearchChimeBlock(const ChimeSearch &CS, ChimeScratch *Scratch, unsigned ThreadCount,
                       std::vector<ChimeQuery> &Block);
 
+// The same for the queries Queries[Which[0]], Queries[Which[1]], ...
+void SearchChimeBlock(const ChimeSearch &CS, ChimeScratch *Scratch, unsigned ThreadCount,
+                      std::vector<ChimeQuery> &Queries, const std::vector<unsigned> &Which);
+
 // The per-query line of the log; "Y" when H reaches MinH.
 void LogChimeHit(const ChimeraHit &Hit, double MinH);
 
@@ -121,5 +125,6 @@ void WriteChimeReport(FILE *f, const std::vector<ChimeraHit> &Hits,
                       const std::vector<unsigned> &Order, double MinH,
                       const std::string &QueryFileName, const std::string &RefFileName);
 
-// Hit indexes by decreasing H (a NaN score sorts last).
+// Hit indexes by decreasing H (a NaN score sorts last), equal scores in the
+// order of Hits.
 void SortChimeHits(const std::vector<ChimeraHit> &Hits, std::vector<unsigned> &Order);

@@ -111,7 +111,9 @@ void CmdCluster() {
 
 void RunClustering(ShardRun &Run) {
   const ClusterResultSettings Results = ReadResultSettings();
-  if (!Results.AnyRequested()) Die("No output file, use --vx, --blastout and/or --fastapairs");
+  // A shard job writes only its shard file: the merge names the results.
+  if (Run.WritesResults() && !Results.AnyRequested())
+    Die("No output file, use --vx, --blastout and/or --fastapairs");
   CheckSortedBeforeWork();
   Run.Check();
 

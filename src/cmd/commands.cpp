@@ -25,7 +25,7 @@ const CommandDef g_Commands[] = {
     {"quarn", &opt_quarn, CmdQuarn, false, "mint"},
     {"tandor", &opt_tandor, CmdTandor, false,
      "lib report reportx savechunks threeway chunks minchunk ovchunks minsnps mint minh minlen "
-     "maxlen fastalign_chime" SEARCH_OPTIONS READ_OPTIONS},
+     "maxlen fastalign_chime parent_abundance" SEARCH_OPTIONS READ_OPTIONS},
     {"sortvx", &opt_sortvx, CmdSortVX, false, "output"},
     {"vx2clstr", &opt_vx2clstr, CmdVX2Clstr, false, "output"},
     {"clstr2vx", &opt_clstr2vx, CmdClstr2VX, false, "output"},

@@ -39,7 +39,7 @@ int main(int argc, char **argv) {
   MyCmdLine(argc, argv);
   g_LogMemGrows = opt_logmemgrows;
   if (opt_version) {
-    printf("%s\n", GetVersionLine());
+    printf("vexlin v%s\n", g_Version);
     return 0;
   }
   if (opt_svnmods) {

@@ -1,16 +1,20 @@
 #include "cmd/shardrun.h"
 
 #include <algorithm>
+#include <iterator>
 
+#include "frame/outfiles.h"
 #include "seqs/sfasta.h"
 
 namespace {
 
-// Options that never change an output byte, and those that say which part
-// of a sharded run a process does: left out of the identity a shard carries.
+// Options that never change an output byte, the output files (the log, and
+// the result files, which only the merge writes), and the options that say
+// which part of a sharded run a process does: left out of the identity a
+// shard carries.
 const char *const PartOptions[] = {"shard", "shardout", "mergeshards", "chunk", "chunkstate",
                                    "chunksearches"};
-const char *const QuietOptions[] = {"threads", "log"};
+const char *const QuietOptions[] = {"threads"};
 const char *const QuietFlags[] = {"quiet", "logopts"};
 
 bool IsOneOf(const std::string &Name, const char *const *List, size_t n) {
@@ -20,11 +24,13 @@ bool IsOneOf(const std::string &Name, const char *const *List, size_t n) {
 }
 
 // Removes from Argv (after the program name) every option of List with its
-// value, in either form ("--name value", "--name=value"), and, when Flags
-// is given, every flag of Flags.
+// value, in either form ("--name value", "--name=value"), with OutputFiles
+// also every option that names an output file, and, when Flags is given,
+// every flag of Flags.
 std::vector<std::string> WithoutOptions(const std::vector<std::string> &Argv,
                                         const char *const *List, size_t n,
-                                        const char *const *Flags, size_t nf) {
+                                        const char *const *Flags, size_t nf,
+                                        bool OutputFiles = false) {
   std::vector<std::string> Out;
   for (size_t i = 0; i < Argv.size(); ++i) {
     const std::string &a = Argv[i];
@@ -32,7 +38,7 @@ std::vector<std::string> WithoutOptions(const std::vector<std::string> &Argv,
       std::string Name = a.substr(2);
       const size_t Eq = Name.find('=');
       if (Eq != std::string::npos) Name.erase(Eq);
-      if (IsOneOf(Name, List, n)) {
+      if (IsOneOf(Name, List, n) || (OutputFiles && IsOutputFileOption(Name))) {
         if (Eq == std::string::npos) ++i;  // its value
         continue;
       }
@@ -128,7 +134,8 @@ void ShardRun::FromOptions() {
 void ShardRun::ComputeIdentity() {
   const std::vector<std::string> Line =
       WithoutOptions(g_Argv, PartOptions, 6, nullptr, 0);
-  const std::vector<std::string> Quiet = WithoutOptions(Line, QuietOptions, 2, QuietFlags, 2);
+  const std::vector<std::string> Quiet = WithoutOptions(
+      Line, QuietOptions, std::size(QuietOptions), QuietFlags, std::size(QuietFlags), true);
   for (size_t i = 1; i < Quiet.size(); ++i) {
     if (i > 1) m_Id.CmdLine += ' ';
     m_Id.CmdLine += Quiet[i];

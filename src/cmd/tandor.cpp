@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "chimera/parentorder.h"
 #include "chimera/searchchime.h"
 #include "chimera/tandor2.h"
 #include "cmd/commands.h"
@@ -11,6 +12,7 @@
 #include "cmd/settings.h"
 #include "frame/outfiles.h"
 #include "frame/threads.h"
+#include "seqs/abundance.h"
 #include "seqs/sfasta.h"
 
 namespace {
@@ -103,12 +105,115 @@ void SearchQueriesInParallel(const ChimeSearch &CS, const ChimeSettings &S, SFas
   Flush();
 }
 
+// Whether any label of FileName carries a size field (a malformed one stops
+// the run).
+bool AnyLabelHasSize(const std::string &FileName) {
+  SFasta F;
+  F.Open(FileName);
+  uint64 Size;
+  bool Any = false;
+  while (!Any && F.GetNextSeq() != nullptr) Any = GetSize(F.GetLabel(), Size);
+  F.Close();
+  return Any;
+}
+
+// De novo by abundance: the query file is read whole, the queries are taken
+// in decreasing size and a query's parents are the sequences taken before
+// it, not found chimeric and at least --parent_abundance times as abundant
+// (ParentOrder). The references start empty and grow as parents join them.
+// Queries outside the length limits are not searched and count as not
+// chimeric. The per-query lines and the side files follow the order taken.
+void SearchByAbundance(ChimeSearch &CS, const ChimeSettings &S, SFasta &Queries,
+                       unsigned ThreadCount, std::vector<ChimeraHit> &Hits, unsigned &Processed,
+                       unsigned &Found, unsigned &TooShort, unsigned &TooLong) {
+  std::vector<ChimeQuery> Records;
+  std::vector<uint64> Sizes;
+  bool AnySize = false;
+  LoadSeeds(Queries, PROGRESS_TOTAL, opt_tandor.c_str(), PROGRESS_TOTAL,
+            [&](const char *Label, const byte *Seq, unsigned L) {
+              uint64 Size;
+              AnySize |= GetSize(Label, Size);
+              Sizes.push_back(Size);
+              Records.emplace_back();
+              Records.back().Label = Label;
+              Records.back().Seq.assign((const char *)Seq, L);
+            });
+  const double Ratio = opt_parent_abundance;
+  if (!AnySize && Ratio > 1.0 && !Records.empty())
+    Warning("No label of %s has a size (;size=N): every sequence counts 1 and none can be a "
+            "parent at --parent_abundance %g",
+            opt_tandor.c_str(), Ratio);
+
+  ParentOrder PO;
+  PO.Init(Sizes, Ratio);
+  const std::vector<unsigned> &Order = PO.GetOrder();
+  const unsigned N = SIZE(Records);
+  std::vector<ChimeScratch> Scratch(ThreadCount);
+  for (ChimeScratch &W : Scratch) CS.InitScratch(W);
+  std::vector<unsigned> NewParents, Which;
+  unsigned Begin = 0, End = 0;
+  // A batch is searched at once; its side texts are held until written.
+  const unsigned MaxBatch = 1024;
+  while (PO.NextBatch(MaxBatch, NewParents, Begin, End)) {
+    for (unsigned i : NewParents) {
+      ChimeQuery &P = Records[i];
+      CS.m_Refs.AddSeed(P.Label.c_str(), (const byte *)P.Seq.data(), SIZE(P.Seq));
+      std::string().swap(P.Seq);  // the references hold their own copy
+    }
+    Which.clear();
+    for (unsigned Pos = Begin; Pos < End; ++Pos) {
+      const unsigned QL = SIZE(Records[Order[Pos]].Seq);
+      if (QL < opt_minlen)
+        ++TooShort;
+      else if (opt_maxlen != 0 && QL > opt_maxlen)
+        ++TooLong;
+      else
+        Which.push_back(Order[Pos]);
+    }
+    SearchChimeBlock(CS, Scratch.data(), ThreadCount, Records, Which);
+    unsigned k = 0;
+    for (unsigned Pos = Begin; Pos < End; ++Pos) {
+      ProgressStep(unsigned(uint64(Pos) * (PROGRESS_TOTAL - 2) / N), PROGRESS_TOTAL,
+                   "Chimera search %s, %u found (%.1f%%)", opt_tandor.c_str(), Found,
+                   GetPct(Found, Processed));
+      if (k == SIZE(Which) || Which[k] != Order[Pos]) {
+        PO.SetVerdict(Pos, false);
+        continue;
+      }
+      ++k;
+      ++Processed;
+      ChimeQuery &Query = Records[Order[Pos]];
+      WriteText(CS.m_Out.SaveChunks, Query.SaveChunks);
+      WriteText(CS.m_Out.ThreeWay, Query.ThreeWay);
+      WriteText(CS.m_Out.ReportX, Query.ReportX);
+      std::string().swap(Query.SaveChunks);
+      std::string().swap(Query.ThreeWay);
+      std::string().swap(Query.ReportX);
+      Hits.push_back(std::move(Query.Hit));
+      ChimeraHit &Hit = Hits.back();
+      Hit.QLabel = Query.Label;
+      LogChimeHit(Hit, S.MinH);
+      const bool Chimeric = (Hit.H >= S.MinH);
+      if (Chimeric) {
+        ++Found;
+        std::string().swap(Query.Seq);  // never a parent
+      }
+      PO.SetVerdict(Pos, Chimeric);
+    }
+  }
+}
+
 }  // namespace
 
 void CmdTandor() {
   if (opt_tandor.empty()) Die("Missing --tandor");
   // The chunk length is the query length over --chunks.
   if (opt_chunks == 0) Die("--chunks must be at least 1");
+  if (optset_parent_abundance) {
+    if (!opt_lib.empty())
+      CmdLineError("--parent_abundance is for a search without --lib (de novo)");
+    if (!(opt_parent_abundance > 0.0)) CmdLineError("--parent_abundance must be more than 0");
+  }
 
   FILE *fReport = CreateIfNamed(opt_report);
   ChimeOutputs Out;
@@ -129,8 +234,14 @@ void CmdTandor() {
   if (opt_lib.empty()) Search.Self = true;
   CS.Init(S, Out, AlnScoringFromOptions(), Search);
 
+  // De novo, abundance decides the parents when the ratio is given or the
+  // labels carry sizes; without either every other query is a candidate
+  // parent, as it always was.
+  const bool ByAbundance =
+      opt_lib.empty() && (optset_parent_abundance || AnyLabelHasSize(opt_tandor));
+
   // The references: --lib, or the query file itself (de novo).
-  {
+  if (!ByAbundance) {
     const std::string &RefFileName = opt_lib.empty() ? opt_tandor : opt_lib;
     SFasta Refs;
     Refs.Open(RefFileName);
@@ -142,7 +253,9 @@ void CmdTandor() {
   std::vector<ChimeraHit> Hits;
   unsigned Processed = 0, Found = 0, TooShort = 0, TooLong = 0;
   const unsigned ThreadCount = GetThreadCount();
-  if (ThreadCount > 1)
+  if (ByAbundance)
+    SearchByAbundance(CS, S, Queries, ThreadCount, Hits, Processed, Found, TooShort, TooLong);
+  else if (ThreadCount > 1)
     SearchQueriesInParallel(CS, S, Queries, ThreadCount, Hits, Processed, Found, TooShort, TooLong);
   else
     for (;;) {

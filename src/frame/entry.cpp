@@ -4,7 +4,8 @@
 
 #include "myutils.h"
 
-const char *const g_Revision = "579";
+const char *const g_Version = VEXLIN_VERSION;
+const char *const g_Revision = VEXLIN_REVISION;
 bool IsNucleoAlphabet = true;
 std::vector<std::string> g_Argv;
 time_t g_StartTime = time(nullptr);
@@ -60,7 +61,7 @@ void ReportSkippedForLength(unsigned TooShort, unsigned TooLong) {
 
 const char *GetVersionLine() {
   static char Line[64];
-  snprintf(Line, sizeof(Line), "vexlin v1.1.%sq", g_Revision);
+  snprintf(Line, sizeof(Line), "vexlin v%sq", g_Version);
   return Line;
 }
 
@@ -190,6 +191,8 @@ Chimera search (nucleotides), against a reference set or de novo:
    vexlin --tandor queries.fasta --report chimeras.txt
       --reportx, --threeway, --savechunks filename  Further reports (see man vexlin).
       --chunks n, --minchunk n, --minh f             Chunking and scoring (see man vexlin).
+      --parent_abundance r  De novo: parents at least r times as abundant as the query
+                       (;size=N in the labels; default 2.0; used when sizes are present or r is given).
 
 Guide tree (Newick) of all sequences:
    vexlin --guide seqs.fasta --output tree.nwk [--linkage avg|max|min|biased]
@@ -270,7 +273,7 @@ Misc:
 void Usage() {
   printf("\n");
   printf("\n");
-  printf("VEXLIN 1.1.%sq\n", g_Revision);
+  printf("VEXLIN %sq\n", g_Version);
   printf("\n");
   printf("%s", g_UsageText);
   printf("\n");

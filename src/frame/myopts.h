@@ -108,6 +108,8 @@ FLT(hspscore, "-", 1.0, 0.0, MAX_FLOAT_OPT, "")
 FLT(split, "-", 1000.0, 0.000001, 4294.967295, "Split size for --mergesort")
 FLT(mint, "-", 16.0, 1.0, MAX_FLOAT_OPT, "")
 FLT(minh, "-", 0.6, 0.0, 1.0, "")
+FLT(parent_abundance, "-", 2.0, 0.0, MAX_FLOAT_OPT,
+    "De novo chimeras: a parent is at least this many times as abundant as the query")
 FLT(cov_short, "-", 0.0, 0.0, 1.0, "Least fraction of the shorter sequence a hit's alignment covers")
 FLT(cov_long, "-", 0.0, 0.0, 1.0, "Least fraction of the longer sequence a hit's alignment covers")
 FLAG(amino, "-", "")

@@ -20,7 +20,9 @@ typedef unsigned uint;
 
 // ---------------------------------------------------------------- run state
 
-// Build revision; the program version is "1.1." followed by it.
+// The program version ("1.1.579", from the project line of the build) and
+// its last number, the build revision ("579").
+extern const char *const g_Version;
 extern const char *const g_Revision;
 
 // The run's alphabet: true for nucleotides. Set by a command before it reads
@@ -107,7 +109,7 @@ bool ListHoldsOption(const char *List, const std::string &Name);
 // command left out for --minlen and --maxlen; nothing when none.
 void ReportSkippedForLength(unsigned TooShort, unsigned TooLong);
 
-// "vexlin v1.1.579q": the start banner and the answer to --version.
+// "vexlin v1.1.579q": the start banner (--version writes the version alone).
 const char *GetVersionLine();
 
 // Restores every option to its default and empties the argument list (tests).

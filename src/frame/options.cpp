@@ -488,7 +488,7 @@ void LogHeader() {
   for (unsigned i = 0; i < SIZE(g_Argv); ++i) Log("%s%s", i == 0 ? "" : " ", g_Argv[i].c_str());
   Log("\n");
   Log("Started %s", GetTimeStr(time(nullptr)));
-  Log("Version 1.1.%s\n", g_Revision);
+  Log("Version %s\n", g_Version);
   Log("\n");
 }
 

@@ -456,6 +456,14 @@ void InstallCleanupOnSignals() {
   }
 }
 
+bool IsOutputFileOption(const std::string &Name) {
+  for (const FileOption &o : g_OutputFileOptions)
+    if (Name == o.Name) return true;
+  for (const PrefixOption &o : g_OutputPrefixOptions)
+    if (Name == o.Name) return true;
+  return false;
+}
+
 void CheckFileOptions() {
   struct Named {
     const char *Role;

@@ -91,6 +91,10 @@ extern const char *const SUMMARY_PLOT_IDENTITY_SUFFIX;
 // before it.
 void CheckFileOptions();
 
+// True for an option that names an output file or a prefix of output files
+// (--vx, --log, --summary_plots, ...), by its name without the dashes.
+bool IsOutputFileOption(const std::string &Name);
+
 // A new private folder "<Parent>/vexlin-XXXXXX", removed with its scratch
 // files when the run ends in any way.
 std::string MakeScratchDir(const std::string &Parent);

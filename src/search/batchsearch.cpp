@@ -1,5 +1,6 @@
 #include "search/batchsearch.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/threads.h"
@@ -26,7 +27,6 @@ void BatchQuery::Set(const char *QLabel, const byte *QSeq, unsigned QL) {
   L = QL;
   InBatch = false;
   MaySeed = false;
-  Paused = false;
 }
 
 void BatchSearcher::Init(Ultra &U, unsigned ThreadCount) {
@@ -37,6 +37,8 @@ void BatchSearcher::Init(Ultra &U, unsigned ThreadCount) {
   m_Workers.clear();
   m_Keys.assign(m_ThreadCount, std::vector<unsigned>());
   m_AlnMaps.assign(m_ThreadCount, std::vector<unsigned>());
+  m_NewKeys.assign(m_ThreadCount, std::vector<uint64>());
+  m_Orders.assign(m_ThreadCount, std::vector<unsigned>());
   for (unsigned t = 1; t < m_ThreadCount; ++t) {
     m_Workers.emplace_back(new Searcher);
     m_Workers.back()->Attach(U);
@@ -54,13 +56,10 @@ void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n, bool
     ParallelFor(m_ThreadCount, n, [&](unsigned Thread, unsigned i) {
       BatchQuery &Q = Queries[i];
       Q.InBatch = false;
-      Q.Paused = false;
       Q.ClearRecords();
       if (!Q.Search) return;
       Select(ThreadSearcher(Thread), Q, false);
-      bool Found = false;
-      m_Keys[Thread].clear();
-      Walk(Thread, Q, m_Keys[Thread], true, NoPause, Found);
+      Walk(Thread, Q);
     });
     return;
   }
@@ -74,7 +73,6 @@ void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n, bool
     BatchQuery &Q = Queries[i];
     Q.InBatch = true;
     Q.MaySeed = false;
-    Q.Paused = false;
     Q.WordsTaken = false;
     Q.WordsGrouped = false;
     Q.ClearRecords();
@@ -270,92 +268,118 @@ struct CandidateFilter {
 
 }  // namespace
 
-// The walk of Q over its recorded candidates and the new ones NewKeys
-// (j * strands + strand of earlier batch queries, in entry order, their
-// counts in Q.NewCounts), under the one-query stops as far as they are known
-// now, recording the alignments it makes (those to store entries that the
-// record holds already are taken from it: every walk over Q's candidates
-// finds them). With PauseAt (and no new candidates) the walk stops before a
-// candidate with at most PauseAt shared words or where the candidates end,
-// where a new one could come next; returns whether it stopped there. The
-// First walk lists the store entries it reaches in Q.Visited.
-bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q, const std::vector<unsigned> &NewKeys,
-                         bool First, unsigned PauseAt, bool &Found) {
-  const bool Pause = (PauseAt != NoPause);
+// The walk of Q over its own candidates, the store's entries when it was
+// selected, in the one order, to its stops: the store entries it reaches go
+// to Q.Visited and the alignments it makes to Q's record. A seed added later
+// is tried after every entry of equal count, so whatever joins later, the
+// one-query walk reaches a prefix of Q.Visited at most (more candidates only
+// bring its stops sooner). Returns whether it accepted any.
+bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q) {
   Searcher &S = ThreadSearcher(Thread);
-  bool Paused = false;
   CounterSink Discard;
   CounterRedirect Redirect(Discard.Counts());
-  const unsigned Strands = m_Strands;
   const SearchSettings &Set = S.m_Store->m_Settings;
-  const unsigned n0 = Q.HotCount;
-  const unsigned k = n0 + unsigned(NewKeys.size());
-  S.ReserveEntries(k);
-  if (n0 > 0) {
-    memcpy(S.m_HotSeeds, Q.HotSeeds.data(), n0 * sizeof(unsigned));
-    memcpy(S.m_HotCounts, Q.HotCounts.data(), n0 * sizeof(unsigned));
+  const unsigned n = Q.HotCount;
+  S.ReserveEntries(n);
+  if (n > 0) {
+    memcpy(S.m_HotSeeds, Q.HotSeeds.data(), n * sizeof(unsigned));
+    memcpy(S.m_HotCounts, Q.HotCounts.data(), n * sizeof(unsigned));
   }
-  for (unsigned c = n0; c < k; ++c) {
-    const unsigned Key = NewKeys[c - n0];
-    S.m_HotSeeds[c] = Key;
-    S.m_HotCounts[c] = Q.NewCounts[Key];
-  }
-  S.m_HotCount = k;
+  S.m_HotCount = n;
   S.StartCandidateOrder();
-
   S.AllocSeqLength(Q.L);
   S.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
   S.m_Step = 0;
   S.m_PWA.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
-  // Recorded alignments to store entries, found by entry: equal counts may
-  // come in another order when the array holds other candidates.
+  unsigned Accepts = 0;
+  unsigned Rejects = 0;
+  for (unsigned c = 0; c < n; ++c) {
+    S.OrderCandidates(c + 1);
+    const unsigned Entry = S.m_HotSeeds[S.m_HotOrder[c]];
+    Q.Visited.push_back(Entry);
+    if (Set.Self && strcmp(S.m_Store->m_SeedLabels[Entry], Q.Label.c_str()) == 0) continue;
+    const bool Accepted = (Record(S, Q, Entry, false, nullptr, nullptr, 0).Path != nullptr);
+    const bool Stopped = Accepted ? (Set.MaxAccepts != 0 && ++Accepts >= Set.MaxAccepts)
+                                  : (Set.MaxRejects != 0 && ++Rejects >= Set.MaxRejects);
+    if (Stopped) break;
+  }
+  return Accepts != 0;
+}
+
+// The shared words of an entry that Q's walk reached (its candidates are in
+// entry order).
+static unsigned VisitedCount(const BatchQuery &Q, unsigned Entry) {
+  const auto It = std::lower_bound(Q.HotSeeds.begin(), Q.HotSeeds.end(), Entry);
+  asserta(It != Q.HotSeeds.end() && *It == Entry, "batchsearch", __LINE__);
+  return Q.HotCounts[size_t(It - Q.HotSeeds.begin())];
+}
+
+// Q's walk merged with the new candidates New (keys by
+// Searcher::CandidateKey, the position being a new candidate's rank in entry
+// order): Out receives the order of the walk over both, a recorded entry as
+// itself and a new candidate as NewBit | rank. On equal counts the recorded
+// entry comes first: it was stored first.
+void BatchSearcher::MergeWalk(const BatchQuery &Q, std::vector<uint64> &New,
+                              std::vector<unsigned> &Out) {
+  std::sort(New.begin(), New.end(), [](uint64 a, uint64 b) { return a > b; });
+  Out.clear();
+  size_t k = 0;
+  for (const unsigned Entry : Q.Visited) {
+    const unsigned x = VisitedCount(Q, Entry);
+    for (; k < New.size() && unsigned(New[k] >> 32) > x; ++k)
+      Out.push_back(NewBit | Searcher::CandidatePosition(New[k]));
+    Out.push_back(Entry);
+  }
+  for (; k < New.size(); ++k) Out.push_back(NewBit | Searcher::CandidatePosition(New[k]));
+}
+
+// The walk of Q as if the earlier queries of its batch listed in Keys (j *
+// strands + strand, in entry order once stored) had become seeds: it aligns,
+// before the replay, the pairs with them that the replay will likely need.
+// Returns whether it accepted any.
+bool BatchSearcher::WalkWithNew(unsigned Thread, BatchQuery &Q, const std::vector<unsigned> &Keys) {
+  Searcher &S = ThreadSearcher(Thread);
+  CounterSink Discard;
+  CounterRedirect Redirect(Discard.Counts());
+  const SearchSettings &Set = S.m_Store->m_Settings;
+  const unsigned Strands = m_Strands;
+  std::vector<uint64> &New = m_NewKeys[Thread];
+  New.clear();
+  for (unsigned r = 0; r < unsigned(Keys.size()); ++r)
+    New.push_back(Searcher::CandidateKey(Q.NewCounts[Keys[r]], r));
+  std::vector<unsigned> &Order = m_Orders[Thread];
+  MergeWalk(Q, New, Order);
+  S.AllocSeqLength(Q.L);
+  S.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
+  S.m_Step = 0;
+  S.m_PWA.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
   std::vector<unsigned> &AlnOf = m_AlnMaps[Thread];
   if (AlnOf.size() < Q.EntryCount) AlnOf.resize(Q.EntryCount, 0);
   for (unsigned a = 0; a < Q.Alns.size(); ++a)
     if (!Q.Alns[a].New) AlnOf[Q.Alns[a].Entry] = a + 1;
   unsigned Accepts = 0;
   unsigned Rejects = 0;
-  bool Stopped = false;
-  for (unsigned c = 0; c < k; ++c) {
-    S.OrderCandidates(c + 1);
-    const unsigned Pos = S.m_HotOrder[c];
-    const unsigned Key = S.m_HotSeeds[Pos];
+  for (const unsigned Item : Order) {
     bool Accepted;
-    if (Pos < n0) {
-      if (Pause && S.m_HotCounts[Pos] <= PauseAt) {
-        Paused = true;
-        break;
-      }
-      if (First)
-        Q.Visited.push_back(Key);
-      else
-        Q.SecondOrder.push_back(Pos);
-      if (Set.Self && strcmp(S.m_Store->m_SeedLabels[Key], Q.Label.c_str()) == 0) continue;
-      if (AlnOf[Key] != 0)
-        Accepted = Q.Alns[AlnOf[Key] - 1].Accepted;
-      else {
-        Accepted = (Record(S, Q, Key, false, nullptr, nullptr, 0).Path != nullptr);
-        AlnOf[Key] = unsigned(Q.Alns.size());
-      }
+    if ((Item & NewBit) == 0) {
+      if (Set.Self && strcmp(S.m_Store->m_SeedLabels[Item], Q.Label.c_str()) == 0) continue;
+      // Q's own walk aligned every entry it reached.
+      asserta(AlnOf[Item] != 0, "batchsearch", __LINE__);
+      Accepted = Q.Alns[AlnOf[Item] - 1].Accepted;
     } else {
+      const unsigned Key = Keys[Item & ~NewBit];
       const BatchQuery &T = (*m_Batch)[Key / Strands];
-      if (!First) Q.SecondOrder.push_back(Pos);
       if (Set.Self && T.Label == Q.Label) continue;
       const byte *TSeq = (Key % Strands == 0 ? T.Seq.data() : T.RevSeq.data());
       Accepted = (Record(S, Q, Key, true, T.Label.c_str(), TSeq, T.L).Path != nullptr);
     }
-    if (Accepted)
-      Stopped = (Set.MaxAccepts != 0 && ++Accepts >= Set.MaxAccepts);
-    else
-      Stopped = (Set.MaxRejects != 0 && ++Rejects >= Set.MaxRejects);
+    const bool Stopped = Accepted ? (Set.MaxAccepts != 0 && ++Accepts >= Set.MaxAccepts)
+                                  : (Set.MaxRejects != 0 && ++Rejects >= Set.MaxRejects);
     if (Stopped) break;
   }
-  // Where the candidates end, a new one could come next.
-  if (Pause && !Stopped) Paused = true;
-  Found = (Accepts != 0);
   for (const BatchQuery::Aln &A : Q.Alns)
     if (!A.New) AlnOf[A.Entry] = 0;
-  return Paused;
+  return Accepts != 0;
 }
 
 // Words of Q shared with every strand of the earlier batch queries j < i
@@ -398,38 +422,17 @@ void BatchSearcher::CountEarlier(Searcher &S, unsigned i, TakeFn &&Take,
     for (unsigned w : Q.UniqueWords) Marks[w] = 0;
 }
 
-// The first walk takes every earlier query of the batch as a possible seed
-// and stops where one of them would be tried: up to there the walk is the
-// same whichever of them become seeds. A query that walks to its end
-// without an accept is likely to become a seed.
+// The first walk is Q's own, over the store of the batch's start. A query
+// that accepts nothing there is likely to become a seed.
 void BatchSearcher::FirstWalk(unsigned Thread, unsigned i) {
   BatchQuery &Q = (*m_Batch)[i];
   if (!Q.Search) return;
-  Searcher &S = ThreadSearcher(Thread);
-  std::vector<unsigned> &Keys = m_Keys[Thread];
-  CountEarlier(S, i, [](unsigned) { return true; }, Keys);
-  // The recorded candidates are walked alone, in the order of the replay
-  // of a query that no new seed reaches (equal counts may come in another
-  // order when the array holds other candidates), as far as none of the
-  // new ones could come first.
-  unsigned PauseAt = NoPause;
-  if (!Keys.empty()) {
-    PauseAt = 0;
-    for (unsigned Key : Keys)
-      if (Q.NewCounts[Key] > PauseAt) PauseAt = Q.NewCounts[Key];
-  }
-  Keys.clear();
-  bool Found = false;
-  Q.Paused = Walk(Thread, Q, Keys, true, PauseAt, Found);
-  Q.MaySeed = (!Q.Paused && !Found);
+  Q.MaySeed = !Walk(Thread, Q);
 }
 
-// A query walks again as if exactly the earlier queries of its batch that
-// are likely to become seeds had become seeds: when its first walk stopped
-// where one of them could come next, or when some of them would be its
-// candidates. Equal counts come in an order that depends on every candidate
-// in the array, so a first walk that ended by itself is the replay's walk
-// only when no new candidate joins it.
+// Then each query aligns, still in parallel, what its replay will likely
+// need besides: the pairs with the earlier queries of its batch that are
+// likely to become seeds, as far as its walk would reach them.
 void BatchSearcher::SecondWalk(unsigned Thread, unsigned i) {
   std::vector<BatchQuery> &Qs = *m_Batch;
   BatchQuery &Q = Qs[i];
@@ -438,32 +441,10 @@ void BatchSearcher::SecondWalk(unsigned Thread, unsigned i) {
   std::vector<unsigned> &Keys = m_Keys[Thread];
   CountEarlier(S, i, [&](unsigned j) { return Qs[j].MaySeed; }, Keys);
   bool Likely = Q.MaySeed;
-  if (Q.Paused || !Keys.empty()) {
-    Q.SecondKeys.assign(Keys.begin(), Keys.end());
-    Q.SecondWalked = true;
-    bool Found = false;
-    Walk(Thread, Q, Keys, false, NoPause, Found);
-    Likely = !Found;
-  }
+  if (!Keys.empty()) Likely = !WalkWithNew(Thread, Q, Keys);
   // The word index's lists of a likely seed (the others of the batch count
   // through its bits meanwhile).
   if (Likely && !Q.WordsGrouped) GroupSeedWords(S, Q);
-}
-
-// Whether the replay's candidates, the recorded ones followed by the Added
-// new ones now in the main searcher's arrays, are those of Q's second walk:
-// the same entries with the same counts in the same places, and so in the
-// same order.
-bool BatchSearcher::SameAsSecondWalk(const BatchQuery &Q, unsigned Added) const {
-  if (!Q.SecondWalked || Added != Q.SecondKeys.size()) return false;
-  const Searcher &M = *m_U;
-  const unsigned n0 = Q.EntryCount;
-  const unsigned Strands = m_Strands;
-  for (unsigned c = 0; c < Added; ++c) {
-    const unsigned Entry = M.m_HotSeeds[Q.HotCount + c] - n0;
-    if (m_NewSeeds[Entry / Strands] * Strands + Entry % Strands != Q.SecondKeys[c]) return false;
-  }
-  return true;
 }
 
 // Appends the entries added since Q was searched that are candidates to
@@ -546,42 +527,22 @@ bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit 
   IncCounter(COUNTER_Step, Q.Step);
 
   const unsigned Added = (Q.InBatch ? AddNewCandidates(Q) : AddNewCandidatesFromIndex(Q));
-  if (Added == 0 && !Q.Paused) {
-    // The candidates are those of the first walk, which went to its end,
-    // so their order and the walk are too: the walk only needs the
-    // candidates it reached.
-    const unsigned V = unsigned(Q.Visited.size());
-    for (unsigned i = 0; i < V; ++i) {
-      M.m_HotSeeds[i] = Q.Visited[i];
-      M.m_HotOrder[i] = i;
-    }
-    M.m_HotCount = V;
-    M.m_OrderReady = V;
-    IncCounter(COUNTER_HotHits, Q.HotCount);
-  } else if (SameAsSecondWalk(Q, Added)) {
-    // The second walk sorted these very candidates and went to the end of
-    // its walk: the replay walks what it reached, in its order.
-    const unsigned n = Q.HotCount;
-    m_Added.assign(M.m_HotSeeds + n, M.m_HotSeeds + n + Added);
-    const unsigned V = unsigned(Q.SecondOrder.size());
-    for (unsigned i = 0; i < V; ++i) {
-      const unsigned Pos = Q.SecondOrder[i];
-      M.m_HotSeeds[i] = (Pos < n ? Q.HotSeeds[Pos] : m_Added[Pos - n]);
-      M.m_HotOrder[i] = i;
-    }
-    M.m_HotCount = V;
-    M.m_OrderReady = V;
-    IncCounter(COUNTER_HotHits, n + Added);
-  } else {
-    const unsigned n = Q.HotCount;
-    if (n > 0) {
-      memcpy(M.m_HotSeeds, Q.HotSeeds.data(), n * sizeof(unsigned));
-      memcpy(M.m_HotCounts, Q.HotCounts.data(), n * sizeof(unsigned));
-    }
-    M.m_HotCount = n + Added;
-    M.StartCandidateOrder();
-    IncCounter(COUNTER_HotHits, M.m_HotCount);
+  // The walk: the recorded one merged with the candidates added since.
+  const unsigned n = Q.HotCount;
+  m_Added.assign(M.m_HotSeeds + n, M.m_HotSeeds + n + Added);
+  m_ReplayNew.clear();
+  for (unsigned r = 0; r < Added; ++r)
+    m_ReplayNew.push_back(Searcher::CandidateKey(M.m_HotCounts[n + r], r));
+  MergeWalk(Q, m_ReplayNew, m_ReplayOrder);
+  const unsigned W = unsigned(m_ReplayOrder.size());
+  for (unsigned i = 0; i < W; ++i) {
+    const unsigned Item = m_ReplayOrder[i];
+    M.m_HotSeeds[i] = ((Item & NewBit) == 0 ? Item : m_Added[Item & ~NewBit]);
+    M.m_HotOrder[i] = i;
   }
+  M.m_HotCount = W;
+  M.m_OrderReady = W;
+  IncCounter(COUNTER_HotHits, n + Added);
 
   const unsigned AlnCount = unsigned(Q.Alns.size());
   if (m_AlnOfEntry.size() < Q.EntryCount) m_AlnOfEntry.resize(Q.EntryCount, 0);

@@ -3,26 +3,28 @@
 //
 // A batch of queries, in input order, is searched in parallel against the
 // store as it stands when the batch begins (nothing changes it meanwhile):
-// each query's candidates, the bump rule's state and every alignment the
-// search made are recorded. Then, in input order, each query's search is
-// replayed under the rules of the one-query search against the store as it
-// has grown since (seeds added by earlier queries of the same batch): the
-// shared words of the new entries are counted from the tails of the word
-// lists (entries are listed in the order they were added), the candidates
-// are the recorded ones followed by the new ones that pass the threshold and
-// the bump rule where its scan left off, they are ordered by the same sort
-// over the whole array, and the walk takes recorded alignments where it can
-// and aligns only the pairs the parallel search did not. Counters and
+// each query's candidates, the bump rule's state, the candidates its walk
+// reached and every alignment it made are recorded. Candidates are tried by
+// decreasing shared words, then the seed stored first, so a seed added later
+// never comes before an entry of equal count: whatever the batch adds, the
+// one-query walk reaches a prefix of the recorded walk at most (more
+// candidates only bring its stops sooner). Then, in input order, each
+// query's search is replayed against the store as it has grown since: the
+// shared words of the new entries are counted (from the words of the batch
+// queries they hold, or from the tails of the word lists), those that pass
+// the threshold and the bump rule where its scan left off are merged into
+// the recorded walk, and the walk takes recorded alignments where it can and
+// aligns only the pairs the parallel phase did not. Counters and
 // --check_fast statistics of a recorded alignment count only when the replay
 // uses it, so that the totals are those of one thread.
 //
-// Most of a batch's new seeds are the queries whose parallel search accepted
+// Most of a batch's new seeds are the queries whose own walk accepted
 // nothing. So the parallel phase goes on: those queries' words are taken,
-// and every query is also walked, still in parallel, as if each earlier such
-// query of its batch had become a seed, counting its words shared with them
-// and aligning what that walk reaches. The replay then finds nearly every
-// alignment recorded; what differs (a query that did not become a seed
-// after all) costs only alignments made in order, never a different result.
+// and every query whose candidates they would be also aligns, still in
+// parallel, the pairs with them that its merged walk would reach. The replay
+// then finds nearly every alignment recorded; what differs (a query that did
+// not become a seed after all) costs only alignments made in order, never a
+// different result.
 #pragma once
 
 #include <memory>
@@ -47,12 +49,7 @@ struct BatchQuery {
   std::vector<unsigned> UniqueWords;
   std::vector<unsigned> HotSeeds;   // candidates in entry order (only when Full)
   std::vector<unsigned> HotCounts;  // their counts
-  std::vector<unsigned> Visited;    // candidates the first walk reached, in walk order
-  // The second walk's new candidates (batch keys, in entry order) and the
-  // positions in its candidate array that it reached, in walk order.
-  bool SecondWalked = false;
-  std::vector<unsigned> SecondKeys;
-  std::vector<unsigned> SecondOrder;
+  std::vector<unsigned> Visited;    // candidates its own walk reached, in walk order
 
   // Its words at step 1 (and with both strands those of its reverse
   // complement RevSeq), when WordsTaken: as one bit per word in WordBits[0]
@@ -67,9 +64,7 @@ struct BatchQuery {
   // other queries of the batch. Otherwise (standalone, or Set since) the
   // record holds only the query's own search.
   bool InBatch = false;
-  // Its first walk reached an earlier query of the batch (Paused), or went
-  // to its end without an accept: then it is likely to become a seed.
-  bool Paused = false;
+  // Its own walk accepted nothing: it is likely to become a seed.
   bool MaySeed = false;
   std::vector<unsigned> SeedWords;
   std::vector<byte> RevSeq;
@@ -104,9 +99,6 @@ struct BatchQuery {
     Paths.clear();
     AlnCounters.clear();
     Visited.clear();
-    SecondWalked = false;
-    SecondKeys.clear();
-    SecondOrder.clear();
   }
 };
 
@@ -147,9 +139,10 @@ class BatchSearcher {
   void GroupSeedWords(Searcher &S, BatchQuery &Q);
   template <class TakeFn>
   void CountEarlier(Searcher &S, unsigned i, TakeFn &&Take, std::vector<unsigned> &Keys);
-  static constexpr unsigned NoPause = ~0u;
-  bool Walk(unsigned Thread, BatchQuery &Q, const std::vector<unsigned> &NewKeys, bool First,
-            unsigned PauseAt, bool &Found);
+  bool Walk(unsigned Thread, BatchQuery &Q);
+  static constexpr unsigned NewBit = 1u << 31;
+  void MergeWalk(const BatchQuery &Q, std::vector<uint64> &New, std::vector<unsigned> &Out);
+  bool WalkWithNew(unsigned Thread, BatchQuery &Q, const std::vector<unsigned> &Keys);
   void FirstWalk(unsigned Thread, unsigned i);
   void SecondWalk(unsigned Thread, unsigned i);
   unsigned CountNew(Searcher &S, const BatchQuery &Q, unsigned j, unsigned Strand);
@@ -157,7 +150,6 @@ class BatchSearcher {
   unsigned AppendNewCandidates(const BatchQuery &Q, CountFn &&CountOf);
   unsigned AddNewCandidates(const BatchQuery &Q);
   unsigned AddNewCandidatesFromIndex(const BatchQuery &Q);
-  bool SameAsSecondWalk(const BatchQuery &Q, unsigned Added) const;
 
   Ultra *m_U = nullptr;
   unsigned m_ThreadCount = 1;
@@ -168,6 +160,8 @@ class BatchSearcher {
   std::vector<std::unique_ptr<Searcher>> m_Workers;  // threads 1 .. ThreadCount-1
   std::vector<std::vector<unsigned>> m_Keys;          // per thread: new candidates of a walk
   std::vector<std::vector<unsigned>> m_AlnMaps;       // per thread: recorded alignment of an entry + 1
+  std::vector<std::vector<uint64>> m_NewKeys;         // per thread: new candidates of a walk, keyed
+  std::vector<std::vector<unsigned>> m_Orders;        // per thread: a merged walk's order
   std::vector<BatchQuery> *m_Batch = nullptr;         // the batch of the last SearchAll
   std::vector<unsigned> m_NewSeeds;    // batch queries made seeds since, in order
   unsigned m_FirstNewEntry = 0;        // the store's entries when the batch began
@@ -176,4 +170,6 @@ class BatchSearcher {
   std::vector<unsigned> m_TailCounts;  // shared words of entries added since a standalone record
   std::vector<unsigned> m_AlnOfNew;    // the same for the strands of the batch's queries
   std::vector<unsigned> m_Added;       // new candidates of a replay, while its order is set
+  std::vector<uint64> m_ReplayNew;     // their keys
+  std::vector<unsigned> m_ReplayOrder; // the replay's walk
 };

@@ -35,7 +35,7 @@ char MatchChar(char a, char b, char IdChar, char DiffChar, float *const *SubstMx
 
 void WriteBlastHeader(FILE *f) {
   fprintf(f, "# %s\n", GetCmdLine().c_str());
-  fprintf(f, "# version=1.1.%s\n", g_Revision);
+  fprintf(f, "# version=%s\n", g_Version);
 }
 
 void WriteBlastHit(FILE *f, const SearchHit &Hit, const AlnParams &AP, const BlastSettings &S) {

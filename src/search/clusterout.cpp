@@ -1,6 +1,7 @@
 #include "search/clusterout.h"
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -73,6 +74,23 @@ std::map<unsigned, unsigned> CountSizes(const std::vector<unsigned> &ClusterSize
     ++SizeCounts[ClusterSize[i]];
   }
   return SizeCounts;
+}
+
+// The size bins of the plot: 1, 2, 3-5, 6-10, 11-20, 21-50, 51-100, ...
+// (upper bounds 1, 2 and 5 times a power of ten), so that the plot has a
+// handful of segments however many sizes the run has. Low and High are the
+// bounds of the bin that holds Size.
+void SizeBin(unsigned Size, unsigned &Low, unsigned &High) {
+  unsigned long long Below = 0;
+  for (unsigned long long Decade = 1;; Decade *= 10)
+    for (unsigned long long Top : {Decade, 2 * Decade, 5 * Decade}) {
+      if (Top >= Size) {
+        Low = unsigned(Below + 1);
+        High = Top > UINT_MAX ? UINT_MAX : unsigned(Top);
+        return;
+      }
+      Below = Top;
+    }
 }
 
 }  // namespace
@@ -311,16 +329,16 @@ void ClusterOutputs::WriteSummary(const std::vector<unsigned> &ClusterSize,
   fputs("}\n}\n", f);
 }
 
-// A bar per run, one segment per cluster size (in increasing size) with the
-// number of clusters of that size.
+// A bar per run, one segment per size bin that holds a cluster (in
+// increasing size) with the number of clusters of those sizes.
 void ClusterOutputs::WriteSizePlot(const std::vector<unsigned> &ClusterSize, unsigned LibSeeds) {
   FILE *f = m_SizePlot;
   fputs("{\n", f);
   fputs("  \"id\": \"vexlin_cluster_sizes\",\n", f);
   fputs("  \"section_name\": \"vexlin cluster sizes\",\n", f);
   fputs(
-      "  \"description\": \"Number of clusters of each size (sequences per cluster, seed "
-      "included).\",\n",
+      "  \"description\": \"Number of clusters by size (sequences per cluster, seed "
+      "included), in bins 1, 2, 3-5, 6-10, 11-20, 21-50, ...\",\n",
       f);
   fputs("  \"plot_type\": \"bargraph\",\n", f);
   fputs(
@@ -331,9 +349,22 @@ void ClusterOutputs::WriteSizePlot(const std::vector<unsigned> &ClusterSize, uns
   fputs("  \"data\": {\n    ", f);
   WriteJsonString(f, SampleName(m_S.InputName).c_str());
   fputs(": {", f);
-  bool First = true;
+  // Bins by their upper bound, with their lower bound and count.
+  std::map<unsigned, std::pair<unsigned, unsigned>> Bins;
   for (const auto &SizeCount : CountSizes(ClusterSize, LibSeeds)) {
-    fprintf(f, "%s\"%u\": %u", First ? "" : ", ", SizeCount.first, SizeCount.second);
+    unsigned Low = 0, High = 0;
+    SizeBin(SizeCount.first, Low, High);
+    auto &Bin = Bins[High];
+    Bin.first = Low;
+    Bin.second += SizeCount.second;
+  }
+  bool First = true;
+  for (const auto &Bin : Bins) {
+    const unsigned Low = Bin.second.first, High = Bin.first;
+    if (Low == High)
+      fprintf(f, "%s\"%u\": %u", First ? "" : ", ", High, Bin.second.second);
+    else
+      fprintf(f, "%s\"%u-%u\": %u", First ? "" : ", ", Low, High, Bin.second.second);
     First = false;
   }
   fputs("}\n  }\n}\n", f);

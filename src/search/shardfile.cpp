@@ -23,9 +23,9 @@ const unsigned TrailerBytes = 16;
 // one: a field added to BatchQuery or AlnCheckStats (their sizes change)
 // must be added to both, with a new ShardLayout. The records are standalone
 // searches (SearchAll's Standalone), whose fields of a batch (InBatch, the
-// seed words and bits, Paused, MaySeed, NewCounts, the second walk's keys
-// and order, an alignment's New) stay clear and are not stored.
-static_assert(sizeof(BatchQuery) == 544 && sizeof(BatchQuery::Aln) == 88 &&
+// seed words and bits, MaySeed, NewCounts, an alignment's New) stay clear
+// and are not stored.
+static_assert(sizeof(BatchQuery) == 488 && sizeof(BatchQuery::Aln) == 88 &&
                   sizeof(AlnCheckStats) == 64,
               "BatchQuery changed: store its new fields in WriteSearch and ReadSearch");
 

@@ -9,7 +9,6 @@
 
 #include "align/scorepath.h"
 #include "search/wordparams.h"
-#include "seqs/sortbylength.h"
 
 SeedStore::~SeedStore() { ClearStore(); }
 
@@ -482,25 +481,35 @@ void Searcher::SetHotHits(unsigned MinCount) {
   IncCounter(COUNTER_HotHits, n);
 }
 
-// The sort sees the same keys in the same places as SortDescending's index
-// sort, so it moves them alike; the key travels with its position instead of
-// being looked up at every comparison.
+// Candidates are tried by decreasing shared words, then by increasing
+// position (the hot list is in entry order, so the seed stored first comes
+// first): one total order, whatever sort produces it. A key packs both so
+// that a greater key is tried earlier and no two keys are equal.
 void Searcher::StartCandidateOrder() {
   StartTimer(TIMER_Sort);
   const unsigned n = m_HotCount;
   uint64 *Keys = m_SortKeys;
-  for (unsigned i = 0; i < n; ++i) Keys[i] = (uint64(m_HotCounts[i]) << 32) | i;
-  m_PrefixSort.Start(Keys, n);
+  for (unsigned i = 0; i < n; ++i) Keys[i] = CandidateKey(m_HotCounts[i], i);
   m_OrderReady = 0;
   EndTimer(TIMER_Sort);
 }
 
+// A search rarely tries more than a handful of candidates, so only a prefix
+// is ordered: the next part is selected from the rest, then sorted, and the
+// part grows geometrically as a search asks for more.
 void Searcher::ExtendOrder(unsigned n) {
   StartTimer(TIMER_Sort);
   asserta(n <= m_HotCount, "ultra", __LINE__);
-  const unsigned Ready = m_PrefixSort.Ready(n);
-  for (unsigned i = m_OrderReady; i < Ready; ++i) m_HotOrder[i] = unsigned(m_SortKeys[i]);
-  m_OrderReady = Ready;
+  const unsigned Done = m_OrderReady;
+  const unsigned Total = m_HotCount;
+  unsigned Want = std::max(std::max(16u, 2 * Done), n);
+  if (Want > Total) Want = Total;
+  uint64 *Keys = m_SortKeys;
+  const auto Greater = [](uint64 a, uint64 b) { return a > b; };
+  if (Want < Total) std::nth_element(Keys + Done, Keys + Want, Keys + Total, Greater);
+  std::sort(Keys + Done, Keys + Want, Greater);
+  for (unsigned i = Done; i < Want; ++i) m_HotOrder[i] = CandidatePosition(Keys[i]);
+  m_OrderReady = Want;
   EndTimer(TIMER_Sort);
 }
 

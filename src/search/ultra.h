@@ -33,7 +33,6 @@
 #include <vector>
 
 #include "align/alnparams.h"
-#include "search/prefixsort.h"
 #include "search/pwa.h"
 #include "search/searchhit.h"
 #include "search/searchsettings.h"
@@ -130,11 +129,10 @@ class Searcher {
   unsigned *m_HotSeeds = nullptr;   // candidate entries of the current search
   unsigned *m_HotCounts = nullptr;  // their shared-word counts
   unsigned m_HotCount = 0;
-  unsigned *m_HotOrder = nullptr;  // candidate positions by decreasing count (see OrderCandidates)
+  unsigned *m_HotOrder = nullptr;  // candidate positions in trial order (see OrderCandidates)
   uint64 *m_SortKeys = nullptr;    // count and position of each candidate (sort scratch)
   unsigned m_OrderReady = 0;       // m_HotOrder[0..m_OrderReady-1] are final
   unsigned m_EntryCapacity = 0;    // allocated length of the per-entry arrays above
-  PrefixSort m_PrefixSort;
 
   // The bump rule's running threshold and maximum after the last SetHotHits
   // (a later entry continues the same scan from them).
@@ -196,9 +194,16 @@ class Searcher {
   // their ordering; m_HotOrder is filled by OrderCandidates.
   void SetHotHits(unsigned MinCount);
 
+  // The trial order of candidates as one key: a greater key is tried
+  // earlier (more shared words first, then the lower position); no two
+  // candidates of one search have equal keys.
+  static uint64 CandidateKey(unsigned Count, unsigned Pos) { return (uint64(Count) << 32) | uint64(~Pos); }
+  static unsigned CandidatePosition(uint64 Key) { return ~unsigned(Key); }
+
   // Makes m_HotOrder[0..n-1] final (n at most m_HotCount): the positions
-  // that SortDescending of the candidate counts puts first, equal counts
-  // included, sorting only as far as needed (timer Sort).
+  // of the candidates by decreasing count, then increasing position (the
+  // seed stored first comes first), ordering only as far as needed (timer
+  // Sort).
   void OrderCandidates(unsigned n) {
     if (n > m_OrderReady) ExtendOrder(n);
   }

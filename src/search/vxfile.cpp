@@ -94,7 +94,7 @@ void VXFile::Create(const std::string &FileName, double HitFractId) {
 void VXFile::WriteHeader() {
   FILE *f = m_File;
   fprintf(f, "# %s\n", GetCmdLine().c_str());
-  fprintf(f, "# version=1.1.%s\n", g_Revision);
+  fprintf(f, "# version=%s\n", g_Version);
   fputs("# Tab-separated fields:\n", f);
   fputs("# 1=Type, 2=ClusterNr, 3=SeqLength or ClusterSize, 4=PctId, 5=Strand, "
         "6=QueryStart, 7=SeedStart, 8=Alignment, 9=QueryLabel, 10=TargetLabel\n", f);

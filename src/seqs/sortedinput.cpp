@@ -54,7 +54,6 @@ void SortedInput::Open(const std::string &FileName, double SplitMb,
 
   if (AtEnd) {
     m_InMemory = true;
-    Progress("Parsing sequence data\n");
     m_DB.FromBuffer(Buffer, Size, FileName);
     Progress("Sorting by length\n");
     StableSortDescending(m_DB.GetLengths(), m_Order);

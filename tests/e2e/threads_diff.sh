@@ -100,6 +100,9 @@ for i in range(40):
     cut = rng.randint(60, 150)
     chim.append(('chim%d' % i, mutate(a[1][:cut] + b[1][cut:], 0.01, 'ACGT')))
 write('chim.fa', chim)
+# The same with abundances: parents abundant, chimeras rarer, many equal sizes.
+write('chimsize.fa', [('%s;size=%d' % (l, rng.randint(20, 200) if i < 20 else rng.randint(1, 10)), s)
+                      for i, (l, s) in enumerate(chim)], sort=False)
 write('protguide.fa', [(l, s) for l, s in proots[:40]], sort=False)
 EOF
 cp "$data/16s_subset.fa" real16s.fa
@@ -186,6 +189,8 @@ CHIME="--report report.txt --reportx reportx.txt --threeway threeway.txt --savec
 run chime_denovo --tandor ../chim.fa $CHIME
 run chime_lib --tandor ../chim.fa --lib ../nuclib.fa $CHIME
 run chime_real16s --tandor ../real16s.fa $CHIME
+run chime_abundance --tandor ../chimsize.fa $CHIME
+run chime_abundance_ratio --tandor ../chimsize.fa --parent_abundance 1.5 $CHIME
 
 # Guide trees.
 run guide_real16s --guide ../real16s.fa --output tree.nwk --log run.log

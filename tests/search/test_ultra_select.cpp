@@ -7,7 +7,6 @@
 
 #include "search/ultra.h"
 #include "searchtest.h"
-#include "seqs/sortbylength.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ class UltraSelectTest : public ::testing::Test {
   AlnParams AP;
 };
 
-TEST_F(UltraSelectTest, SortMatchesIndexSort) {
+TEST_F(UltraSelectTest, CandidatesComeByDecreasingCountThenPosition) {
   SeqRandom r(3);
   Ultra U;
   AlnHeuristics AH;
@@ -29,8 +28,11 @@ TEST_F(UltraSelectTest, SortMatchesIndexSort) {
       for (unsigned i = 0; i < n; ++i) U.m_HotCounts[i] = r.Next(Spread);
       U.m_HotCount = n;
       U.SortCandidates();
-      std::vector<unsigned> Want;
-      SortDescending(U.m_HotCounts, n, Want);
+      // Equal counts keep their positions' order.
+      std::vector<unsigned> Want(n);
+      for (unsigned i = 0; i < n; ++i) Want[i] = i;
+      std::stable_sort(Want.begin(), Want.end(),
+                       [&U](unsigned a, unsigned b) { return U.m_HotCounts[a] > U.m_HotCounts[b]; });
       ASSERT_EQ(std::vector<unsigned>(U.m_HotOrder, U.m_HotOrder + n), Want)
           << "n " << n << " spread " << Spread;
       // Ordered a prefix at a time, each position gets the same candidate.

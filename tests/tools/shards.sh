@@ -3,8 +3,10 @@
 # that do not make up the run.
 #   shards.sh EXE SNAKEFILE FASTA workflow   library search and de novo
 #       clustering (also with coverage thresholds) through the workflow
-#       (3 shards, 3 chunks), every result
-#       file compared with one process; skipped (exit 77) only where
+#       (3 shards, 3 chunks), every result file compared with one process,
+#       also after a change of options; the shipped config on the bundled
+#       example with the build's program; the config's refusals before any
+#       job; skipped (exit 77) only where
 #       snakemake is not installed (CI installs it)
 #   shards.sh EXE SNAKEFILE FASTA refusals   the merge's and the options'
 #       refusals, each with its message, exit status 1 and no result file
@@ -31,9 +33,10 @@ fail=0
 # The workflow in NAME/wf, then one process in NAME/one with the command
 # line the merged record file names (both write res/...: the result files
 # name themselves in their headers).
-compare_run() { # name, config lines...
+compare_run() { # name, config lines... (again with the same name: a rerun)
   local name=$1
   shift
+  rm -rf "$name/one"
   mkdir -p "$name/one/res" "$name/wf"
   printf '%s\n' "vexlin: $exe" "outdir: res" "shards: 3" "chunks: 3" "$@" >"$name/wf/config.yaml"
   if ! (cd "$name/wf" && snakemake -s "$snakefile" --configfile config.yaml --cores 2 -q \
@@ -72,6 +75,12 @@ compare_run() { # name, config lines...
       fail=1
     }
   done
+  for f in "$name"/wf/res/*; do
+    [ -d "$f" ] || [ -e "$name/one/res/$(basename "$f")" ] || {
+      echo "FAIL $name: the workflow wrote $(basename "$f"), one process did not"
+      fail=1
+    }
+  done
   [ "$n" -ge 5 ] || {
     echo "FAIL $name: only $n result files"
     fail=1
@@ -85,7 +94,16 @@ compare_run() { # name, config lines...
 if [ "$mode" = workflow ]; then
   compare_run libonly "input: $work/q.fa" "library: $work/lib.fa" "libonly: true" "identity: 0.9" \
     "options: --output_rejects --maxaccepts 2 --maxrejects 16" \
-    "outputs: {vx: run.vx, fastapairs: pairs.fa, blastout: hits.txt, tabular: hits.tsv, clusters: clusters.tsv, summary: summary.json}"
+    "outputs: {vx: run.vx, fastapairs: pairs.fa, blastout: hits.txt, tabular: hits.tsv, clusters: clusters.tsv, summary: summary.json, summary_plots: plots}"
+  # Other options in the same folder: new shards, the results of the new
+  # options (the old shards would be refused by the merge).
+  compare_run libonly "input: $work/q.fa" "library: $work/lib.fa" "libonly: true" "identity: 0.95" \
+    "options: --maxaccepts 2 --maxrejects 16" \
+    "outputs: {vx: run.vx, fastapairs: pairs.fa, blastout: hits.txt, tabular: hits.tsv, clusters: clusters.tsv, summary: summary.json, summary_plots: plots}"
+  [ "$(ls libonly/wf/res/shards | wc -l)" = 2 ] || {
+    echo "FAIL libonly: not one shard folder per set of options: $(ls libonly/wf/res/shards)"
+    fail=1
+  }
   # Seeds of earlier chunks and of the same chunk catch later queries; the
   # search jobs run two threads each.
   compare_run denovo "input: $work/all.fa" "library: ''" "identity: 0.97" "threads: 2" \
@@ -97,7 +115,7 @@ if [ "$mode" = workflow ]; then
     "outputs: {vx: run.vx, tabular: hits.tsv, reps: reps.fa, clusters: clusters.tsv, summary: summary.json}"
   # Every chunk holds new seeds and hits.
   for j in 1 2 3; do
-    [ -s denovo/wf/res/shards/e$j.shard ] || {
+    compgen -G "denovo/wf/res/shards/*/e$j.shard" >/dev/null || {
       echo "FAIL denovo: no outcome file of chunk $j"
       fail=1
     }
@@ -106,6 +124,74 @@ if [ "$mode" = workflow ]; then
     echo "FAIL denovo: too few clusters to span the chunks"
     fail=1
   }
+
+  # The shipped config, run as the README says from the top of a source tree
+  # whose build folder holds the program (not on PATH), on the bundled
+  # example: the results of one process.
+  src=$(dirname "$(dirname "$snakefile")")
+  mkdir -p example/build example/one/build/sharded_example
+  cp -r "$(dirname "$snakefile")" example/workflow
+  ln -s "$src/examples" example/examples
+  ln -s "$exe" example/build/vexlin
+  if ! (cd example && snakemake -s workflow/Snakefile --configfile workflow/config.yaml --cores 2 -q \
+    >../example.out 2>&1); then
+    echo "FAIL example: the shipped config failed"
+    tail -20 example.out
+    fail=1
+  else
+    cp example/build/sharded_example/input_sorted.fa example/one/build/sharded_example/
+    cmd=$(head -1 example/build/sharded_example/run.vx | sed 's/^# //')
+    (cd example/one && eval "$cmd" 2>/dev/null) || {
+      echo "FAIL example: one process failed: $cmd"
+      fail=1
+    }
+    n=0
+    for f in example/one/build/sharded_example/*; do
+      n=$((n + 1))
+      cmp "$f" "example/build/sharded_example/$(basename "$f")" || fail=1
+    done
+    [ "$n" = 7 ] || {
+      echo "FAIL example: $n files, not the sorted input and six results"
+      fail=1
+    }
+  fi
+
+  # A config the workflow refuses before any job, with its message.
+  # name | config lines (";" between them) | message
+  refusals=(
+    "no input|input: nothing.fa|input: 'nothing.fa' is not a file"
+    "no library|input: q.fa;library: none.fa|library: 'none.fa' is not a file"
+    "no program|vexlin: $work/absent/vexlin;input: q.fa|is not a file nor a program on PATH"
+    "program not vexlin|vexlin: /bin/false;input: q.fa|does not run as vexlin"
+    "identity|input: q.fa;identity: 97|identity must be a fraction from 0 to 1"
+    "shards|input: q.fa;shards: 0|shards must be a whole number of at least 1"
+    "unknown key|input: q.fa;shard: 2|unknown key(s) shard"
+    "result option|input: q.fa;outputs: {vxx: a.vx}|'vxx' is not a result option"
+    "part option|input: q.fa;options: --shard 1/2|options: --shard is set by the workflow"
+    "result file in options|input: q.fa;options: --reps r.fa|options: --reps names a result file"
+  )
+  mkdir refuse
+  cp q.fa refuse/
+  for c in "${refusals[@]}"; do
+    IFS='|' read -r name lines msg <<<"$c"
+    {
+      case "$lines" in vexlin:*) ;; *) echo "vexlin: $exe" ;; esac
+      echo "outdir: res"
+      tr ';' '\n' <<<"$lines"
+    } >refuse/config.yaml
+    rm -rf refuse/res
+    if (cd refuse && snakemake -s "$snakefile" --configfile config.yaml --cores 2 -q >out.txt 2>&1); then
+      echo "FAIL config $name: the workflow ran"
+      fail=1
+    elif ! grep -qF -- "$msg" refuse/out.txt; then
+      echo "FAIL config $name: message not found: $msg"
+      sed 's/^/  /' refuse/out.txt | head -10
+      fail=1
+    elif [ -e refuse/res ]; then
+      echo "FAIL config $name: a job ran before the refusal"
+      fail=1
+    fi
+  done
   [ $fail = 0 ] && echo "workflow runs: same bytes as one process"
   exit $fail
 fi
@@ -183,5 +269,21 @@ fi
   echo "FAIL merge in any order"
   fail=1
 }
+# A shard's identity holds the options that shape the results, not the
+# names of result files: jobs that name none, or others, merge into any.
+"$exe" -q --input q.fa --lib lib.fa --libonly --id 0.9 --shard 1/3 --shardout n1.shard
+"$exe" -q --input q.fa --lib lib.fa --libonly --id 0.9 --vx a.vx --shard 2/3 --shardout n2.shard
+"$exe" -q --input q.fa --lib lib.fa --libonly --id 0.9 --blastout a.txt --shard 3/3 --shardout n3.shard
+if ! "$exe" -q --input q.fa --lib lib.fa --libonly --id 0.9 --vx b.vx --mergeshards n1.shard,n2.shard,n3.shard; then
+  echo "FAIL merge of shards that name other result files"
+  fail=1
+elif [ "$(tail -n +2 b.vx)" != "$(tail -n +2 one.vx)" ]; then
+  echo "FAIL merge of shards that name other result files: other records"
+  fail=1
+fi
+if [ -e a.vx ] || [ -e a.txt ]; then
+  echo "FAIL a shard job wrote a result file"
+  fail=1
+fi
 [ $fail = 0 ] && echo "every refusal stopped the run with its message"
 exit $fail

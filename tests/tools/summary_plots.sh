@@ -43,7 +43,20 @@ for sec in (sizes, ident):
     check(sec["pconfig"].get("ylab") and sec["pconfig"].get("id"), sec["id"] + " lacks axis label or plot id")
     check(list(sec["data"]) == list(summary["data"]), sec["id"] + " run names differ from the summary's")
 run = next(iter(summary["data"]))
-check(sizes["data"][run] == summary["cluster_sizes"], "cluster sizes differ from the summary")
+# The plot bins the summary's sizes: 1, 2, 3-5, 6-10, 11-20, 21-50, ...
+def size_bin(n):
+    below, decade = 0, 1
+    while True:
+        for top in (decade, 2 * decade, 5 * decade):
+            if top >= n:
+                return str(top) if below + 1 == top else f"{below + 1}-{top}"
+            below = top
+        decade *= 10
+binned = {}
+for size, count in sorted(summary["cluster_sizes"].items(), key=lambda kv: int(kv[0])):
+    binned[size_bin(int(size))] = binned.get(size_bin(int(size)), 0) + count
+check(sizes["data"][run] == binned, "size bins %s are not the summary's sizes %s binned" % (sizes["data"][run], binned))
+check(len(binned) < len(summary["cluster_sizes"]), "fixture has too few sizes to show the bins")
 check(sum(sizes["data"][run].values()) == summary["data"][run]["clusters"], "size plot does not add up to the clusters")
 hist = ident["data"][run]
 check({k: v for k, v in hist.items() if v} == summary["identity_histogram"], "identity bins differ from the summary")

@@ -15,8 +15,20 @@ import subprocess
 import sys
 import tempfile
 
-import dendropy
-from Bio import Phylo
+# Both readers are optional tools: where one is missing the test is skipped
+# (exit 77), naming it, except under CI, which installs them.
+missing = []
+try:
+    import dendropy
+except ImportError:
+    missing.append("dendropy (apt-get install python3-dendropy)")
+try:
+    from Bio import Phylo
+except ImportError:
+    missing.append("Bio (apt-get install python3-biopython)")
+if missing:
+    print("skipped: Python module not installed: " + ", ".join(missing))
+    sys.exit(1 if os.environ.get("CI") else 77)
 
 exe, fasta = sys.argv[1], sys.argv[2]
 labels = [line[1:].rstrip("\n") for line in open(fasta) if line.startswith(">")]
