@@ -12,6 +12,7 @@
 #include "cmd/settings.h"
 #include "frame/threads.h"
 #include "search/clusterer.h"
+#include "seqs/abundance.h"
 #include "seqs/lengthorder.h"
 #include "seqs/sfasta.h"
 #include "seqs/sortedinput.h"
@@ -67,6 +68,10 @@ ClusterResultSettings ReadResultSettings() {
   S.Outputs.Summary = opt_summary;
   S.Outputs.SummaryPlots = opt_summary_plots;
   S.Outputs.InputName = opt_input;
+  S.Outputs.Abundance = opt_abundance;
+  S.Outputs.Table = opt_table;
+  S.Outputs.Biom = opt_biom;
+  S.Outputs.Sample = opt_sample;
   return S;
 }
 
@@ -79,7 +84,8 @@ ClusterResultSettings ReadResultSettings() {
 // out of order at its end stops the run before any work; a stream is
 // checked as its records come.
 void CheckSortedBeforeWork() {
-  if (opt_sortinput || opt_usersort || opt_libonly) return;
+  // The abundance order is checked as the records come.
+  if (opt_sortinput || opt_usersort || opt_libonly || opt_abundance) return;
   uint64 Record = 0;
   unsigned Length = 0, PrevLength = 0;
   if (!FindFirstLongerRecord(opt_input, Record, Length, PrevLength) || Record == 0) return;
@@ -114,6 +120,8 @@ void RunClustering(ShardRun &Run) {
   // A shard job writes only its shard file: the merge names the results.
   if (Run.WritesResults() && !Results.AnyRequested())
     Die("No output file, use --vx, --blastout and/or --fastapairs");
+  if (Results.Outputs.CountsSamples() && (opt_lib.empty() || !opt_libonly))
+    Die("--table and --biom count a library search: give --lib and --libonly");
   CheckSortedBeforeWork();
   Run.Check();
 
@@ -127,7 +135,7 @@ void RunClustering(ShardRun &Run) {
   SortedInput InSorted;
   SeqSource &SF = opt_sortinput ? static_cast<SeqSource &>(InSorted) : InFile;
   if (opt_sortinput)
-    InSorted.Open(opt_input, opt_split, ScratchParentFromOptions());
+    InSorted.Open(opt_input, opt_split, ScratchParentFromOptions(), opt_abundance);
   else
     InFile.Open(opt_input);
   SetAlphabet(SF);
@@ -147,12 +155,22 @@ void RunClustering(ShardRun &Run) {
   Run.Start(C);
 
   unsigned PrevLength = UINT_MAX;
+  uint64 PrevSize = UINT64_MAX;
   unsigned ReadCount = 0;
+  const bool CheckOrder = !opt_usersort && !opt_libonly;
   while (const byte *Seq = SF.GetNextSeq()) {
     const char *Label = SF.GetLabel();
     unsigned L = SF.GetSeqLength();
     ++ReadCount;
-    if (PrevLength < L && !opt_usersort && !opt_libonly) DieNotSorted();
+    if (opt_abundance && CheckOrder) {
+      // Decreasing size, equal sizes by decreasing length.
+      const uint64 Size = GetAbundance(Label);
+      if (PrevSize < Size || (PrevSize == Size && PrevLength < L))
+        Die("Input not sorted by abundance; sort it first (--sort with --abundance), sort it in "
+            "this run with --sortinput, or keep its order with --usersort");
+      PrevSize = Size;
+    } else if (PrevLength < L && CheckOrder)
+      DieNotSorted();
     PrevLength = L;
     const unsigned Record = ReadCount - 1;
     if (Run.Mode == ShardRun::Whole) {

@@ -18,7 +18,8 @@ const char *const g_CommonOptions =
 #define CLUSTER_OPTIONS                                                                        \
   " input lib libonly vx blastout fastapairs tabular reps clusters clusters_header clstr summary " \
   "summary_plots rowlen idchar diffchar blast_termgaps sortinput split tmpdir usersort minlen " \
-  "maxlen amino nucleo shard shardout chunk chunkstate chunksearches cov_short cov_long"        \
+  "maxlen amino nucleo shard shardout chunk chunkstate chunksearches cov_short cov_long "       \
+  "abundance table biom sample"                                                                \
   SEARCH_OPTIONS READ_OPTIONS
 
 const CommandDef g_Commands[] = {
@@ -34,10 +35,11 @@ const CommandDef g_Commands[] = {
     {"mergeshards", &opt_mergeshards, CmdMergeShards, true, CLUSTER_OPTIONS},
     {"input", &opt_input, CmdCluster, true, CLUSTER_OPTIONS},
     {"test", &opt_test, CmdTest, false, "tmpdir k hsp band hspscore amino" READ_OPTIONS},
-    {"sort", &opt_sort, CmdSort, false, "output" READ_OPTIONS},
+    {"sort", &opt_sort, CmdSort, false, "output abundance" READ_OPTIONS},
     {"mergesort", &opt_mergesort, CmdMergeSort, false, "output split tmpdir"},
     {"guide", &opt_guide, CmdGuide, false,
      "output linkage amino nucleo id idprefix" ALIGN_OPTIONS READ_OPTIONS},
+    {"derep", &opt_derep, CmdDerep, false, "output minsize clusters" READ_OPTIONS},
 };
 
 const unsigned g_CommandCount = sizeof(g_Commands) / sizeof(g_Commands[0]);

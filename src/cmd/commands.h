@@ -25,6 +25,7 @@ void CmdTest();       // --test       self-test
 void CmdSort();       // --sort       sort by length
 void CmdMergeSort();  // --mergesort  external merge sort
 void CmdGuide();      // --guide      guide tree
+void CmdDerep();      // --derep      collapse identical sequences
 
 // Every command in dispatch order: the first whose option is given runs.
 extern const CommandDef g_Commands[];

@@ -1,5 +1,6 @@
 // The sort-by-length command (--sort): the whole input in memory, written to
-// --output by decreasing length, equal lengths in input order.
+// --output by decreasing length, equal lengths in input order; with
+// --abundance by decreasing size, then decreasing length, then input order.
 #include <vector>
 
 #include "cmd/commands.h"
@@ -14,17 +15,26 @@ void CmdSort() {
   SeqDB DB;
   DB.FromFasta(opt_sort);
 
-  Progress("Sorting by length\n");
   std::vector<unsigned> Order;
-  StableSortDescending(DB.GetLengths(), Order);
+  if (opt_abundance) {
+    Progress("Sorting by abundance\n");
+    AbundanceOrder(DB, Order);
+  } else {
+    Progress("Sorting by length\n");
+    StableSortDescending(DB.GetLengths(), Order);
+  }
 
   // With no sequences there is nothing to measure: the line reports zeros.
   const unsigned N = SIZE(Order);
   unsigned Min = 0, Median = 0, Max = 0;
   if (N > 0) {
-    Max = DB.GetSeqLength(Order[0]);
-    Min = DB.GetSeqLength(Order[N - 1]);
-    Median = DB.GetSeqLength(Order[N / 2]);
+    // The lengths by decreasing length, whatever the order written.
+    std::vector<unsigned> ByLength;
+    if (opt_abundance) StableSortDescending(DB.GetLengths(), ByLength);
+    const std::vector<unsigned> &L = opt_abundance ? ByLength : Order;
+    Max = DB.GetSeqLength(L[0]);
+    Min = DB.GetSeqLength(L[N - 1]);
+    Median = DB.GetSeqLength(L[N / 2]);
   }
   Progress("Length min %u, median %u, max %u\n", Min, Median, Max);
   Log("Length min %u, median %u, max %u\n", Min, Median, Max);

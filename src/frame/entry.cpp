@@ -149,6 +149,13 @@ static const char g_UsageText[] =
       --tmpdir dir is the folder for a private folder of partition files
                    (default $TMPDIR, else the current folder).
 
+Dereplicate (collapse identical sequences, case ignored, U = T):
+   vexlin --derep reads.fastq.gz --output uniques.fasta [--minsize n] [--clusters map.tsv]
+      Labels of the uniques end in ";size=N" (their records' sizes summed);
+      written by decreasing size, then first appearance.
+      --minsize n      Drop uniques of size below n (default 1).
+      --clusters file  Each record's label and its unique's label (tab-separated).
+
 Cluster de novo:
    vexlin --input seqs_sorted.fasta --vx results.vx --id 0.90
    vexlin --input seqs.fastq.gz --sortinput --vx results.vx --id 0.90
@@ -223,6 +230,12 @@ Output:
    --clstr filename       Clusters as a .clstr listing (tab-separated, identities with 2 decimals).
    --summary filename     Run summary (JSON, laid out as a MultiQC custom-content table).
    --summary_plots prefix Cluster-size and identity plots for MultiQC (prefix_*_mqc.json).
+   --table filename       Library search: count table, library sequences by samples (TSV).
+     --biom filename        The count table as BIOM 1.0 (JSON).
+     --sample name          Sample of queries whose label has no ;sample=NAME field.
+   --abundance            Sequences weigh their ;size=N: --sortinput and --sort order by
+                          decreasing size, then length; --reps, --clusters, --summary
+                          carry summed sizes.
    --fastapairs filename  Pair-wise alignments for all hits in FASTA format.
    --tabular filename     BLAST tabular hits (12 columns, as BLAST's -outfmt 6).
    --blastout filename    BLAST-like alignments.

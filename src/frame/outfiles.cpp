@@ -30,7 +30,7 @@ const FileOption g_InputFileOptions[] = {
     {"vx2clstr", &opt_vx2clstr}, {"clstr2vx", &opt_clstr2vx},
     {"vx2fasta", &opt_vx2fasta}, {"staralign", &opt_staralign},
     {"sortvx", &opt_sortvx},     {"tandor", &opt_tandor},
-    {"guide", &opt_guide},
+    {"guide", &opt_guide},       {"derep", &opt_derep},
 };
 
 // Options naming a comma-separated list of input files (the shard files of
@@ -47,6 +47,7 @@ const FileOption g_OutputFileOptions[] = {
     {"reportx", &opt_reportx},   {"savechunks", &opt_savechunks}, {"threeway", &opt_threeway},
     {"reps", &opt_reps},         {"clusters", &opt_clusters},     {"clstr", &opt_clstr},
     {"summary", &opt_summary},   {"shardout", &opt_shardout}, {"tabular", &opt_tabular},
+    {"table", &opt_table},       {"biom", &opt_biom},
 };
 
 // Options naming a prefix of several output files, and the suffixes that

@@ -183,6 +183,7 @@ void Clusterer::AddQuery(const char *Label, const byte *Seq, unsigned L, unsigne
   const bool Searched = !(L < opt_minlen || (opt_maxlen != 0 && L > opt_maxlen));
   if (m_ThreadCount <= 1) {
     ++m_SeqCount;
+    m_Out.OnQuery(Label);
     if (m_Progress) m_Progress(GetCounts(), Pos, Read);
     if (L < opt_minlen)
       ++m_TooShortCount;
@@ -284,6 +285,7 @@ void Clusterer::UseRecordedSearches() { m_Batcher.Init(m_U, 1); }
 
 void Clusterer::ReplayQuery(BatchQuery &Q, unsigned Pos, const std::string &Read) {
   ++m_SeqCount;
+  m_Out.OnQuery(Q.Label.c_str());
   if (m_Progress) m_Progress(GetCounts(), Pos, Read);
   if (Q.L < opt_minlen)
     ++m_TooShortCount;

@@ -3,11 +3,15 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <ctime>
 #include <map>
 
 #include "frame/outfiles.h"
 #include "search/ultra.h"
+#include "seqs/abundance.h"
 
 namespace {
 
@@ -18,6 +22,14 @@ void WriteLabelPair(FILE *f, const char *Rep, const char *Member) {
   fputc('\t', f);
   fputs(Member, f);
   fputc('\n', f);
+}
+
+// The --abundance form: a third column with the member's size.
+void WriteLabelPairSize(FILE *f, const char *Rep, const char *Member, uint64 Size) {
+  fputs(Rep, f);
+  fputc('\t', f);
+  fputs(Member, f);
+  fprintf(f, "\t%llu\n", (unsigned long long)Size);
 }
 
 // The label as the listing shows it: up to its first white space.
@@ -100,7 +112,9 @@ void ClusterOutputs::Open(const ClusterOutputSettings &S) {
   if (!S.Reps.empty()) m_Reps = CreateOutputFile(S.Reps);
   if (!S.Clusters.empty()) {
     m_Clusters = CreateOutputFile(S.Clusters);
-    if (S.ClustersHeader) fputs("representative\tmember\n", m_Clusters);
+    if (S.ClustersHeader)
+      fputs(S.Abundance ? "representative\tmember\tsize\n" : "representative\tmember\n",
+            m_Clusters);
   }
   if (!S.Clstr.empty()) m_Clstr = CreateOutputFile(S.Clstr);
   if (!S.Summary.empty()) {
@@ -112,24 +126,77 @@ void ClusterOutputs::Open(const ClusterOutputSettings &S) {
     m_IdPlot = CreateOutputFile(S.SummaryPlots + SUMMARY_PLOT_IDENTITY_SUFFIX);
     m_IdHist.assign(101, 0);
   }
+  if (!S.Sample.empty()) CheckSampleName(S.Sample, "--sample");
+  if (!S.Table.empty()) m_Table = CreateOutputFile(S.Table);
+  if (!S.Biom.empty()) m_Biom = CreateOutputFile(S.Biom);
 }
 
-void ClusterOutputs::OnNewSeed(unsigned, const char *Label, unsigned) {
-  if (m_Clusters != nullptr) WriteLabelPair(m_Clusters, Label, Label);
+unsigned ClusterOutputs::SampleIndex(const std::string &Name) {
+  for (unsigned i = 0; i < SIZE(m_Samples); ++i)
+    if (m_Samples[i] == Name) return i;
+  m_Samples.push_back(Name);
+  return SIZE(m_Samples) - 1;
+}
+
+void ClusterOutputs::OnQuery(const char *Label) {
+  if (!m_S.Abundance && !m_S.CountsSamples()) return;
+  m_QuerySize = GetAbundance(Label);
+  if (!m_S.CountsSamples()) return;
+  m_Counted = AddSizes(m_Counted, m_QuerySize, Label);
+  std::string &Name = m_SampleName;
+  if (!GetSample(Label, Name)) {
+    if (m_S.Sample.empty())
+      Die("Query without a ;sample= label field and no --sample: %s", Label);
+    Name = m_S.Sample;
+  }
+  // Most labels name the sample of the label before.
+  if (m_QuerySample >= m_Samples.size() || m_Samples[m_QuerySample] != Name)
+    m_QuerySample = SampleIndex(Name);
+}
+
+void ClusterOutputs::OnNewSeed(unsigned SeedIndex, const char *Label, unsigned) {
+  if (m_S.Abundance) {
+    if (SeedIndex >= m_SeedSizes.size()) m_SeedSizes.resize(SeedIndex + 1, 0);
+    m_SeedSizes[SeedIndex] = m_QuerySize;
+  }
+  if (m_Clusters != nullptr) {
+    if (m_S.Abundance)
+      WriteLabelPairSize(m_Clusters, Label, Label, m_QuerySize);
+    else
+      WriteLabelPair(m_Clusters, Label, Label);
+  }
 }
 
 void ClusterOutputs::OnMember(const Ultra &U, unsigned SeedIndex, bool IsLibSeed, const char *Label,
                               unsigned L, double FractId, char Strand) {
+  if (m_S.Abundance) {
+    if (SeedIndex >= m_SeedSizes.size()) m_SeedSizes.resize(SeedIndex + 1, 0);
+    m_SeedSizes[SeedIndex] = AddSizes(m_SeedSizes[SeedIndex], m_QuerySize, Label);
+  }
+  if (m_S.CountsSamples() && IsLibSeed) {
+    if (SeedIndex >= m_Counts.size()) m_Counts.resize(SeedIndex + 1);
+    std::vector<uint64> &Row = m_Counts[SeedIndex];
+    if (m_QuerySample >= Row.size()) Row.resize(m_QuerySample + 1, 0);
+    Row[m_QuerySample] = AddSizes(Row[m_QuerySample], m_QuerySize, Label);
+    m_Matched += m_QuerySize;
+  }
   if (m_Clusters != nullptr) {
     const char *RepLabel = U.GetSeedLabel(SeedIndex);
     if (IsLibSeed) {
       if (SeedIndex >= m_LibRepListed.size()) m_LibRepListed.resize(SeedIndex + 1, false);
       if (!m_LibRepListed[SeedIndex]) {
-        WriteLabelPair(m_Clusters, RepLabel, RepLabel);
+        // A library sequence is no input sequence: it weighs nothing.
+        if (m_S.Abundance)
+          WriteLabelPairSize(m_Clusters, RepLabel, RepLabel, 0);
+        else
+          WriteLabelPair(m_Clusters, RepLabel, RepLabel);
         m_LibRepListed[SeedIndex] = true;
       }
     }
-    WriteLabelPair(m_Clusters, RepLabel, Label);
+    if (m_S.Abundance)
+      WriteLabelPairSize(m_Clusters, RepLabel, Label, m_QuerySize);
+    else
+      WriteLabelPair(m_Clusters, RepLabel, Label);
   }
   if (m_Clstr != nullptr) {
     const size_t n = ClstrLabelLength(Label);
@@ -151,6 +218,16 @@ void ClusterOutputs::Close(const Ultra &U, const std::vector<unsigned> &ClusterS
   if (m_Clusters != nullptr) {
     CloseOutputFile(m_Clusters, m_S.Clusters);
     m_Clusters = nullptr;
+  }
+  if (m_Table != nullptr) {
+    WriteTable(U, Counts.LibSeeds);
+    CloseOutputFile(m_Table, m_S.Table);
+    m_Table = nullptr;
+  }
+  if (m_Biom != nullptr) {
+    WriteBiom(U, Counts.LibSeeds);
+    CloseOutputFile(m_Biom, m_S.Biom);
+    m_Biom = nullptr;
   }
   if (m_Clstr != nullptr) {
     WriteClstr(U, ClusterSize, Counts.LibSeeds);
@@ -184,7 +261,10 @@ void ClusterOutputs::WriteReps(const Ultra &U, const std::vector<unsigned> &Clus
     const byte *Seq = U.GetSeedSeq(i);
     const unsigned L = U.GetSeedLength(i);
     fputc('>', f);
-    fputs(U.GetSeedLabel(i), f);
+    if (m_S.Abundance)
+      fputs(SetSize(U.GetSeedLabel(i), i < m_SeedSizes.size() ? m_SeedSizes[i] : 0).c_str(), f);
+    else
+      fputs(U.GetSeedLabel(i), f);
     fputc('\n', f);
     for (unsigned Pos = 0; Pos < L; Pos += FASTA_LINE_LENGTH) {
       const unsigned n = (L - Pos < FASTA_LINE_LENGTH ? L - Pos : FASTA_LINE_LENGTH);
@@ -192,6 +272,97 @@ void ClusterOutputs::WriteReps(const Ultra &U, const std::vector<unsigned> &Clus
       fputc('\n', f);
     }
   }
+}
+
+namespace {
+
+// The sample columns: indexes into Samples ordered by name (byte order).
+std::vector<unsigned> SampleColumns(const std::vector<std::string> &Samples) {
+  std::vector<unsigned> Cols(Samples.size());
+  for (unsigned i = 0; i < SIZE(Cols); ++i) Cols[i] = i;
+  std::sort(Cols.begin(), Cols.end(),
+            [&Samples](unsigned a, unsigned b) { return Samples[a] < Samples[b]; });
+  return Cols;
+}
+
+uint64 CountAt(const std::vector<std::vector<uint64>> &Counts, unsigned Seed, unsigned Sample) {
+  if (Seed >= Counts.size() || Sample >= Counts[Seed].size()) return 0;
+  return Counts[Seed][Sample];
+}
+
+// A label in a table cell: a tab or a line break would break the table.
+void WriteTableLabel(FILE *f, const char *Label) {
+  for (const char *p = Label; *p != 0; ++p) fputc(*p == '\t' || *p == '\n' ? ' ' : *p, f);
+}
+
+}  // namespace
+
+void ClusterOutputs::WriteTable(const Ultra &U, unsigned LibSeeds) {
+  FILE *f = m_Table;
+  const std::vector<unsigned> Cols = SampleColumns(m_Samples);
+  fputs("representative", f);
+  for (unsigned c : Cols) {
+    fputc('\t', f);
+    fputs(m_Samples[c].c_str(), f);
+  }
+  fputc('\n', f);
+  for (unsigned i = 0; i < LibSeeds; ++i) {
+    WriteTableLabel(f, U.GetSeedLabel(i));
+    for (unsigned c : Cols) fprintf(f, "\t%llu", (unsigned long long)CountAt(m_Counts, i, c));
+    fputc('\n', f);
+  }
+}
+
+// BIOM 1.0: a sparse matrix of integers, rows the library sequences,
+// columns the samples. Its date is SOURCE_DATE_EPOCH when set (the same
+// bytes on every run), else the time of writing.
+void ClusterOutputs::WriteBiom(const Ultra &U, unsigned LibSeeds) {
+  FILE *f = m_Biom;
+  const std::vector<unsigned> Cols = SampleColumns(m_Samples);
+  time_t Now = time(nullptr);
+  const char *Epoch = getenv("SOURCE_DATE_EPOCH");
+  if (Epoch != nullptr && *Epoch != 0) Now = time_t(strtoll(Epoch, nullptr, 10));
+  struct tm Tm;
+  gmtime_r(&Now, &Tm);
+  char Date[32];
+  strftime(Date, sizeof(Date), "%Y-%m-%dT%H:%M:%S", &Tm);
+
+  fputs("{\n", f);
+  fputs("  \"id\": null,\n", f);
+  fputs("  \"format\": \"Biological Observation Matrix 1.0.0\",\n", f);
+  fputs("  \"format_url\": \"http://biom-format.org\",\n", f);
+  fputs("  \"type\": \"OTU table\",\n", f);
+  fputs("  \"generated_by\": ", f);
+  WriteJsonString(f, GetVersionLine());
+  fputs(",\n", f);
+  fprintf(f, "  \"date\": \"%s\",\n", Date);
+  fputs("  \"rows\": [", f);
+  for (unsigned i = 0; i < LibSeeds; ++i) {
+    fputs(i == 0 ? "\n    {\"id\": " : ",\n    {\"id\": ", f);
+    WriteJsonString(f, U.GetSeedLabel(i));
+    fputs(", \"metadata\": null}", f);
+  }
+  fputs(LibSeeds == 0 ? "],\n" : "\n  ],\n", f);
+  fputs("  \"columns\": [", f);
+  for (unsigned k = 0; k < SIZE(Cols); ++k) {
+    fputs(k == 0 ? "\n    {\"id\": " : ",\n    {\"id\": ", f);
+    WriteJsonString(f, m_Samples[Cols[k]].c_str());
+    fputs(", \"metadata\": null}", f);
+  }
+  fputs(Cols.empty() ? "],\n" : "\n  ],\n", f);
+  fputs("  \"matrix_type\": \"sparse\",\n", f);
+  fputs("  \"matrix_element_type\": \"int\",\n", f);
+  fprintf(f, "  \"shape\": [%u, %u],\n", LibSeeds, SIZE(Cols));
+  fputs("  \"data\": [", f);
+  bool First = true;
+  for (unsigned i = 0; i < LibSeeds; ++i)
+    for (unsigned k = 0; k < SIZE(Cols); ++k) {
+      const uint64 n = CountAt(m_Counts, i, Cols[k]);
+      if (n == 0) continue;
+      fprintf(f, "%s[%u, %u, %llu]", First ? "\n    " : ",\n    ", i, k, (unsigned long long)n);
+      First = false;
+    }
+  fputs(First ? "]\n}\n" : "\n  ]\n}\n", f);
 }
 
 // Clusters in cluster order, numbered from 0 without gaps; in each the seed,
@@ -326,7 +497,35 @@ void ClusterOutputs::WriteSummary(const std::vector<unsigned> &ClusterSize,
     fprintf(f, "%s\"%u\": %u", First ? "" : ", ", Bin, m_IdHist[Bin]);
     First = false;
   }
-  fputs("}\n}\n", f);
+  fputs("}", f);
+  if (m_S.Abundance) {
+    // Summed sizes of the clusters (library sequences without members are
+    // no clusters), and how many clusters have each summed size.
+    uint64 Clustered = 0, LargestSize = 0;
+    std::map<uint64, unsigned> SizeSums;
+    for (unsigned i = 0; i < SIZE(ClusterSize); ++i) {
+      if (i < Counts.LibSeeds && ClusterSize[i] < 2) continue;
+      const uint64 n = i < m_SeedSizes.size() ? m_SeedSizes[i] : 0;
+      Clustered += n;
+      if (n > LargestSize) LargestSize = n;
+      ++SizeSums[n];
+    }
+    fprintf(f, ",\n  \"abundance\": {\"clustered\": %llu, \"largest_cluster\": %llu, ",
+            (unsigned long long)Clustered, (unsigned long long)LargestSize);
+    fputs("\"cluster_sizes\": {", f);
+    First = true;
+    for (const auto &SizeCount : SizeSums) {
+      fprintf(f, "%s\"%llu\": %u", First ? "" : ", ", (unsigned long long)SizeCount.first,
+              SizeCount.second);
+      First = false;
+    }
+    fputs("}}", f);
+  }
+  if (m_S.CountsSamples())
+    fprintf(f, ",\n  \"table\": {\"counted\": %llu, \"matched\": %llu, \"unmatched\": %llu}",
+            (unsigned long long)m_Counted, (unsigned long long)m_Matched,
+            (unsigned long long)(m_Counted - m_Matched));
+  fputs("\n}\n", f);
 }
 
 // A bar per run, one segment per size bin that holds a cluster (in

@@ -1,6 +1,7 @@
 #include "seqs/sortbylength.h"
 #include "frame/outfiles.h"
 
+#include "seqs/abundance.h"
 #include "seqs/seqdb.h"
 
 #include <algorithm>
@@ -29,6 +30,22 @@ void StableSortDescending(const std::vector<unsigned> &Keys, std::vector<unsigne
   const unsigned *K = Keys.data();
   std::sort(Order.begin(), Order.end(),
             [K](unsigned a, unsigned b) { return K[a] > K[b] || (K[a] == K[b] && a < b); });
+  EndTimer(TIMER_Sort);
+}
+
+void AbundanceOrder(const SeqDB &DB, std::vector<unsigned> &Order) {
+  const unsigned Count = DB.GetSeqCount();
+  std::vector<uint64> Sizes(Count);
+  for (unsigned i = 0; i < Count; ++i) Sizes[i] = GetAbundance(DB.GetLabel(i));
+  StartTimer(TIMER_Sort);
+  Order.resize(Count);
+  for (unsigned i = 0; i < Count; ++i) Order[i] = i;
+  const std::vector<unsigned> &L = DB.GetLengths();
+  std::sort(Order.begin(), Order.end(), [&Sizes, &L](unsigned a, unsigned b) {
+    if (Sizes[a] != Sizes[b]) return Sizes[a] > Sizes[b];
+    if (L[a] != L[b]) return L[a] > L[b];
+    return a < b;
+  });
   EndTimer(TIMER_Sort);
 }
 

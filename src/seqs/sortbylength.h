@@ -34,6 +34,11 @@ void StableSortDescending(const std::vector<unsigned> &Keys, std::vector<unsigne
 
 class SeqDB;
 
+// The order of a sort by abundance (--abundance): decreasing size (the
+// label's ;size=N, 1 without), then decreasing length, then input order.
+// A malformed size field stops the run (abundance.h).
+void AbundanceOrder(const SeqDB &DB, std::vector<unsigned> &Order);
+
 // Writes the records of DB to f in the given order, 80 letters per line, one
 // step "StepText" of the progress display per record.
 void WriteInOrder(const SeqDB &DB, const std::vector<unsigned> &Order, FILE *f,

@@ -24,7 +24,7 @@ void SortedInput::Close() {
 }
 
 void SortedInput::Open(const std::string &FileName, double SplitMb,
-                       const std::string &ScratchParent) {
+                       const std::string &ScratchParent, bool ByAbundance) {
   Close();
   const unsigned PartBytes = GetSplitBytes(SplitMb);
   Progress("Reading %s\n", FileName.c_str());
@@ -55,12 +55,23 @@ void SortedInput::Open(const std::string &FileName, double SplitMb,
   if (AtEnd) {
     m_InMemory = true;
     m_DB.FromBuffer(Buffer, Size, FileName);
-    Progress("Sorting by length\n");
-    StableSortDescending(m_DB.GetLengths(), m_Order);
+    if (ByAbundance) {
+      Progress("Sorting by abundance\n");
+      AbundanceOrder(m_DB, m_Order);
+    } else {
+      Progress("Sorting by length\n");
+      StableSortDescending(m_DB.GetLengths(), m_Order);
+    }
     m_Count = SIZE(m_Order);
     return;
   }
 
+  if (ByAbundance) {
+    free(Buffer);
+    Die("%s is larger than --split (%.6g Mb): a sort by abundance is made in memory only; "
+        "raise --split",
+        FileName.c_str(), SplitMb);
+  }
   m_Merging = true;
   m_Merge.Split(In, Buffer, PartBytes, Size, ScratchParent);
   In.Close();

@@ -25,8 +25,11 @@ class SortedInput : public SeqSource {
 
   // Reads and sorts FileName ("-" is standard input); an input larger than
   // SplitMb megabytes (--split) is merge-sorted in partitions under
-  // ScratchParent (ExternalSort::Split).
-  void Open(const std::string &FileName, double SplitMb, const std::string &ScratchParent);
+  // ScratchParent (ExternalSort::Split). ByAbundance sorts in the order of
+  // AbundanceOrder (sortbylength.h) instead, in memory only: a larger input
+  // stops the run.
+  void Open(const std::string &FileName, double SplitMb, const std::string &ScratchParent,
+            bool ByAbundance = false);
   void Close() override;
 
   const byte *GetNextSeq() override;

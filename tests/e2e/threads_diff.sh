@@ -184,6 +184,17 @@ run prot_libonly --input ../prot.fa --lib ../protlib.fa --libonly --amino --id 0
 run real16s_97 --input ../real16s.fa --id 0.97 $ALL $REPORTS
 run real16s_90 --input ../real16s.fa --id 0.9 --rev --allhits --maxaccepts 3 --check_fast $ALL $REPORTS
 
+# Sizes: uniques with ;size=N clustered by abundance, and a count table of a
+# library search (one sample named on the command line, one from a label
+# field).
+"$exe" --derep nuc.fa --output nucderep.fa --quiet || exit 1
+sed -E 's/^(>n[0-9]*[13579];.*)$/\1;sample=odd/' nuc.fa >nucsamples.fa
+run nuc_abundance --input ../nucderep.fa --sortinput --abundance --id 0.9 $ALL
+export SOURCE_DATE_EPOCH=0
+run nuc_table --input ../nucsamples.fa --lib ../nuclib.fa --libonly --id 0.9 --sample even \
+  --table table.tsv --biom table.biom --summary summary.json
+unset SOURCE_DATE_EPOCH
+
 # Chimera search, de novo and against references.
 CHIME="--report report.txt --reportx reportx.txt --threeway threeway.txt --savechunks chunks.fa --log run.log"
 run chime_denovo --tandor ../chim.fa $CHIME

@@ -9,6 +9,10 @@
 # Exit 77 (skipped) without /dev/zero; the root rows are skipped otherwise.
 set -u
 exe=$(realpath "$1")
+# The address sanitizer reserves terabytes of address space at start-up, so
+# a build with it runs without the memory ceiling.
+vlimit=400000
+if ldd "$exe" 2>/dev/null | grep -q libasan; then vlimit=unlimited; fi
 [ -c /dev/zero ] || { echo "skipped: /dev/zero is missing"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -27,7 +31,7 @@ row() {
   local want=$1
   shift
   local out rc
-  out=$( (ulimit -v 400000; timeout 60 "$exe" --quiet "$@") 2>&1 >/dev/null)
+  out=$( (ulimit -v $vlimit; timeout 60 "$exe" --quiet "$@") 2>&1 >/dev/null)
   rc=$?
   if [ $rc -ne 1 ] || ! grep -q -- "$want" <<<"$out"; then
     echo "FAIL: vexlin $*: exit status $rc, expected 1 and \"$want\"; got: $(tail -n 4 <<<"$out")"
