@@ -28,8 +28,10 @@ void GrowWords(uint64 *&Buffer, unsigned &Capacity, unsigned Need) {
 // Two builds, chosen when the program loads: with the processor's popcount
 // instruction where it has one, with the portable count elsewhere. The choice
 // runs before the thread sanitizer's runtime starts, which it cannot survive,
-// so that build keeps the portable count alone.
-#if defined(__SANITIZE_THREAD__)
+// so that build keeps the portable count alone. So does the fuzzing build:
+// its compiler names the choosing function so that calls from other files
+// do not find it.
+#if defined(__SANITIZE_THREAD__) || defined(VEXLIN_FUZZ_HOOKS)
 #define VX_POPCOUNT_CLONES
 #else
 #define VX_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))

@@ -342,12 +342,7 @@ void ShardRun::Query(Clusterer &C, unsigned Record, const char *Label, const byt
   BatchQuery &Q = m_Batch[0];
   Q.Set(Label, Seq, L);
   Q.Search = IsSearched(L);
-  if (Q.Search) {
-    ReaderOf(m_Searches, Record).ReadSearch(Q);
-    if (Q.EntryCount != m_ChunkSeeds)
-      Die("Shard file %s searched %u seeds, not the %u before chunk %u: not of this run",
-          ReaderOf(m_Searches, Record).Path().c_str(), Q.EntryCount, m_ChunkSeeds, m_Chunk);
-  }
+  if (Q.Search) ReaderOf(m_Searches, Record).ReadSearch(Q, C.GetStore(), m_ChunkSeeds);
   C.ReplayQuery(Q, Pos, Read);
 }
 

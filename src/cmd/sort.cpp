@@ -16,13 +16,7 @@ void CmdSort() {
   DB.FromFasta(opt_sort);
 
   std::vector<unsigned> Order;
-  if (opt_abundance) {
-    Progress("Sorting by abundance\n");
-    AbundanceOrder(DB, Order);
-  } else {
-    Progress("Sorting by length\n");
-    StableSortDescending(DB.GetLengths(), Order);
-  }
+  SortOrder(DB, opt_abundance, Order);
 
   // With no sequences there is nothing to measure: the line reports zeros.
   const unsigned N = SIZE(Order);

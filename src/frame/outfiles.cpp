@@ -33,6 +33,14 @@ const FileOption g_InputFileOptions[] = {
     {"guide", &opt_guide},       {"derep", &opt_derep},
 };
 
+// Options naming a comma-separated list of input files (the shard files of
+// a sharded run).
+const FileOption g_InputListOptions[] = {
+    {"mergeshards", &opt_mergeshards},
+    {"chunkstate", &opt_chunkstate},
+    {"chunksearches", &opt_chunksearches},
+};
+
 const FileOption g_OutputFileOptions[] = {
     {"log", &opt_log},           {"output", &opt_output},         {"vx", &opt_vx},
     {"blastout", &opt_blastout}, {"fastapairs", &opt_fastapairs}, {"report", &opt_report},
@@ -468,6 +476,16 @@ void CheckFileOptions() {
   for (const FileOption &o : g_InputFileOptions)
     if (!o.Value->empty())
       Files.push_back({"input", o.Name, *o.Value, GetFileKey(*o.Value, false)});
+  for (const FileOption &o : g_InputListOptions) {
+    const std::string &List = *o.Value;
+    for (size_t Pos = 0; Pos < List.size();) {
+      size_t Comma = List.find(',', Pos);
+      if (Comma == std::string::npos) Comma = List.size();
+      const std::string Name = List.substr(Pos, Comma - Pos);
+      if (!Name.empty()) Files.push_back({"input", o.Name, Name, GetFileKey(Name, false)});
+      Pos = Comma + 1;
+    }
+  }
   for (const FileOption &o : g_OutputFileOptions)
     if (!o.Value->empty())
       Files.push_back({"output", o.Name, *o.Value, GetFileKey(*o.Value, true)});

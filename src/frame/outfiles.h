@@ -20,8 +20,9 @@
 // which a dangling link thus creates; the link stays. No file is ever made
 // in /dev. The log is not a result: it is written in place from the start.
 //
-// Every option that names a file belongs to one of the two lists in
-// outfiles.cpp (inputs, outputs): CheckFileOptions, run before the log or any
+// Every option that names a file belongs to one of the lists in
+// outfiles.cpp (inputs, comma-separated lists of inputs such as the shard
+// files of a merge, outputs): CheckFileOptions, run before the log or any
 // output is created, refuses an output that is the same file (device and
 // inode, so links and other spellings count) as an input or another output.
 //

@@ -336,11 +336,9 @@ bool BatchSearcher::WalkWithNew(unsigned Thread, BatchQuery &Q, const std::vecto
 }
 
 // Words of Q shared with every strand of the earlier batch queries j < i
-// for which Take(j), into Q.NewCounts; the new candidates, as the threshold
-// and the bump rule would take them in entry order, into Keys.
-template <class TakeFn>
-void BatchSearcher::CountEarlier(Searcher &S, unsigned i, TakeFn &&Take,
-                                 std::vector<unsigned> &Keys) {
+// that are likely to become seeds, into Q.NewCounts; the new candidates, as
+// the threshold and the bump rule would take them in entry order, into Keys.
+void BatchSearcher::CountLikelySeeds(Searcher &S, unsigned i, std::vector<unsigned> &Keys) {
   std::vector<BatchQuery> &Qs = *m_Batch;
   BatchQuery &Q = Qs[i];
   const unsigned Strands = m_Strands;
@@ -351,7 +349,7 @@ void BatchSearcher::CountEarlier(Searcher &S, unsigned i, TakeFn &&Take,
   CandidateFilter F(Q.MinCount, S.m_Store->m_Settings.Bump, Q.BumpMin, Q.BumpMax);
   Keys.clear();
   for (unsigned j = 0; j < i; ++j) {
-    if (!Qs[j].Search || !Take(j)) continue;
+    if (!Qs[j].Search || !Qs[j].MaySeed) continue;
     for (unsigned s = 0; s < Strands; ++s) {
       const unsigned Key = j * Strands + s;
       unsigned &x = Q.NewCounts[Key];
@@ -392,7 +390,7 @@ void BatchSearcher::SecondWalk(unsigned Thread, unsigned i) {
   if (!Q.Search) return;
   Searcher &S = ThreadSearcher(Thread);
   std::vector<unsigned> &Keys = m_Keys[Thread];
-  CountEarlier(S, i, [&](unsigned j) { return Qs[j].MaySeed; }, Keys);
+  CountLikelySeeds(S, i, Keys);
   bool Likely = Q.MaySeed;
   if (!Keys.empty()) Likely = !WalkWithNew(Thread, Q, Keys);
   // The word index's lists of a likely seed (the others of the batch count

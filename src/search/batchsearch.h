@@ -137,8 +137,7 @@ class BatchSearcher {
   void Select(Searcher &S, BatchQuery &Q);
   void TakeSeedWords(Searcher &S, BatchQuery &Q);
   void GroupSeedWords(Searcher &S, BatchQuery &Q);
-  template <class TakeFn>
-  void CountEarlier(Searcher &S, unsigned i, TakeFn &&Take, std::vector<unsigned> &Keys);
+  void CountLikelySeeds(Searcher &S, unsigned i, std::vector<unsigned> &Keys);
   bool Walk(unsigned Thread, BatchQuery &Q);
   static constexpr unsigned NewBit = 1u << 31;
   void MergeWalk(const BatchQuery &Q, std::vector<uint64> &New, std::vector<unsigned> &Out);

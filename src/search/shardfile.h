@@ -11,11 +11,19 @@
 // in input order, the outcome of its search: the hits reported, in their
 // order, and the best accept. Joining replays those outcomes through the
 // ordinary writers of the clustering engine, so every output comes from the
-// same code as in one run. The numbers are stored in the byte order of the
-// machine: a shard file is read on machines of the same kind.
+// same code as in one run.
 //
 // The parallel search records of a de novo chunk (BatchQuery) are stored in
 // shard files of their own kind.
+//
+// Layout: the magic "VXSHARD1", the layout number (ShardLayout), the
+// header, the records, the number of records, the CRC-32 of every byte
+// before it and an end mark. Every field is written on its own: numbers as
+// little-endian 32- or 64-bit integers, identities as the bits of an IEEE
+// double, strings and arrays after their length; no struct is stored as it
+// lies in memory. A reader refuses a file of another layout, a file whose
+// checksum does not match, and any number that does not fit the input, the
+// seeds or the slice, before it uses it.
 #pragma once
 
 #include <cstdio>
@@ -45,6 +53,9 @@ enum ShardKind : unsigned {
   SHARD_Outcomes = 1,  // search outcomes of a slice, joined by the merge
   SHARD_Searches = 2,  // parallel search records of a de novo chunk's slice
 };
+
+// The layout number written by this program and the only one it reads.
+extern const unsigned ShardLayout;
 
 struct ShardHeader {
   unsigned Kind = SHARD_Outcomes;
@@ -97,7 +108,8 @@ class ShardWriter {
   FILE *m_f = nullptr;
   std::string m_Path;
   unsigned m_Records = 0;
-  std::vector<char> m_Hits;  // the current query's hits, written with its outcome
+  unsigned long m_Crc = 0;     // of every byte written so far
+  std::vector<byte> m_Hits;    // the current query's hits, written with its outcome
   unsigned m_HitCount = 0;
 };
 
@@ -109,7 +121,8 @@ class ShardReader {
   ShardReader &operator=(const ShardReader &) = delete;
   ~ShardReader();
 
-  // Opens Path and reads its header; a file that is no shard file is fatal.
+  // Opens Path, checks its layout and checksum and reads its header; a file
+  // that is no whole shard file of this layout is fatal.
   void Open(const std::string &Path);
   const ShardHeader &Header() const { return m_H; }
   const std::string &Path() const { return m_Path; }
@@ -117,13 +130,17 @@ class ShardReader {
 
   // SHARD_Outcomes: the next query's outcome, which must be of the query
   // (Label, Seq, L); its hits go to Callback, in their order, filled from
-  // the seeds of St. True when a seed was accepted (in Best).
+  // the seeds of St (each must name a seed of St, with a strand St stores
+  // and a path that spans both sequences). True when a seed was accepted
+  // (in Best).
   bool Play(const char *Label, const byte *Seq, unsigned L, const SeedStore &St,
             SearchHitCallback Callback, SearchHit &Best);
 
   // SHARD_Searches: the next parallel search record, into Q (whose label,
-  // letters and length are already set).
-  void ReadSearch(BatchQuery &Q);
+  // letters and length are already set). The record must be a search of
+  // the EntryCount entries of U's store that stood before its chunk: its
+  // word step, words, candidates and alignments are checked against U.
+  void ReadSearch(BatchQuery &Q, const Ultra &U, unsigned EntryCount);
 
   // After the last record: the end mark must follow.
   void CheckEnd();
@@ -132,13 +149,19 @@ class ShardReader {
   unsigned GetU32();
   uint64 GetU64();
   double GetF64();
+  bool GetFlag();
   void GetBytes(void *p, size_t n);
   std::string GetString();
-  void FillHit(unsigned Entry, const SeedStore &St, SearchHit &h);
+  void GetVector(std::vector<unsigned> &v, unsigned Max);
+  void ReadHit(const SeedStore &St, bool WithPath, SearchHit &h);
+  void CheckPath(const char *Path, size_t n, unsigned L, unsigned TargetL, unsigned QueryStart,
+                 unsigned SeedStart);
   [[noreturn]] void Bad(const char *What) const;
 
   FILE *m_f = nullptr;
   std::string m_Path;
   ShardHeader m_H;
-  unsigned m_Left = 0;  // records still to read
+  unsigned m_Left = 0;    // records still to read
+  uint64 m_Pos = 0;       // bytes read so far
+  uint64 m_BodyEnd = 0;   // where the records end (the count and checksum follow)
 };

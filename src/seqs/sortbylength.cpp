@@ -49,6 +49,16 @@ void AbundanceOrder(const SeqDB &DB, std::vector<unsigned> &Order) {
   EndTimer(TIMER_Sort);
 }
 
+void SortOrder(const SeqDB &DB, bool ByAbundance, std::vector<unsigned> &Order) {
+  if (ByAbundance) {
+    Progress("Sorting by abundance\n");
+    AbundanceOrder(DB, Order);
+  } else {
+    Progress("Sorting by length\n");
+    StableSortDescending(DB.GetLengths(), Order);
+  }
+}
+
 void WriteInOrder(const SeqDB &DB, const std::vector<unsigned> &Order, FILE *f,
                   const char *StepText) {
   const unsigned N = SIZE(Order);

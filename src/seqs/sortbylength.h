@@ -39,6 +39,11 @@ class SeqDB;
 // A malformed size field stops the run (abundance.h).
 void AbundanceOrder(const SeqDB &DB, std::vector<unsigned> &Order);
 
+// The order of a FASTA sort: AbundanceOrder when ByAbundance, else by
+// decreasing length with equal lengths in input order; shows "Sorting by
+// abundance" or "Sorting by length".
+void SortOrder(const SeqDB &DB, bool ByAbundance, std::vector<unsigned> &Order);
+
 // Writes the records of DB to f in the given order, 80 letters per line, one
 // step "StepText" of the progress display per record.
 void WriteInOrder(const SeqDB &DB, const std::vector<unsigned> &Order, FILE *f,

@@ -55,13 +55,7 @@ void SortedInput::Open(const std::string &FileName, double SplitMb,
   if (AtEnd) {
     m_InMemory = true;
     m_DB.FromBuffer(Buffer, Size, FileName);
-    if (ByAbundance) {
-      Progress("Sorting by abundance\n");
-      AbundanceOrder(m_DB, m_Order);
-    } else {
-      Progress("Sorting by length\n");
-      StableSortDescending(m_DB.GetLengths(), m_Order);
-    }
+    SortOrder(m_DB, ByAbundance, m_Order);
     m_Count = SIZE(m_Order);
     return;
   }
