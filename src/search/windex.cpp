@@ -212,13 +212,15 @@ bool Windex::AddChunks(unsigned Word, std::vector<uint64_t *> &Chunks, unsigned 
   SlabPart &P = m_Parts[WordPart(Word)];
   try {
     while (Chunks.size() <= SeedIndex / ChunkSeeds) {
-      unsigned Place;
+      uint64_t *Chunk;
       if (!P.FreeChunks.empty()) {
-        Place = P.FreeChunks.back();
+        Chunk = P.FreeChunks.back();
         P.FreeChunks.pop_back();
-      } else if (!NewPiece(ChunkWords, WordPart(Word), Place))
-        return false;
-      uint64_t *Chunk = (uint64_t *)At(Place);
+      } else {
+        unsigned Place;
+        if (!NewPiece(ChunkWords, WordPart(Word), Place)) return false;
+        Chunk = (uint64_t *)At(Place);
+      }
       memset(Chunk, 0, ChunkWords * sizeof(uint64_t));
       Chunks.push_back(Chunk);
     }
@@ -240,7 +242,8 @@ void Windex::FreeBlocks(unsigned Word) {
     const unsigned Units = (BlockHeader + ((Block[BlockBytes] >> 16) & 0x7fffu)) / 8;
     const unsigned Prev = Block[BlockPrev];
     Size -= DecodeBlock(Block, Buffer);
-    for (unsigned u = 0; u + ChunkWords <= Units; u += ChunkWords) P.FreeChunks.push_back(Place + u);
+    for (unsigned u = 0; u + ChunkWords <= Units; u += ChunkWords)
+      P.FreeChunks.push_back((uint64_t *)At(Place + u));
     Place = Prev;
   }
 }
@@ -300,6 +303,7 @@ void Windex::AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U) {
     if (DenseSlots[Word] == 0 && DenseMinSize != 0 && Size + 1 >= DenseMinSize &&
         uint64(Size + 1) * DenseShare >= uint64(SeedIndex) + 1)
       MakeDense(Word, SeedIndex);
+    if (IsDense(Word) && !StillDense(Word, SeedIndex)) Undense(Word);
     if (IsDense(Word)) {
       // A common list takes seeds in ascending order only.
       asserta(SeedIndex > Tails[Word] || Size == 0, "windex", __LINE__);
@@ -310,68 +314,105 @@ void Windex::AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U) {
       Sizes[Word] = Size + 1;
       continue;
     }
-    if (Size == 0 || Size == FirstEntries) {
-      // Stretch 0 (two seeds), or stretch 1 (its link and six seeds, one
-      // unit of padding).
-      unsigned Place;
-      if (!NewPiece(Size == 0 ? 1 : 4, WordPart(Word), Place)) ListOutOfMemory(*this, Word);
-      unsigned *Stretch = At(Place);
-      if (Size == 0)
-        Stretch[0] = SeedIndex;
-      else {
-        Stretch[0] = Tails[Word];
-        Stretch[1] = SeedIndex;
-      }
-      Tails[Word] = Place;
-    } else if (Size < PlainEntries) {
-      unsigned *Stretch = At(Tails[Word]);
-      if (Size < FirstEntries)
-        Stretch[Size] = SeedIndex;
-      else
-        Stretch[1 + Size - FirstEntries] = SeedIndex;
-    } else {
-      unsigned *Block = (Size == PlainEntries ? nullptr : At(Tails[Word]));
-      if (Block != nullptr) {
-        const unsigned Meta = Block[BlockBytes];
-        const unsigned Used = Meta & 0xffffu;
-        const unsigned Room = (Meta >> 16) & 0x7fffu;
-        const unsigned Last = Block[BlockLast];
-        const unsigned d = SeedIndex - Last;
-        byte *p = (byte *)(Block + 4) + Used;
-        if (d - 1 < 255 && Used < Room) {
-          // The common case: one byte.
-          *p = byte(d);
-          Block[BlockLast] = SeedIndex;
-          Block[BlockBytes] = Meta + 1;
-          Sizes[Word] = Size + 1;
-          continue;
-        }
-        if (Used + DistanceBytes(Last, SeedIndex) <= Room) {
-          const unsigned n = PutDistance(p, Last, SeedIndex);
-          Block[BlockLast] = SeedIndex;
-          Block[BlockBytes] = ((Meta | (n > 1 ? Escaped : 0)) & ~0xffffu) | (Used + n);
-          Sizes[Word] = Size + 1;
-          continue;
-        }
-      }
-      // A new block with room for about a quarter of the list, in whole
-      // units.
-      unsigned Room = Size / 4;
-      if (Room < 16) Room = 16;
-      if (Room > MaxBlockBytes) Room = MaxBlockBytes;
-      Room = (Room + 7) & ~7u;
-      unsigned Place;
-      if (!NewPiece((BlockHeader + Room) / 8, WordPart(Word), Place)) ListOutOfMemory(*this, Word);
-      Block = At(Place);
-      Block[BlockPrev] = Tails[Word];
-      Block[BlockFirst] = SeedIndex;
-      Block[BlockLast] = SeedIndex;
-      Block[BlockBytes] = Room << 16;
-      Tails[Word] = Place;
-    }
-    Sizes[Word] = Size + 1;
+    AppendToList(Word, SeedIndex);
   }
   EndTimer(TIMER_AddWords);
+}
+
+// Whether Word's bits stay the cheaper form when SeedIndex joins: a seed
+// that opens a new chunk finds the chunk before it holding at least half
+// the share that made the list common, and no chunk skipped.
+bool Windex::StillDense(unsigned Word, unsigned SeedIndex) const {
+  const std::vector<uint64_t *> &Chunks = m_Parts[WordPart(Word)].Bitmaps[DenseSlots[Word] - 1];
+  const size_t c = SeedIndex / ChunkSeeds;
+  if (c < Chunks.size()) return true;
+  if (c > Chunks.size() || Chunks.empty()) return false;
+  unsigned n = 0;
+  for (unsigned k = 0; k < ChunkWords; ++k) n += unsigned(__builtin_popcountll(Chunks.back()[k]));
+  return uint64(n) * DenseShare * 2 >= ChunkSeeds;
+}
+
+// Makes Word a list again, for good: its seeds go back into pieces and its
+// chunks serve other words' bits.
+void Windex::Undense(unsigned Word) {
+  SlabPart &P = m_Parts[WordPart(Word)];
+  std::vector<uint64_t *> &Chunks = P.Bitmaps[DenseSlots[Word] - 1];
+  std::vector<unsigned> Seeds;
+  Seeds.reserve(Sizes[Word]);
+  ForEachDenseStretchFromLast(Word, [&Seeds](const unsigned *List, unsigned n) {
+    Seeds.insert(Seeds.begin(), List, List + n);
+    return true;
+  });
+  P.FreeChunks.insert(P.FreeChunks.end(), Chunks.begin(), Chunks.end());
+  std::vector<uint64_t *>().swap(Chunks);
+  DenseSlots[Word] = NotDense;
+  Sizes[Word] = 0;
+  for (unsigned Seed : Seeds) AppendToList(Word, Seed);
+}
+
+// Appends Seed to Word's list of pieces.
+void Windex::AppendToList(unsigned Word, unsigned SeedIndex) {
+  const unsigned Size = Sizes[Word];
+  if (Size == 0 || Size == FirstEntries) {
+    // Stretch 0 (two seeds), or stretch 1 (its link and six seeds, one
+    // unit of padding).
+    unsigned Place;
+    if (!NewPiece(Size == 0 ? 1 : 4, WordPart(Word), Place)) ListOutOfMemory(*this, Word);
+    unsigned *Stretch = At(Place);
+    if (Size == 0)
+      Stretch[0] = SeedIndex;
+    else {
+      Stretch[0] = Tails[Word];
+      Stretch[1] = SeedIndex;
+    }
+    Tails[Word] = Place;
+  } else if (Size < PlainEntries) {
+    unsigned *Stretch = At(Tails[Word]);
+    if (Size < FirstEntries)
+      Stretch[Size] = SeedIndex;
+    else
+      Stretch[1 + Size - FirstEntries] = SeedIndex;
+  } else {
+    unsigned *Block = (Size == PlainEntries ? nullptr : At(Tails[Word]));
+    if (Block != nullptr) {
+      const unsigned Meta = Block[BlockBytes];
+      const unsigned Used = Meta & 0xffffu;
+      const unsigned Room = (Meta >> 16) & 0x7fffu;
+      const unsigned Last = Block[BlockLast];
+      const unsigned d = SeedIndex - Last;
+      byte *p = (byte *)(Block + 4) + Used;
+      if (d - 1 < 255 && Used < Room) {
+        // The common case: one byte.
+        *p = byte(d);
+        Block[BlockLast] = SeedIndex;
+        Block[BlockBytes] = Meta + 1;
+        Sizes[Word] = Size + 1;
+        return;
+      }
+      if (Used + DistanceBytes(Last, SeedIndex) <= Room) {
+        const unsigned n = PutDistance(p, Last, SeedIndex);
+        Block[BlockLast] = SeedIndex;
+        Block[BlockBytes] = ((Meta | (n > 1 ? Escaped : 0)) & ~0xffffu) | (Used + n);
+        Sizes[Word] = Size + 1;
+        return;
+      }
+    }
+    // A new block with room for about a quarter of the list, in whole
+    // units.
+    unsigned Room = Size / 4;
+    if (Room < 16) Room = 16;
+    if (Room > MaxBlockBytes) Room = MaxBlockBytes;
+    Room = (Room + 7) & ~7u;
+    unsigned Place;
+    if (!NewPiece((BlockHeader + Room) / 8, WordPart(Word), Place)) ListOutOfMemory(*this, Word);
+    Block = At(Place);
+    Block[BlockPrev] = Tails[Word];
+    Block[BlockFirst] = SeedIndex;
+    Block[BlockLast] = SeedIndex;
+    Block[BlockBytes] = Room << 16;
+    Tails[Word] = Place;
+  }
+  Sizes[Word] = Size + 1;
 }
 
 unsigned Windex::GetSeed(unsigned Word, unsigned i) const {

@@ -83,7 +83,9 @@ class Windex {
   // one DenseShare-th of the seeds stored so far (SeedIndex + 1), in
   // ascending order, is kept from then on as one bit per seed instead: no
   // larger than its distances, and a seed's membership is one bit's read.
-  // Set before the first AddWords; DenseMinSize 0 keeps every list whole.
+  // When its seeds thin out (a chunk of bits holds less than half that
+  // share), it becomes a list again for good. Set before the first
+  // AddWords; DenseMinSize 0 keeps every list whole.
   unsigned DenseShare = 8;
   unsigned DenseMinSize = 256;
 
@@ -265,7 +267,7 @@ class Windex {
     std::vector<byte *> Slabs;
     unsigned SlabLeft = 0;  // units left in the last slab
     std::vector<std::vector<uint64_t *>> Bitmaps;  // the chunks of its common lists
-    std::vector<unsigned> FreeChunks;  // places of chunks from lists that became bits
+    std::vector<uint64_t *> FreeChunks;  // chunks free for bits (from lists that became bits and back)
   };
   // Per word: its bits' slot in its part's Bitmaps plus one; 0 while it is
   // a list, NotDense when it stays one (its seeds do not ascend). The last
@@ -278,6 +280,9 @@ class Windex {
   bool AddChunks(unsigned Word, std::vector<uint64_t *> &Chunks, unsigned SeedIndex);
   void MakeDense(unsigned Word, unsigned SeedIndex);
   void FreeBlocks(unsigned Word);
+  bool StillDense(unsigned Word, unsigned SeedIndex) const;
+  void Undense(unsigned Word);
+  void AppendToList(unsigned Word, unsigned SeedIndex);
 
   // The seeds of a common list, a chunk a stretch, last first.
   template <class F>

@@ -446,3 +446,64 @@ TEST(Windex, PartsFilledFromDifferentThreadsKeepTheirLists) {
                         "part " + std::to_string(Part) + " word " + std::to_string(j));
     }
 }
+
+namespace {
+
+// A list kept as bits: read back whole, and made a list again when its
+// seeds thin out. Word 1 is in every seed up to 6,000, then in every 100th;
+// word 2 in every 3rd throughout; word 3 in every seed; word 4 joins late
+// and stays rare; seed 9 of word 5 comes before seed 8 (it never becomes
+// bits).
+TEST(Windex, CommonListsAsBitsReadBackAndThinOut) {
+  SetUpAlphabet(true);
+  Windex WX;
+  WX.DenseShare = 8;
+  WX.DenseMinSize = 16;
+  WX.Init(4);
+  std::vector<unsigned> Want[6];
+  const unsigned n = 20000;
+  for (unsigned Seed = 0; Seed < n; ++Seed) {
+    std::vector<unsigned> Words;
+    if (Seed < 6000 || Seed % 100 == 0) Words.push_back(1);
+    if (Seed % 3 == 0) Words.push_back(2);
+    Words.push_back(3);
+    if (Seed >= 15000 && Seed % 500 == 0) Words.push_back(4);
+    for (unsigned w : Words) Want[w].push_back(Seed);
+    WX.AddWords(Seed, Words.data(), unsigned(Words.size()));
+    if (Seed == 6000) {
+      ASSERT_TRUE(WX.IsDense(1));
+    }
+    if (Seed == 8) {
+      const unsigned w = 5;
+      WX.AddWords(9, &w, 1);
+      WX.AddWords(8, &w, 1);
+    }
+  }
+  Want[5] = {9, 8};
+  for (unsigned w = 1; w <= 5; ++w) {
+    std::vector<unsigned> Got;
+    WX.ForEachStretchFromLast(w, [&Got](const unsigned *List, unsigned k) {
+      Got.insert(Got.begin(), List, List + k);
+      return true;
+    });
+    EXPECT_EQ(Got, Want[w]) << "word " << w;
+    EXPECT_EQ(WX.ListSize(w), unsigned(Want[w].size())) << "word " << w;
+    for (unsigned i : {0u, unsigned(Want[w].size()) / 2, unsigned(Want[w].size()) - 1})
+      EXPECT_EQ(WX.GetSeed(w, i), Want[w][i]) << "word " << w;
+  }
+  // Still bits: every 3rd and every seed; lists: the one that thinned out,
+  // the rare one and the one out of order.
+  EXPECT_TRUE(WX.IsDense(2));
+  EXPECT_TRUE(WX.IsDense(3));
+  EXPECT_FALSE(WX.IsDense(1));
+  EXPECT_FALSE(WX.IsDense(4));
+  EXPECT_FALSE(WX.IsDense(5));
+  unsigned Chunks = 0;
+  const uint64_t *const *Bits = WX.DenseChunks(2, Chunks);
+  ASSERT_NE(Bits, nullptr);
+  EXPECT_EQ(Chunks, (n - 1) / Windex::ChunkSeeds + 1);
+  for (unsigned Seed : {0u, 1u, 3u, 4095u, 4096u, 19998u, 19999u, 20000u, 90000u})
+    EXPECT_EQ(Windex::ChunksHold(Bits, Chunks, Seed), Seed % 3 == 0 && Seed < n) << Seed;
+}
+
+}  // namespace
