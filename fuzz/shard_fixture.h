@@ -36,7 +36,7 @@ inline bool Run(const std::vector<std::string> &Args) {
   Argv.push_back(nullptr);
   ResetOptions();
   return RunFatalAware([&] {
-    SetCommandTable(g_Commands, g_CommandCount);
+    SetCommandTable(g_Commands, g_CommandCount, g_CommonOptions);
     MyCmdLine(int(All.size()), Argv.data());
     opt_quiet = true;
     const CommandDef *Chosen = GetChosenCommand();
