@@ -1,7 +1,7 @@
 // The cluster-listing reader (ReadClstr), then the records it made written
 // as a .vx file (--clstr2vx), read back, and written as a listing again.
 #include "fuzz_common.h"
-#include "search/clstr.h"
+#include "records/clstr.h"
 #include "search/vxfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {

@@ -3,7 +3,7 @@
 // follow the path exactly; ExpandPath and CompressPath must agree.
 #include "fuzz_common.h"
 #include "align/comppath.h"
-#include "search/conversions.h"
+#include "records/conversions.h"
 
 #include <cctype>
 #include <cstdlib>

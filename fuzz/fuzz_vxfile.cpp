@@ -2,7 +2,7 @@
 // conversions do with what it read: writing records back (--sortvx) and
 // writing a listing (--vx2clstr). What the program writes it must read back.
 #include "fuzz_common.h"
-#include "search/clstr.h"
+#include "records/clstr.h"
 #include "search/vxfile.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "chimera/chimerahit.h"
 #include "chimera/tandor2.h"
 #include "frame/myutils.h"
-#include "search/pwa.h"
+#include "align/pwa.h"
 #include "search/ultra.h"
 
 // One chunk of a query: letters Pos .. Pos + Width - 1.

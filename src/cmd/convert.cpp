@@ -2,8 +2,8 @@
 // class and the converters, so one file holds the family: --sortvx,
 // --vx2clstr, --clstr2vx and --vx2fasta, each writing --output.
 #include "cmd/commands.h"
-#include "search/clstr.h"
-#include "search/conversions.h"
+#include "records/clstr.h"
+#include "records/conversions.h"
 #include "search/vxfile.h"
 #include "seqs/seqdb.h"
 

@@ -9,7 +9,7 @@
 #include "cmd/settings.h"
 #include "frame/myutils.h"
 #include "frame/threads.h"
-#include "search/pwa.h"
+#include "align/pwa.h"
 #include "seqs/seqdb.h"
 #include "tree/guide.h"
 

@@ -21,7 +21,7 @@
 #include "cmd/settings.h"
 #include "frame/myutils.h"
 #include "frame/outfiles.h"
-#include "search/pwa.h"
+#include "align/pwa.h"
 #include "seqs/randseqs.h"
 #include "seqs/seqdb.h"
 #include "seqs/sfasta.h"

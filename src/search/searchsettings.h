@@ -3,7 +3,7 @@
 // that, by every search over the store (whatever thread runs it).
 #pragma once
 
-#include "search/pwa.h"
+#include "align/pwa.h"
 
 struct SearchSettings {
   double FractId = 0.9;        // accept threshold (--id)

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "align/alnparams.h"
-#include "search/pwa.h"
+#include "align/pwa.h"
 #include "search/searchhit.h"
 #include "search/searchsettings.h"
 #include "search/windex.h"

@@ -8,7 +8,7 @@
 #include "align/scorepath.h"
 #include "frame/myutils.h"
 #include "frame/threads.h"
-#include "search/pwa.h"
+#include "align/pwa.h"
 #include "seqs/seqdb.h"
 #include "tree/kimura.h"
 

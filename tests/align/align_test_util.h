@@ -5,7 +5,9 @@
 #include "align/dp.h"
 #include "kit/testkit.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 // Each test starts from default options and a closed log.
 class AlignTest : public VxTest {};
@@ -35,4 +37,28 @@ inline unsigned CountOf(const std::string &Path, char c) {
 // True when Path has a D directly next to an I.
 inline bool HasDI(const std::string &Path) {
   return Path.find("DI") != std::string::npos || Path.find("ID") != std::string::npos;
+}
+
+// De Bruijn sequence of order 4 over ACGT (256 letters, cyclic): every word
+// of four letters occurs once in the linear text of its first 259 letters.
+inline std::string DeBruijn4() {
+  const unsigned k = 4;
+  const unsigned n = 4;
+  std::string Seq;
+  std::vector<unsigned> a(k * n, 0);
+  std::function<void(unsigned, unsigned)> db = [&](unsigned t, unsigned p) {
+    if (t > n) {
+      if (n % p == 0)
+        for (unsigned j = 1; j <= p; ++j) Seq += "ACGT"[a[j]];
+    } else {
+      a[t] = a[t - p];
+      db(t + 1, p);
+      for (unsigned j = a[t - p] + 1; j < k; ++j) {
+        a[t] = j;
+        db(t + 1, t);
+      }
+    }
+  };
+  db(1, 1);
+  return Seq + Seq.substr(0, 3);
 }

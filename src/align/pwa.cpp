@@ -1,4 +1,4 @@
-#include "search/pwa.h"
+#include "align/pwa.h"
 
 #include <cmath>
 #include <cstdlib>

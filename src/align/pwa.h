@@ -11,7 +11,7 @@
 
 #include "align/alnparams.h"
 #include "align/dp.h"
-#include "search/hspfinder.h"
+#include "align/hspfinder.h"
 
 // The --check_fast diagnostics of one aligner, as values.
 struct AlnCheckSettings {

@@ -1,4 +1,4 @@
-#include "search/conversions.h"
+#include "records/conversions.h"
 #include "frame/outfiles.h"
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "align/comppath.h"
-#include "search/clstr.h"
+#include "records/clstr.h"
 
 namespace {
 

@@ -1,11 +1,17 @@
 #include <algorithm>
 
 #include "align/dp.h"
-#include "search/hspfinder.h"
-#include "search/pwa.h"
-#include "searchtest.h"
+#include "align/hspfinder.h"
+#include "align/pwa.h"
+#include "align_test_util.h"
 
 namespace {
+
+// Default options and the tables of one alphabet.
+AlnParams SetUpAlphabet(bool Nucleo) {
+  ResetOptionsForTest();
+  return MakeParams(Nucleo);
+}
 
 std::string Lower(std::string s) {
   for (auto &c : s) c = char(tolower(c));

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "kit/testkit.h"
-#include "search/conversions.h"
+#include "records/conversions.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "align/comppath.h"
-#include "search/conversions.h"
+#include "records/conversions.h"
 
 namespace {
 

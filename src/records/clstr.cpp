@@ -1,4 +1,4 @@
-#include "search/clstr.h"
+#include "records/clstr.h"
 #include "frame/outfiles.h"
 
 #include <cctype>

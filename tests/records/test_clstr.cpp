@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "kit/testkit.h"
-#include "search/clstr.h"
+#include "records/clstr.h"
 
 namespace {
 

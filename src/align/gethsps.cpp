@@ -1,7 +1,7 @@
 // The HSP scan: pairs of words of B that occur in A on one diagonal, scored
 // between the words and extended to both sides while columns score above 0.
 #include "align/alnparams.h"
-#include "search/hspfinder.h"
+#include "align/hspfinder.h"
 #include "seqs/seqchars.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "search/hspfinder.h"
+#include "align/hspfinder.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "align/alnparams.h"
-#include "search/windex.h"
+#include "align/wordkernel.h"
 
 HSPFinder::~HSPFinder() {
   free(WordPosA);
