@@ -1,5 +1,6 @@
 #include "search/windex.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -199,8 +200,8 @@ void Windex::FreeBlocks(unsigned Word) {
 }
 
 // Keeps Word's list as bits from now on, when its seeds ascend (as a
-// store's do), SeedIndex (above them) next. Its pieces stay in the slabs,
-// unused.
+// store's do), SeedIndex (above them) next. Its blocks become chunks for
+// later bits (FreeBlocks).
 void Windex::MakeDense(unsigned Word, unsigned SeedIndex) {
   std::vector<uint64_t *> Chunks;
   if (!AddChunks(Word, Chunks, SeedIndex)) ListOutOfMemory(*this, Word);
@@ -220,8 +221,10 @@ void Windex::MakeDense(unsigned Word, unsigned SeedIndex) {
     }
     return true;
   });
-  // (A list that stays one leaves its clear chunks unused.)
   if (!Ascending) {
+    // It stays a list; its clear chunks serve other words.
+    SlabPart &P = m_Parts[WordPart(Word)];
+    P.FreeChunks.insert(P.FreeChunks.end(), Chunks.begin(), Chunks.end());
     DenseSlots[Word] = NotDense;
     return;
   }
@@ -289,10 +292,12 @@ void Windex::Undense(unsigned Word) {
   std::vector<uint64_t *> &Chunks = P.Bitmaps[DenseSlots[Word] - 1];
   std::vector<unsigned> Seeds;
   Seeds.reserve(Sizes[Word]);
+  // Stretches come last first, each ascending: taken backwards, then turned.
   ForEachDenseStretchFromLast(Word, [&Seeds](const unsigned *List, unsigned n) {
-    Seeds.insert(Seeds.begin(), List, List + n);
+    for (unsigned j = n; j > 0; --j) Seeds.push_back(List[j - 1]);
     return true;
   });
+  std::reverse(Seeds.begin(), Seeds.end());
   P.FreeChunks.insert(P.FreeChunks.end(), Chunks.begin(), Chunks.end());
   std::vector<uint64_t *>().swap(Chunks);
   DenseSlots[Word] = NotDense;
