@@ -141,7 +141,7 @@ void RunClustering(ShardRun &Run) {
   SetAlphabet(SF);
   const unsigned Total = ProgressTotal(SF);
 
-  C.Init(AlnScoringFromOptions(), SearchSettingsFromOptions());
+  C.Init(AlnScoringFromOptions(), SearchSettingsFromOptions(), ClusterSettingsFromOptions());
   if (Run.Mode == ShardRun::Merge) C.StoreSeedsUnindexed();
   if (!opt_lib.empty()) LoadLibrary(C, Total);
   const unsigned Threads = GetThreadCount();

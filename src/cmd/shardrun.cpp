@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "cmd/settings.h"
 #include "frame/outfiles.h"
 #include "seqs/sfasta.h"
 
@@ -69,8 +70,6 @@ void ReadPair(const char *Option, const std::string &Text, unsigned &i, unsigned
     CmdLineError("Option --%s: '%s' is not i/N with 1 <= i <= N <= 1000000", Option, Text.c_str());
 }
 
-bool IsSearched(unsigned L) { return !(L < opt_minlen || (opt_maxlen != 0 && L > opt_maxlen)); }
-
 const char *KindName(unsigned Kind) {
   return Kind == SHARD_Searches ? "the search records of a chunk (--chunk with --shard)"
                                 : "search outcomes (--shard, or --chunk with --chunksearches)";
@@ -79,6 +78,7 @@ const char *KindName(unsigned Kind) {
 }  // namespace
 
 void ShardRun::FromOptions() {
+  m_Lengths = LengthLimitsFromOptions();
   const bool Shard = !opt_shard.empty(), Chunk = !opt_chunk.empty();
   if (Shard) ReadPair("shard", opt_shard, m_Index, m_Count);
   if (Chunk) ReadPair("chunk", opt_chunk, m_Chunk, m_ChunkCount);
@@ -335,13 +335,13 @@ void ShardRun::Query(Clusterer &C, unsigned Record, const char *Label, const byt
     if (m_Batch.size() < BatchSize) m_Batch.resize(BatchSize);
     BatchQuery &Q = m_Batch[m_BatchFill++];
     Q.Set(Label, Seq, L);
-    Q.Search = IsSearched(L);
+    Q.Search = m_Lengths.Keeps(L);
     if (m_BatchFill == BatchSize) SearchBatch(C);
     return;
   }
   BatchQuery &Q = m_Batch[0];
   Q.Set(Label, Seq, L);
-  Q.Search = IsSearched(L);
+  Q.Search = m_Lengths.Keeps(L);
   if (Q.Search) ReaderOf(m_Searches, Record).ReadSearch(Q, C.GetStore(), m_ChunkSeeds);
   C.ReplayQuery(Q, Pos, Read);
 }

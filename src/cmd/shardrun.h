@@ -28,6 +28,7 @@
 
 #include "search/clusterer.h"
 #include "search/shardfile.h"
+#include "seqs/lengthlimits.h"
 
 class ShardRun {
  public:
@@ -61,6 +62,7 @@ class ShardRun {
   typedef std::vector<std::unique_ptr<ShardReader>> Readers;
 
   ShardIdentity m_Id;
+  LengthLimits m_Lengths;  // the queries searched; the others are only counted
   unsigned m_Threads = 1;
   unsigned m_Index = 0, m_Count = 0;            // --shard i/N
   unsigned m_Chunk = 0, m_ChunkCount = 0;       // --chunk j/J

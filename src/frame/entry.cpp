@@ -45,20 +45,6 @@ void SetDerivedOptions() {
   }
 }
 
-void ReportSkippedForLength(unsigned TooShort, unsigned TooLong) {
-  if (TooShort == 0 && TooLong == 0) return;
-  const double Total = double(TooShort) + double(TooLong);
-  if (opt_maxlen == 0) {
-    fprintf(stderr, "%.0f sequence%s skipped for length: shorter than --minlen %u (no --maxlen)\n",
-            Total, Total == 1 ? "" : "s", opt_minlen);
-    return;
-  }
-  fprintf(stderr,
-          "%.0f sequence%s skipped for length: %u shorter than --minlen %u, %u longer than "
-          "--maxlen %u\n",
-          Total, Total == 1 ? "" : "s", TooShort, opt_minlen, TooLong, opt_maxlen);
-}
-
 const char *GetVersionLine() {
   static char Line[64];
   snprintf(Line, sizeof(Line), "vexlin v%sq", g_Version);

@@ -105,10 +105,6 @@ void CheckCommandOptions();
 // Whether the options List (space-separated) hold Name.
 bool ListHoldsOption(const char *List, const std::string &Name);
 
-// One line on standard error (also under --quiet) counting the sequences a
-// command left out for --minlen and --maxlen; nothing when none.
-void ReportSkippedForLength(unsigned TooShort, unsigned TooLong);
-
 // "vexlin v1.1.579q": the start banner (--version writes the version alone).
 const char *GetVersionLine();
 

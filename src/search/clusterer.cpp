@@ -104,7 +104,9 @@ void Clusterer::Open(const ClusterResultSettings &S) {
   m_Out.Open(S.Outputs);
 }
 
-void Clusterer::Init(const AlnScoring &Scoring, const SearchSettings &Settings) {
+void Clusterer::Init(const AlnScoring &Scoring, const SearchSettings &Settings,
+                     const ClusterSettings &Run) {
+  m_Run = Run;
   m_AP.Init(IsNucleoAlphabet, Scoring);
   m_U.Init(Settings, m_AP);
   LogParameters(m_AP, Scoring, Settings);
@@ -180,16 +182,11 @@ double CPUSecs() {
 
 void Clusterer::AddQuery(const char *Label, const byte *Seq, unsigned L, unsigned Pos,
                          const std::string &Read) {
-  const bool Searched = !(L < opt_minlen || (opt_maxlen != 0 && L > opt_maxlen));
   if (m_ThreadCount <= 1) {
     ++m_SeqCount;
     m_Out.OnQuery(Label);
     if (m_Progress) m_Progress(GetCounts(), Pos, Read);
-    if (L < opt_minlen)
-      ++m_TooShortCount;
-    else if (!Searched)
-      ++m_TooLongCount;
-    else
+    if (m_Run.Lengths.Count(L, m_TooShortCount, m_TooLongCount))
       ClusterQuery(Label, Seq, L, nullptr);
     return;
   }
@@ -201,7 +198,7 @@ void Clusterer::AddQuery(const char *Label, const byte *Seq, unsigned L, unsigne
   }
   BatchQuery &Q = m_Batch[m_BatchFill];
   Q.Set(Label, Seq, L);
-  Q.Search = Searched;
+  Q.Search = m_Run.Lengths.Keeps(L);
   m_BatchPos[m_BatchFill] = Pos;
   m_BatchRead[m_BatchFill] = Read;
   if (++m_BatchFill == BatchSize) RunBatch();
@@ -252,7 +249,7 @@ void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L, Bat
     m_TotalFractId[Best.SeedIndex] += float(Best.FractId);
     m_Out.OnMember(m_U, Best.SeedIndex, Best.SeedIndex < m_NumLibSeeds, Label, L, Best.FractId,
                    Best.Strand);
-  } else if (opt_libonly) {
+  } else if (m_Run.LibOnly) {
     ++m_NotMatchedCount;
     m_VX.WriteNoHit(L, Label);
   } else {
@@ -287,11 +284,8 @@ void Clusterer::ReplayQuery(BatchQuery &Q, unsigned Pos, const std::string &Read
   ++m_SeqCount;
   m_Out.OnQuery(Q.Label.c_str());
   if (m_Progress) m_Progress(GetCounts(), Pos, Read);
-  if (Q.L < opt_minlen)
-    ++m_TooShortCount;
-  else if (!Q.Search)
-    ++m_TooLongCount;
-  else
+  // Q.Search was set by the same length filter.
+  if (m_Run.Lengths.Count(Q.L, m_TooShortCount, m_TooLongCount))
     ClusterQuery(Q.Label.c_str(), Q.Seq.data(), Q.L, &Q);
 }
 
@@ -313,10 +307,10 @@ void Clusterer::LogSummary() const {
   const ClusterRunCounts C = GetCounts();
   Log("\n");
   if (m_TooShortCount > 0 || m_TooLongCount > 0)
-    Log("%u seqs < minlen=%u, %u seqs > maxlen=%u\n", m_TooShortCount, opt_minlen,
-        m_TooLongCount, opt_maxlen);
-  ReportSkippedForLength(m_TooShortCount, m_TooLongCount);
-  if (opt_lib.empty())
+    Log("%u seqs < minlen=%u, %u seqs > maxlen=%u\n", m_TooShortCount, m_Run.Lengths.MinLen,
+        m_TooLongCount, m_Run.Lengths.MaxLen);
+  m_Run.Lengths.ReportSkipped(m_TooShortCount, m_TooLongCount);
+  if (!m_Run.WithLib)
     Log("%u seqs, %u clusters, avg size %.1f, avg id %.1f%%\n", m_SeqCount, m_NewClusterCount,
         AvgClusterSize(C), AvgFractIdPct(C));
   else

@@ -29,6 +29,7 @@
 #include "search/tabular.h"
 #include "search/ultra.h"
 #include "search/vxfile.h"
+#include "seqs/lengthlimits.h"
 
 // The result files of a run, read once from the options by the command; an
 // empty name means the file is not wanted.
@@ -47,6 +48,14 @@ struct ClusterResultSettings {
   }
 };
 
+// How the engine treats the queries, read once from the options by the
+// command.
+struct ClusterSettings {
+  LengthLimits Lengths;  // --minlen, --maxlen: other queries are counted, not searched
+  bool LibOnly = false;  // --libonly: a query without hit is reported, never made a seed
+  bool WithLib = false;  // --lib: the summary counts library and new clusters apart
+};
+
 class Clusterer {
  public:
   Clusterer() = default;
@@ -58,7 +67,7 @@ class Clusterer {
 
   // Scoring tables and seed store for the alphabet set in IsNucleoAlphabet,
   // and the search and alignment parameters in the log.
-  void Init(const AlnScoring &Scoring, const SearchSettings &Settings);
+  void Init(const AlnScoring &Scoring, const SearchSettings &Settings, const ClusterSettings &Run);
 
   // One library sequence, stored as the next seed.
   void AddLibSeed(const char *Label, const byte *Seq, unsigned L);
@@ -78,7 +87,7 @@ class Clusterer {
       ProgressFn;
   void SetProgress(ProgressFn Fn) { m_Progress = Fn; }
 
-  // One query: counted, filtered by --minlen and --maxlen, then searched and
+  // One query: counted, filtered by its length, then searched and
   // clustered (with several threads, when its batch is full or at
   // EndQueries). Pos and Read go to the progress function.
   void AddQuery(const char *Label, const byte *Seq, unsigned L, unsigned Pos = 0,
@@ -127,6 +136,7 @@ class Clusterer {
   void LogSummary() const;
 
   ClusterResultSettings m_Results;
+  ClusterSettings m_Run;
   Ultra m_U;
   AlnParams m_AP;
   VXFile m_VX;
