@@ -49,8 +49,10 @@ void LoadLibrary(Clusterer &C, unsigned InputTotal) {
             [&C](const char *Label, const byte *Seq, unsigned L) { C.AddLibSeed(Label, Seq, L); });
 }
 
-ClusterResultSettings ReadResultSettings() {
+// CmdLine: the command line the headers record.
+ClusterResultSettings ReadResultSettings(const std::string &CmdLine) {
   ClusterResultSettings S;
+  S.CmdLine = CmdLine;
   S.VX = opt_vx;
   S.HitFractId = opt_id;
   S.BlastOut = opt_blastout;
@@ -116,7 +118,7 @@ void CmdCluster() {
 }
 
 void RunClustering(ShardRun &Run) {
-  const ClusterResultSettings Results = ReadResultSettings();
+  const ClusterResultSettings Results = ReadResultSettings(Run.ResultCmdLine());
   // A shard job writes only its shard file: the merge names the results.
   if (Run.WritesResults() && !Results.AnyRequested())
     Die("No output file, use --vx, --blastout and/or --fastapairs");

@@ -79,6 +79,7 @@ const char *KindName(unsigned Kind) {
 
 void ShardRun::FromOptions() {
   m_Lengths = LengthLimitsFromOptions();
+  m_CmdLine = GetCmdLine();
   const bool Shard = !opt_shard.empty(), Chunk = !opt_chunk.empty();
   if (Shard) ReadPair("shard", opt_shard, m_Index, m_Count);
   if (Chunk) ReadPair("chunk", opt_chunk, m_Chunk, m_ChunkCount);
@@ -91,7 +92,7 @@ void ShardRun::FromOptions() {
     m_OutcomeNames = SplitNames(opt_mergeshards);
     // The result files carry the command line of the run as one process
     // would have it.
-    g_Argv = WithoutOptions(g_Argv, PartOptions, 6, nullptr, 0);
+    m_CmdLine = CmdLineText(WithoutOptions(g_Argv, PartOptions, std::size(PartOptions), nullptr, 0));
     return;
   }
   if (!Shard && !Chunk) {
@@ -133,7 +134,7 @@ void ShardRun::FromOptions() {
 
 void ShardRun::ComputeIdentity() {
   const std::vector<std::string> Line =
-      WithoutOptions(g_Argv, PartOptions, 6, nullptr, 0);
+      WithoutOptions(g_Argv, PartOptions, std::size(PartOptions), nullptr, 0);
   const std::vector<std::string> Quiet = WithoutOptions(
       Line, QuietOptions, std::size(QuietOptions), QuietFlags, std::size(QuietFlags), true);
   for (size_t i = 1; i < Quiet.size(); ++i) {

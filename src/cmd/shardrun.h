@@ -42,6 +42,11 @@ class ShardRun {
   void Check();
 
   bool WritesResults() const { return Mode == Whole || Mode == Merge; }
+
+  // The command line the result files record (set by FromOptions): a
+  // merge's own without the options that name a part of the run, which is
+  // the line of the run as one process.
+  const std::string &ResultCmdLine() const { return m_CmdLine; }
   void SetThreadCount(unsigned n) { m_Threads = n; }
 
   // After the clustering engine's StartQueries: the recorder or source.
@@ -62,6 +67,7 @@ class ShardRun {
   typedef std::vector<std::unique_ptr<ShardReader>> Readers;
 
   ShardIdentity m_Id;
+  std::string m_CmdLine;
   LengthLimits m_Lengths;  // the queries searched; the others are only counted
   unsigned m_Threads = 1;
   unsigned m_Index = 0, m_Count = 0;            // --shard i/N

@@ -36,8 +36,11 @@ extern std::vector<std::string> g_Argv;
 // Wall-clock second at process start; elapsed times are measured from it.
 extern time_t g_StartTime;
 
-// Saved argument list joined by single spaces, program name first, without
+// An argument list joined by single spaces, program name first, without
 // --threads and its value (the line that result files record).
+std::string CmdLineText(const std::vector<std::string> &Argv);
+
+// CmdLineText of this process's own argument list.
 std::string GetCmdLine();
 
 // Alphabet-dependent defaults of --w and --k, then --exact and --optimal.

@@ -94,10 +94,10 @@ double AvgClusterSize(const ClusterRunCounts &C) {
 void Clusterer::Open(const ClusterResultSettings &S) {
   g_Run = this;
   m_Results = S;
-  if (!S.VX.empty()) m_VX.Create(S.VX, S.HitFractId);
+  if (!S.VX.empty()) m_VX.Create(S.VX, S.HitFractId, S.CmdLine);
   if (!S.BlastOut.empty()) {
     m_BlastOut = CreateOutputFile(S.BlastOut);
-    WriteBlastHeader(m_BlastOut);
+    WriteBlastHeader(m_BlastOut, S.CmdLine);
   }
   if (!S.FastaPairs.empty()) m_FastaPairs = CreateOutputFile(S.FastaPairs);
   if (!S.Tabular.empty()) m_Tabular = CreateOutputFile(S.Tabular);

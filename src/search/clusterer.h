@@ -34,6 +34,7 @@
 // The result files of a run, read once from the options by the command; an
 // empty name means the file is not wanted.
 struct ClusterResultSettings {
+  std::string CmdLine;      // the command line the .vx and --blastout headers record
   std::string VX;           // --vx
   double HitFractId = 0.9;  // --id: a hit at or above it is an H record, below an R record
   std::string BlastOut;     // --blastout
