@@ -6,6 +6,7 @@
 #include <climits>
 #include <string>
 
+#include "cmd/clustersinks.h"
 #include "cmd/commands.h"
 #include "cmd/shardrun.h"
 #include "cmd/readprogress.h"
@@ -130,7 +131,8 @@ void RunClustering(ShardRun &Run) {
   // A run that writes a shard file opens none of the result files: the
   // merge writes them.
   Clusterer C;
-  C.Open(Run.WritesResults() ? Results : ClusterResultSettings());
+  ClusterWriters Writers;
+  if (Run.WritesResults()) Writers.Open(Results, C);
 
   // The input in file order, or sorted by length inside the run.
   SFasta InFile;

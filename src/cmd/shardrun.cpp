@@ -260,17 +260,16 @@ void ShardRun::CheckEnds(Readers &R) {
 }
 
 bool ShardRun::PlayOutcome(const char *Label, const byte *Seq, unsigned L, const SeedStore &St,
-                           SearchHitCallback Callback, SearchHit &Best) {
-  return ReaderOf(m_Outcomes, m_Record).Play(Label, Seq, L, St, Callback, Best);
+                           HitSink *Sink, SearchHit &Best) {
+  return ReaderOf(m_Outcomes, m_Record).Play(Label, Seq, L, St, Sink, Best);
 }
 
 void ShardRun::Start(Clusterer &C) {
   if (Mode == Whole) return;
   if (Mode != Slice)
-    C.SetOutcomeSource([this](const char *Label, const byte *Seq, unsigned L, const SeedStore &St,
-                              SearchHitCallback Callback, SearchHit &Best) {
-      return PlayOutcome(Label, Seq, L, St, Callback, Best);
-    });
+    C.SetOutcomeSource(
+        [this](const char *Label, const byte *Seq, unsigned L, const SeedStore &St, HitSink *Sink,
+               SearchHit &Best) { return PlayOutcome(Label, Seq, L, St, Sink, Best); });
   if (Mode == Merge) return;
   ShardHeader H;
   H.Id = m_Id;
@@ -286,7 +285,7 @@ void ShardRun::Start(Clusterer &C) {
   H.First = m_First;
   H.End = m_End;
   m_Writer.Create(m_ShardOut, H);
-  if (Mode == Slice) C.SetRecorder(&m_Writer);
+  if (Mode == Slice) C.AddSink(&m_Writer);
 }
 
 void ShardRun::EnterChunk(Clusterer &C) {
@@ -295,7 +294,7 @@ void ShardRun::EnterChunk(Clusterer &C) {
   C.SetOutcomeSource(Clusterer::OutcomeSource());
   m_ChunkSeeds = C.GetStore().m_SeedCount;
   if (Mode == ChunkStep) {
-    C.SetRecorder(&m_Writer);
+    C.AddSink(&m_Writer);
     C.UseRecordedSearches();
     m_Batch.resize(1);
   }

@@ -49,7 +49,8 @@ class ShardRun {
   const std::string &ResultCmdLine() const { return m_CmdLine; }
   void SetThreadCount(unsigned n) { m_Threads = n; }
 
-  // After the clustering engine's StartQueries: the recorder or source.
+  // After the clustering engine's StartQueries: the shard writer as a sink,
+  // or the outcome source.
   void Start(Clusterer &C);
 
   // True once Record (from 0) and every later one are of no use here.
@@ -93,7 +94,7 @@ class ShardRun {
   void OpenSet(const std::vector<std::string> &Names, unsigned Kind, unsigned Count,
                unsigned Slices, unsigned First, unsigned End, Readers &Out);
   bool PlayOutcome(const char *Label, const byte *Seq, unsigned L, const SeedStore &St,
-                   SearchHitCallback Callback, SearchHit &Best);
+                   HitSink *Sink, SearchHit &Best);
   void EnterChunk(Clusterer &C);
   void SearchBatch(Clusterer &C);
   static ShardReader &ReaderOf(Readers &R, unsigned Record);
