@@ -33,7 +33,7 @@ void BatchSearcher::Init(Ultra &U, unsigned ThreadCount) {
   m_U = &U;
   m_ThreadCount = (ThreadCount == 0 ? 1 : ThreadCount);
   m_Strands = (U.m_Rev ? 2 : 1);
-  m_UseBits = (U.m_Windex.WordCount <= MaxBitWords);
+  m_UseBits = (U.m_Windex.GetWordCount() <= MaxBitWords);
   m_Workers.clear();
   m_Keys.assign(m_ThreadCount, std::vector<unsigned>());
   m_AlnMaps.assign(m_ThreadCount, std::vector<unsigned>());
@@ -131,7 +131,7 @@ void DistinctWords(Searcher &S, const byte *Seq, unsigned L, std::vector<unsigne
   // >= p, and a word's part is the number of beginnings after the first
   // that it reaches. The parts are kept in the spent word array meanwhile.
   const unsigned P = Windex::WordParts;
-  const unsigned WC = WX.WordCount;
+  const unsigned WC = WX.GetWordCount();
   unsigned *Parts = S.m_QueryWords;
   unsigned Starts[P + 1] = {};
   if ((WC & (WC - 1)) == 0 && WC >= P) {
@@ -182,7 +182,7 @@ static void SetWordBits(Searcher &S, const byte *Seq, unsigned L, std::vector<ui
   const Windex &WX = S.m_Store->m_Windex;
   S.AllocSeqLength(L);
   const unsigned n = WX.SeqToWords(Seq, L, 1, S.m_QueryWords);
-  Bits.assign(WX.WordCount / 64 + 1, 0);
+  Bits.assign(WX.GetWordCount() / 64 + 1, 0);
   uint64_t *b = Bits.data();
   for (unsigned i = 0; i < n; ++i) {
     const unsigned w = S.m_QueryWords[i];

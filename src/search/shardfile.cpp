@@ -493,7 +493,7 @@ void ShardReader::ReadSearch(BatchQuery &Q, const Ultra &U, unsigned EntryCount)
   // store's entries, in walk order (shared words never rising), with their
   // shared words.
   GetVector(Q.UniqueWords, Q.L);
-  const unsigned WordCount = U.m_Windex.WordCount;
+  const unsigned WordCount = U.m_Windex.GetWordCount();
   for (unsigned w : Q.UniqueWords)
     if (w >= WordCount) Bad("damaged (word)");
   GetVector(Q.Visited, Q.HotCount);

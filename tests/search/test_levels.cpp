@@ -74,8 +74,7 @@ TEST_F(LevelsTest, LevelsDrawTheFullCountsCandidatesInOrder) {
     SearchSettings S = TestSettings(5, 4, AH, 0.9);
     S.Rev = Rev;
     Ultra U;
-    U.m_Windex.DenseShare = 16;
-    U.m_Windex.DenseMinSize = 8;
+    U.m_Windex.SetDenseRule(16, 8);
     U.Init(S, AP);
     std::vector<std::string> Seqs;
     MakeSet(r, 240, 180, Seqs);
@@ -125,8 +124,7 @@ TEST_F(LevelsTest, CountsAtTheCountersLimit) {
   SeqRandom r(8);
   AlnHeuristics AH;
   Ultra U;
-  U.m_Windex.DenseShare = 2;
-  U.m_Windex.DenseMinSize = 2;
+  U.m_Windex.SetDenseRule(2, 2);
   U.Init(TestSettings(10, 4, AH, 0.9), AP);
   const std::string Long = RandomSeq(r, 70000, "ACGT");
   const std::string Short = Long.substr(0, 60000);
@@ -187,8 +185,7 @@ TEST_F(LevelsTest, SearchesReportTheSameHitsWithBits) {
       S.MaxRejects = c.MaxRejects;
       S.Rev = c.Rev;
       Ultra U;
-      U.m_Windex.DenseShare = 8;
-      U.m_Windex.DenseMinSize = (Bits == 1 ? 4 : 0);
+      U.m_Windex.SetDenseRule(8, (Bits == 1 ? 4 : 0));
       U.Init(S, AP);
       for (unsigned i = 0; i < Seqs.size(); ++i) {
         const std::string Label = "a" + std::to_string(i);

@@ -275,7 +275,7 @@ TEST_F(UltraTest, SearchAfterSteppedWordsAddsTheQueryWithAllItsWords) {
   const unsigned u = U.m_Windex.GetUniqueWords(All, n, Unique);
   for (unsigned i = 0; i < u; ++i) {
     const unsigned Word = Unique[i];
-    ASSERT_EQ(U.m_Windex.Sizes[Word], 1u) << "word " << i;
+    ASSERT_EQ(U.m_Windex.ListSize(Word), 1u) << "word " << i;
     EXPECT_EQ(U.m_Windex.GetSeed(Word, 0), 0u);
   }
   ASSERT_TRUE(U.Search("q2", Bytes(Q), 1200, nullptr, Best));

@@ -222,7 +222,9 @@ TEST_F(UltraSelectTest, CountsOnBothStrandsEqualEachEntrysSharedWords) {
     }
     std::vector<unsigned> Sizes;
     U.GetAllEntryListSizes(Sizes);
-    ASSERT_EQ(Sizes, std::vector<unsigned>(All.Sizes, All.Sizes + All.WordCount)) << Rw.Name;
+    std::vector<unsigned> AllSizes;
+    for (unsigned Word = 0; Word < All.GetWordCount(); ++Word) AllSizes.push_back(All.ListSize(Word));
+    ASSERT_EQ(Sizes, AllSizes) << Rw.Name;
   }
 }
 
