@@ -27,6 +27,14 @@ void SeedStore::InitStore(const SearchSettings &Settings, const AlnParams &AP) {
   m_AP = AP;
 }
 
+void SeedStore::Retune(const SearchSettings &Settings) {
+  asserta(Settings.WordLength == m_Settings.WordLength &&
+              Settings.HSPWordLength == m_Settings.HSPWordLength && Settings.Rev == m_Rev,
+          "ultra", __LINE__);
+  m_Settings = Settings;
+  m_FractId = Settings.FractId;
+}
+
 void Searcher::Attach(const SeedStore &Store) {
   m_Store = &Store;
   const SearchSettings &S = Store.m_Settings;
@@ -208,6 +216,13 @@ unsigned SeedStore::AddEntry(const char *Label, char *SharedLabel, const byte *S
   ++m_SeedCount;
   EndTimer(TIMER_U_AddSeed);
   return SeedIndex;
+}
+
+unsigned SeedStore::AddMinusEntry(unsigned PlusEntry, const byte *RevSeq) {
+  const unsigned L = m_SeedLengths[PlusEntry];
+  const unsigned RevEntry = AddEntry(nullptr, m_SeedLabels[PlusEntry], RevSeq, L);
+  if (RevSeq == nullptr) RevComp(m_SeedSeqs[PlusEntry], L, m_SeedSeqs[RevEntry]);
+  return RevEntry;
 }
 
 unsigned Searcher::AddQueryAsSeed(SeedStore &Store) {
