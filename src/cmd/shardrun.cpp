@@ -292,7 +292,7 @@ void ShardRun::EnterChunk(Clusterer &C) {
   m_InChunk = true;
   CheckEnds(m_Outcomes);
   C.SetOutcomeSource(Clusterer::OutcomeSource());
-  m_ChunkSeeds = C.GetStore().m_SeedCount;
+  m_ChunkSeeds = C.GetStore().GetEntryCount();
   if (Mode == ChunkStep) {
     C.AddSink(&m_Writer);
     C.UseRecordedSearches();

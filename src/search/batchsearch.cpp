@@ -32,8 +32,8 @@ void BatchQuery::Set(const char *QLabel, const byte *QSeq, unsigned QL) {
 void BatchSearcher::Init(Ultra &U, unsigned ThreadCount) {
   m_U = &U;
   m_ThreadCount = (ThreadCount == 0 ? 1 : ThreadCount);
-  m_Strands = (U.m_Rev ? 2 : 1);
-  m_UseBits = (U.m_Windex.WordCount <= MaxBitWords);
+  m_Strands = (U.BothStrands() ? 2 : 1);
+  m_UseBits = (U.GetIndex().GetWordCount() <= MaxBitWords);
   m_Workers.clear();
   m_Keys.assign(m_ThreadCount, std::vector<unsigned>());
   m_AlnMaps.assign(m_ThreadCount, std::vector<unsigned>());
@@ -66,7 +66,7 @@ void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n, bool
   m_Batch = &Queries;
   m_NewSeeds.clear();
   m_WordsStored = 0;
-  m_FirstNewEntry = m_U->m_SeedCount;
+  m_FirstNewEntry = m_U->GetEntryCount();
   // Every query's own walk and words first, so that each second walk can
   // weigh the earlier queries of its batch.
   ParallelFor(m_ThreadCount, n, [&](unsigned Thread, unsigned i) {
@@ -122,7 +122,7 @@ Searcher::PairOutcome Record(Searcher &S, BatchQuery &Q, unsigned Entry, bool Ne
 // word part (in order of first occurrence within a part).
 void DistinctWords(Searcher &S, const byte *Seq, unsigned L, std::vector<unsigned> &Out,
                    unsigned *PartEnds) {
-  const Windex &WX = S.m_Store->m_Windex;
+  const Windex &WX = S.m_Store->GetIndex();
   S.AllocSeqLength(L);
   const unsigned n = WX.SeqToWords(Seq, L, 1, S.m_QueryWords);
   const unsigned u = WX.GetUniqueWords(S.m_QueryWords, n, S.m_UniqueWords, S.m_Marks);
@@ -131,7 +131,7 @@ void DistinctWords(Searcher &S, const byte *Seq, unsigned L, std::vector<unsigne
   // >= p, and a word's part is the number of beginnings after the first
   // that it reaches. The parts are kept in the spent word array meanwhile.
   const unsigned P = Windex::WordParts;
-  const unsigned WC = WX.WordCount;
+  const unsigned WC = WX.GetWordCount();
   unsigned *Parts = S.m_QueryWords;
   unsigned Starts[P + 1] = {};
   if ((WC & (WC - 1)) == 0 && WC >= P) {
@@ -167,7 +167,7 @@ void BatchSearcher::Select(Searcher &S, BatchQuery &Q) {
   // search would, taking each alignment's own counts when it uses it.
   CounterSink Discard;
   CounterRedirect Redirect(Discard.Counts());
-  Q.EntryCount = S.m_Store->m_SeedCount;
+  Q.EntryCount = S.m_Store->GetEntryCount();
   S.ReserveEntries();
   S.AllocSeqLength(Q.L);
   S.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
@@ -179,10 +179,10 @@ void BatchSearcher::Select(Searcher &S, BatchQuery &Q) {
 
 // The bit of every word of Seq at step 1.
 static void SetWordBits(Searcher &S, const byte *Seq, unsigned L, std::vector<uint64_t> &Bits) {
-  const Windex &WX = S.m_Store->m_Windex;
+  const Windex &WX = S.m_Store->GetIndex();
   S.AllocSeqLength(L);
   const unsigned n = WX.SeqToWords(Seq, L, 1, S.m_QueryWords);
-  Bits.assign(WX.WordCount / 64 + 1, 0);
+  Bits.assign(WX.GetWordCount() / 64 + 1, 0);
   uint64_t *b = Bits.data();
   for (unsigned i = 0; i < n; ++i) {
     const unsigned w = S.m_QueryWords[i];
@@ -242,7 +242,7 @@ bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q) {
   Searcher &S = ThreadSearcher(Thread);
   CounterSink Discard;
   CounterRedirect Redirect(Discard.Counts());
-  const SearchSettings &Set = S.m_Store->m_Settings;
+  const SearchSettings &Set = S.m_Store->Settings();
   S.m_PWA.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
   unsigned Accepts = 0;
   unsigned Rejects = 0;
@@ -252,7 +252,7 @@ bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q) {
     const unsigned Entry = S.m_HotSeeds[Pos];
     Q.Visited.push_back(Entry);
     Q.VisitedCounts.push_back(S.m_HotCounts[Pos]);
-    if (Set.Self && strcmp(S.m_Store->m_SeedLabels[Entry], Q.Label.c_str()) == 0) continue;
+    if (Set.Self && strcmp(S.m_Store->GetEntryLabel(Entry), Q.Label.c_str()) == 0) continue;
     const bool Accepted = (Record(S, Q, Entry, false, nullptr, nullptr, 0).Path != nullptr);
     const bool Stopped = Accepted ? (Set.MaxAccepts != 0 && ++Accepts >= Set.MaxAccepts)
                                   : (Set.MaxRejects != 0 && ++Rejects >= Set.MaxRejects);
@@ -294,7 +294,7 @@ bool BatchSearcher::WalkWithNew(unsigned Thread, BatchQuery &Q, const std::vecto
   Searcher &S = ThreadSearcher(Thread);
   CounterSink Discard;
   CounterRedirect Redirect(Discard.Counts());
-  const SearchSettings &Set = S.m_Store->m_Settings;
+  const SearchSettings &Set = S.m_Store->Settings();
   const unsigned Strands = m_Strands;
   std::vector<uint64> &New = m_NewKeys[Thread];
   New.clear();
@@ -315,7 +315,7 @@ bool BatchSearcher::WalkWithNew(unsigned Thread, BatchQuery &Q, const std::vecto
   for (const unsigned Item : Order) {
     bool Accepted;
     if ((Item & NewBit) == 0) {
-      if (Set.Self && strcmp(S.m_Store->m_SeedLabels[Item], Q.Label.c_str()) == 0) continue;
+      if (Set.Self && strcmp(S.m_Store->GetEntryLabel(Item), Q.Label.c_str()) == 0) continue;
       // Q's own walk aligned every entry it reached.
       asserta(AlnOf[Item] != 0, "batchsearch", __LINE__);
       Accepted = Q.Alns[AlnOf[Item] - 1].Accepted;
@@ -346,7 +346,7 @@ void BatchSearcher::CountLikelySeeds(Searcher &S, unsigned i, std::vector<unsign
     Q.NewCounts.assign(size_t(i) * Strands, BatchQuery::NotCounted);
   byte *Marks = S.m_Marks;
   bool Marked = false;
-  CandidateFilter F(Q.MinCount, S.m_Store->m_Settings.Bump, Q.BumpMin, Q.BumpMax);
+  CandidateFilter F(Q.MinCount, S.m_Store->Settings().Bump, Q.BumpMin, Q.BumpMax);
   Keys.clear();
   for (unsigned j = 0; j < i; ++j) {
     if (!Qs[j].Search || !Qs[j].MaySeed) continue;
@@ -406,9 +406,9 @@ template <class CountFn>
 unsigned BatchSearcher::AppendNewCandidates(const BatchQuery &Q, CountFn &&CountOf) {
   const SeedStore &St = *m_U;
   Searcher &M = *m_U;
-  CandidateFilter F(Q.MinCount, St.m_Settings.Bump, Q.BumpMin, Q.BumpMax);
+  CandidateFilter F(Q.MinCount, St.Settings().Bump, Q.BumpMin, Q.BumpMax);
   unsigned k = Q.HotCount;
-  for (unsigned Entry = Q.EntryCount; Entry < St.m_SeedCount; ++Entry) {
+  for (unsigned Entry = Q.EntryCount; Entry < St.GetEntryCount(); ++Entry) {
     unsigned x = CountOf(Entry);
     if (x > 0xffffu) x = 0xffffu;  // the counters stop there
     if (!F.Pass(x)) continue;
@@ -424,12 +424,12 @@ unsigned BatchSearcher::AppendNewCandidates(const BatchQuery &Q, CountFn &&Count
 unsigned BatchSearcher::AddNewCandidatesFromIndex(const BatchQuery &Q) {
   const SeedStore &St = *m_U;
   const unsigned n0 = Q.EntryCount;
-  const unsigned n1 = St.m_SeedCount;
+  const unsigned n1 = St.GetEntryCount();
   if (n1 <= n0) return 0;
   m_TailCounts.assign(n1 - n0, 0);
   unsigned *Counts = m_TailCounts.data();
   for (unsigned Word : Q.UniqueWords) {
-    St.m_Windex.ForEachStretchFromLast(Word, [Counts, n0](const unsigned *List, unsigned j) {
+    St.GetIndex().ForEachStretchFromLast(Word, [Counts, n0](const unsigned *List, unsigned j) {
       while (j > 0 && List[j - 1] >= n0) {
         ++Counts[List[j - 1] - n0];
         --j;
@@ -440,12 +440,11 @@ unsigned BatchSearcher::AddNewCandidatesFromIndex(const BatchQuery &Q) {
     if (!St.MinusByComplement()) continue;
     // Minus-strand entries that the index does not list, through the
     // complement of the word in their plus entries' lists.
-    const byte *Listed = St.m_MinusListed;
-    St.m_Windex.ForEachStretchFromLast(
-        St.ComplementWord(Word), [Counts, Listed, n0](const unsigned *List, unsigned j) {
+    St.GetIndex().ForEachStretchFromLast(
+        St.ComplementWord(Word), [Counts, &St, n0](const unsigned *List, unsigned j) {
           while (j > 0 && List[j - 1] >= n0) {
             const unsigned Entry = List[j - 1];
-            if (Entry % 2 == 0 && Listed[Entry + 1] == 0) ++Counts[Entry + 1 - n0];
+            if (Entry % 2 == 0 && !St.IsMinusListed(Entry + 1)) ++Counts[Entry + 1 - n0];
             --j;
           }
           return j == 0;
@@ -562,11 +561,11 @@ unsigned BatchSearcher::AddAsSeed(const BatchQuery &Q) {
   // step 1 unless its search took them, and those of the other strand.
   if (Q.Step != 1) IncCounter(COUNTER_Step, 1);
   if (m_Strands == 2) IncCounter(COUNTER_Step, 1);
-  St.AllocSeedCount(St.m_SeedCount + m_Strands);
+  St.AllocSeedCount(St.GetEntryCount() + m_Strands);
   M.ReserveEntries();
   const unsigned Entry = St.AddEntry(Q.Label.c_str(), nullptr, Q.Seq.data(), Q.L);
   if (m_Strands == 1) return Entry;
-  St.NoteMinusListing(St.AddEntry(nullptr, St.m_SeedLabels[Entry], Q.RevSeq.data(), Q.L));
+  St.NoteMinusListing(St.AddMinusEntry(Entry, Q.RevSeq.data()));
   return Entry / 2;
 }
 
@@ -575,16 +574,16 @@ void BatchSearcher::StoreWords() {
   if (m_WordsStored >= n) return;
   const unsigned First = m_WordsStored;
   m_WordsStored = n;
-  Windex &WX = m_U->m_Windex;
+  SeedStore &St = *m_U;
   ParallelFor(m_ThreadCount, Windex::WordParts, [&](unsigned, unsigned Part) {
     for (unsigned r = First; r < n; ++r) {
       const BatchQuery &Q = (*m_Batch)[m_NewSeeds[r]];
       const unsigned Entry = m_FirstNewEntry + r * m_Strands;
       const unsigned Lo = (Part == 0 ? 0 : Q.SeedPartEnds[Part - 1]);
-      WX.AddWords(Entry, Q.SeedWords.data() + Lo, Q.SeedPartEnds[Part] - Lo);
-      if (m_Strands == 2 && m_U->m_MinusListed[Entry + 1]) {
+      St.IndexWords(Entry, Q.SeedWords.data() + Lo, Q.SeedPartEnds[Part] - Lo);
+      if (m_Strands == 2 && St.IsMinusListed(Entry + 1)) {
         const unsigned RevLo = (Part == 0 ? 0 : Q.RevPartEnds[Part - 1]);
-        WX.AddWords(Entry + 1, Q.RevSeedWords.data() + RevLo, Q.RevPartEnds[Part] - RevLo);
+        St.IndexWords(Entry + 1, Q.RevSeedWords.data() + RevLo, Q.RevPartEnds[Part] - RevLo);
       }
     }
   });

@@ -120,7 +120,7 @@ void Clusterer::SetThreadCount(unsigned ThreadCount) {
   m_ThreadCount = (ThreadCount == 0 ? 1 : ThreadCount);
   // The diagnostics that log as each alignment or buffer growth happens
   // keep the order of one thread only when there is one.
-  const SearchSettings &S = m_U.m_Settings;
+  const SearchSettings &S = m_U.Settings();
   if (S.Check.LogBadHSPs || S.LogMemGrows) m_ThreadCount = 1;
   if (m_ThreadCount > 1) m_Batcher.Init(m_U, m_ThreadCount);
 }
@@ -299,7 +299,7 @@ void Clusterer::Finish() {
   // longest pair) go before the statistics take memory of their own.
   GetTBBand().Release();
   m_U.LogIndexStats(10);
-  if (m_U.m_Settings.Check.CheckFast) {
+  if (m_U.Settings().Check.CheckFast) {
     AlnCheckStats Stats = m_U.m_PWA.m_Stats;
     Stats.Add(m_Batcher.m_TakenCheck);
     PWA::LogStats(Stats);

@@ -159,11 +159,10 @@ uint64 HashLabel(const char *Label) {
 }
 
 unsigned StoreSeedUnindexed(SeedStore &St, const char *Label, const byte *Seq, unsigned L) {
-  St.SeedStore::AllocSeedCount(St.m_SeedCount + (St.m_Rev ? 2 : 1));
+  St.SeedStore::AllocSeedCount(St.GetEntryCount() + (St.BothStrands() ? 2 : 1));
   const unsigned Entry = St.AddEntry(Label, nullptr, Seq, L);
-  if (!St.m_Rev) return Entry;
-  const unsigned RevEntry = St.AddEntry(nullptr, St.m_SeedLabels[Entry], nullptr, L);
-  RevComp(Seq, L, St.m_SeedSeqs[RevEntry]);
+  if (!St.BothStrands()) return Entry;
+  St.AddMinusEntry(Entry, nullptr);
   return Entry / 2;
 }
 
@@ -416,15 +415,16 @@ void ShardReader::ReadHit(const SeedStore &St, bool WithPath, SearchHit &h) {
   if (h.SeedIndex >= St.GetSeedIndexCount())
     Bad("names a seed that does not exist: not of this run");
   // The strands the store holds, as the search reports them.
-  const bool StrandOk = IsNucleoAlphabet ? (Strand == '+' || (St.m_Rev && Strand == '-'))
+  const bool StrandOk = IsNucleoAlphabet ? (Strand == '+' || (St.BothStrands() && Strand == '-'))
                                          : Strand == '.';
   if (!StrandOk) Bad("damaged (strand)");
   if (!IsIdentity(h.FractId)) Bad("damaged (identity)");
   h.Strand = char(Strand);
-  const unsigned Entry = St.m_Rev ? 2 * h.SeedIndex + (Strand == '-' ? 1 : 0) : h.SeedIndex;
-  h.TargetLabel = St.m_SeedLabels[Entry];
-  h.TargetSeq = St.m_SeedSeqs[Entry];
-  h.TargetLength = St.m_SeedLengths[Entry];
+  const unsigned Entry =
+      St.BothStrands() ? 2 * h.SeedIndex + (Strand == '-' ? 1 : 0) : h.SeedIndex;
+  h.TargetLabel = St.GetEntryLabel(Entry);
+  h.TargetSeq = St.GetEntrySeq(Entry);
+  h.TargetLength = St.GetEntryLength(Entry);
   if (!WithPath) return;
   h.QueryStart = GetU32();
   h.SeedStart = GetU32();
@@ -493,7 +493,7 @@ void ShardReader::ReadSearch(BatchQuery &Q, const Ultra &U, unsigned EntryCount)
   // store's entries, in walk order (shared words never rising), with their
   // shared words.
   GetVector(Q.UniqueWords, Q.L);
-  const unsigned WordCount = U.m_Windex.WordCount;
+  const unsigned WordCount = U.GetIndex().GetWordCount();
   for (unsigned w : Q.UniqueWords)
     if (w >= WordCount) Bad("damaged (word)");
   GetVector(Q.Visited, Q.HotCount);
@@ -539,7 +539,7 @@ void ShardReader::ReadSearch(BatchQuery &Q, const Ultra &U, unsigned EntryCount)
     if (!A.Accepted) continue;
     const size_t End = Q.Paths.find('\0', A.PathPos);
     if (End == std::string::npos) Bad("damaged (alignment)");
-    CheckPath(Q.Paths.data() + A.PathPos, End - A.PathPos, Q.L, St.m_SeedLengths[A.Entry], 0, 0);
+    CheckPath(Q.Paths.data() + A.PathPos, End - A.PathPos, Q.L, St.GetEntryLength(A.Entry), 0, 0);
   }
 }
 

@@ -27,13 +27,21 @@ void SeedStore::InitStore(const SearchSettings &Settings, const AlnParams &AP) {
   m_AP = AP;
 }
 
+void SeedStore::Retune(const SearchSettings &Settings) {
+  asserta(Settings.WordLength == m_Settings.WordLength &&
+              Settings.HSPWordLength == m_Settings.HSPWordLength && Settings.Rev == m_Rev,
+          "ultra", __LINE__);
+  m_Settings = Settings;
+  m_FractId = Settings.FractId;
+}
+
 void Searcher::Attach(const SeedStore &Store) {
   m_Store = &Store;
   const SearchSettings &S = Store.m_Settings;
   m_PWA.Init(S.HSPWordLength, S.Check, S.LogMemGrows);
   free(m_Marks);
-  m_Marks = (byte *)mymalloc(Store.m_Windex.WordCount);
-  memset(m_Marks, 0, Store.m_Windex.WordCount);
+  m_Marks = (byte *)mymalloc(Store.m_Windex.GetWordCount());
+  memset(m_Marks, 0, Store.m_Windex.GetWordCount());
   ReserveEntries();
 }
 
@@ -208,6 +216,13 @@ unsigned SeedStore::AddEntry(const char *Label, char *SharedLabel, const byte *S
   ++m_SeedCount;
   EndTimer(TIMER_U_AddSeed);
   return SeedIndex;
+}
+
+unsigned SeedStore::AddMinusEntry(unsigned PlusEntry, const byte *RevSeq) {
+  const unsigned L = m_SeedLengths[PlusEntry];
+  const unsigned RevEntry = AddEntry(nullptr, m_SeedLabels[PlusEntry], RevSeq, L);
+  if (RevSeq == nullptr) RevComp(m_SeedSeqs[PlusEntry], L, m_SeedSeqs[RevEntry]);
+  return RevEntry;
 }
 
 unsigned Searcher::AddQueryAsSeed(SeedStore &Store) {
@@ -398,7 +413,7 @@ bool SeedStore::NoteMinusListing(unsigned RevEntry) {
 unsigned SeedStore::ComplementWord(unsigned Word) const {
   // Base 4: the letters' codes complemented (3 - x) in reverse order.
   unsigned Rev = 0;
-  for (unsigned i = 0; i < m_Windex.m_WordLength; ++i) {
+  for (unsigned i = 0; i < m_Windex.GetWordLength(); ++i) {
     Rev = (Rev << 2) | (3 - (Word & 3));
     Word >>= 2;
   }
@@ -407,9 +422,11 @@ unsigned SeedStore::ComplementWord(unsigned Word) const {
 
 void SeedStore::GetAllEntryListSizes(std::vector<unsigned> &Sizes) const {
   const Windex &WX = m_Windex;
-  Sizes.assign(WX.Sizes, WX.Sizes + WX.WordCount);
+  const unsigned WordCount = WX.GetWordCount();
+  Sizes.resize(WordCount);
+  for (unsigned Word = 0; Word < WordCount; ++Word) Sizes[Word] = WX.ListSize(Word);
   if (!MinusByComplement()) return;
-  for (unsigned Word = 0; Word < WX.WordCount; ++Word) {
+  for (unsigned Word = 0; Word < WordCount; ++Word) {
     unsigned Unlisted = 0;
     WX.ForEachStretchFromLast(Word, [&](const unsigned *List, unsigned Size) {
       for (unsigned j = 0; j < Size; ++j)
@@ -574,7 +591,7 @@ void Searcher::GetStepAndMinCount(unsigned L, unsigned &Step, unsigned &MinCount
   Step = 1;
   MinCount = 0;
   if (S.WordCountReject) {
-    const unsigned MW = MinWords(L, m_Store->m_Windex.m_WordLength, m_Store->m_FractId);
+    const unsigned MW = MinWords(L, m_Store->m_Windex.GetWordLength(), m_Store->m_FractId);
     const unsigned SW = S.StepWords;
     if (SW != 0) {
       Step = (MW / SW > 1 ? MW / SW : 1);

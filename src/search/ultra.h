@@ -82,38 +82,64 @@ struct CandidateFilter {
 // and the seeds.
 class SeedStore {
  public:
-  SearchSettings m_Settings;
-  double m_FractId = 0.0;  // identity threshold for an accept (m_Settings.FractId)
-  Windex m_Windex;         // word length m_Settings.WordLength
-  AlnParams m_AP;
-
-  unsigned m_SeedCount = 0;       // stored entries
-  unsigned m_MaxSeedCount = 0;    // allocated length of the per-entry arrays
-  bool m_Rev = false;             // store the reverse complement of every seed too
-  char **m_SeedLabels = nullptr;  // owned; both entries of a seed share one copy
-  byte **m_SeedSeqs = nullptr;    // owned
-  unsigned *m_SeedLengths = nullptr;
-  // Per entry: 1 for a minus-strand entry whose words are listed in the
-  // index itself; 0 for every other entry.
-  byte *m_MinusListed = nullptr;
-  unsigned m_MinusListedCount = 0;  // entries with m_MinusListed set
-
- public:
   SeedStore() = default;
   virtual ~SeedStore();
   SeedStore(const SeedStore &) = delete;
   SeedStore &operator=(const SeedStore &) = delete;
 
   // Copies the settings and the alignment parameters (the alphabet tables
-  // must be set); m_Rev from Settings.Rev.
+  // must be set); both strands with Settings.Rev.
   void InitStore(const SearchSettings &Settings, const AlnParams &AP);
+
+  const SearchSettings &Settings() const { return m_Settings; }
+
+  // Changes the settings of the searches to come: their stops, the hits
+  // they report, the candidates' thresholds and the accept identity. What
+  // shaped the store and its searchers (the word lengths and the strands)
+  // must stay as InitStore set it.
+  void Retune(const SearchSettings &Settings);
+
+  // The rule of common lists of the word index (Windex::SetDenseRule);
+  // before the first seed.
+  void SetDenseRule(unsigned Share, unsigned MinSize) { m_Windex.SetDenseRule(Share, MinSize); }
+
+  // The word index, to read.
+  const Windex &GetIndex() const { return m_Windex; }
 
   // Room for n entries (per-entry arrays of the store only).
   void AllocSeedCount(unsigned n);
 
   // Stores one entry: a copy of the letters (room only when Seq is null), and
   // a copy of the label unless SharedLabel (the plus entry's copy) is given.
+  // Its words are not listed.
   unsigned AddEntry(const char *Label, char *SharedLabel, const byte *Seq, unsigned L);
+
+  // Stores the minus-strand entry of the seed whose plus entry PlusEntry was
+  // stored last: the plus entry's label (one copy for both) and RevSeq, or
+  // when RevSeq is null the reverse complement of the plus entry's letters.
+  // Its words are not listed. Returns the new entry.
+  unsigned AddMinusEntry(unsigned PlusEntry, const byte *RevSeq);
+
+  // Lists Entry's words Unique[0..U-1] (distinct) in the word index. Calls
+  // whose words lie in different word parts may run at once
+  // (Windex::AddWords).
+  void IndexWords(unsigned Entry, const unsigned *Unique, unsigned U) {
+    m_Windex.AddWords(Entry, Unique, U);
+  }
+
+  // Stored entries (both strands of each seed with BothStrands).
+  unsigned GetEntryCount() const { return m_SeedCount; }
+  bool BothStrands() const { return m_Rev; }
+
+  // One entry's label (shared by both entries of a seed), letters and length.
+  const char *GetEntryLabel(unsigned Entry) const { return m_SeedLabels[Entry]; }
+  const byte *GetEntrySeq(unsigned Entry) const { return m_SeedSeqs[Entry]; }
+  unsigned GetEntryLength(unsigned Entry) const { return m_SeedLengths[Entry]; }
+
+  // Whether Entry is a minus-strand entry whose words the index lists
+  // itself, and the number of such entries.
+  bool IsMinusListed(unsigned Entry) const { return m_MinusListed[Entry] != 0; }
+  unsigned GetMinusListedCount() const { return m_MinusListedCount; }
 
   // Whether minus-strand entries may be counted through their plus
   // entries' lists: m_Rev over the four-letter alphabet.
@@ -147,7 +173,28 @@ class SeedStore {
   void ClearStore();
 
  private:
+  // The searcher is the other half of the engine: it reads the arrays
+  // directly. Tests may set up counts through tests/search/searchprobe.h.
+  friend class Searcher;
+  friend struct SearchProbe;
+
   unsigned PlusEntry(unsigned SeedIndex) const;
+
+  SearchSettings m_Settings;
+  double m_FractId = 0.0;  // identity threshold for an accept (m_Settings.FractId)
+  Windex m_Windex;         // word length m_Settings.WordLength
+  AlnParams m_AP;
+
+  unsigned m_SeedCount = 0;       // stored entries
+  unsigned m_MaxSeedCount = 0;    // allocated length of the per-entry arrays
+  bool m_Rev = false;             // store the reverse complement of every seed too
+  char **m_SeedLabels = nullptr;  // owned; both entries of a seed share one copy
+  byte **m_SeedSeqs = nullptr;    // owned
+  unsigned *m_SeedLengths = nullptr;
+  // Per entry: 1 for a minus-strand entry whose words are listed in the
+  // index itself; 0 for every other entry.
+  byte *m_MinusListed = nullptr;
+  unsigned m_MinusListedCount = 0;  // entries with m_MinusListed set
 };
 
 // The scratch of one search over a SeedStore.

@@ -40,3 +40,12 @@ inline SearchSettings TestSettings(unsigned w, unsigned k, const AlnHeuristics &
   S.FractId = FractId;
   return S;
 }
+
+// Changes the settings of a store's searches to come (SeedStore::Retune):
+// Change edits a copy of its settings.
+template <class Store, class F>
+void Tune(Store &U, F &&Change) {
+  SearchSettings S = U.Settings();
+  Change(S);
+  U.Retune(S);
+}

@@ -74,8 +74,7 @@ TEST_F(LevelsTest, LevelsDrawTheFullCountsCandidatesInOrder) {
     SearchSettings S = TestSettings(5, 4, AH, 0.9);
     S.Rev = Rev;
     Ultra U;
-    U.m_Windex.DenseShare = 16;
-    U.m_Windex.DenseMinSize = 8;
+    U.SetDenseRule(16, 8);
     U.Init(S, AP);
     std::vector<std::string> Seqs;
     MakeSet(r, 240, 180, Seqs);
@@ -91,7 +90,7 @@ TEST_F(LevelsTest, LevelsDrawTheFullCountsCandidatesInOrder) {
       for (unsigned Bump : {0u, 50u, 90u}) {
         for (unsigned MinCount : {1u, 4u, 12u, 40u, 100u}) {
           for (unsigned Step : {1u, 3u}) {
-            U.m_Settings.Bump = Bump;
+            Tune(U, [&](SearchSettings &Set) { Set.Bump = Bump; });
             U.SetQueryWords(Step, false);
             const Drawn Want = FullOrder(U, MinCount);
             const unsigned BumpMin = U.m_BumpMin;
@@ -125,8 +124,7 @@ TEST_F(LevelsTest, CountsAtTheCountersLimit) {
   SeqRandom r(8);
   AlnHeuristics AH;
   Ultra U;
-  U.m_Windex.DenseShare = 2;
-  U.m_Windex.DenseMinSize = 2;
+  U.SetDenseRule(2, 2);
   U.Init(TestSettings(10, 4, AH, 0.9), AP);
   const std::string Long = RandomSeq(r, 70000, "ACGT");
   const std::string Short = Long.substr(0, 60000);
@@ -187,14 +185,13 @@ TEST_F(LevelsTest, SearchesReportTheSameHitsWithBits) {
       S.MaxRejects = c.MaxRejects;
       S.Rev = c.Rev;
       Ultra U;
-      U.m_Windex.DenseShare = 8;
-      U.m_Windex.DenseMinSize = (Bits == 1 ? 4 : 0);
+      U.SetDenseRule(8, (Bits == 1 ? 4 : 0));
       U.Init(S, AP);
       for (unsigned i = 0; i < Seqs.size(); ++i) {
         const std::string Label = "a" + std::to_string(i);
         U.AddSeed(Label.c_str(), Bytes(Seqs[i]), unsigned(Seqs[i].size()));
       }
-      EXPECT_EQ(U.m_Windex.GetDenseBytes() > 0.0, Bits == 1);
+      EXPECT_EQ(U.GetIndex().GetDenseBytes() > 0.0, Bits == 1);
       Hits = &Runs[Bits];
       for (const std::string &Query : Seqs) {
         SearchHit Best;

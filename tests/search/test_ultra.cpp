@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "search/ultra.h"
+#include "searchprobe.h"
 #include "searchtest.h"
 
 namespace {
@@ -72,9 +73,9 @@ TEST_F(UltraTest, BumpRuleExamples) {
     Ultra U;
     U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
     U.AllocSeedCount(unsigned(r.Counts.size()));
-    U.m_SeedCount = unsigned(r.Counts.size());
+    SearchProbe::SetEntryCount(U, unsigned(r.Counts.size()));
     std::copy(r.Counts.begin(), r.Counts.end(), U.m_WordCounts);
-    U.m_Settings.Bump = r.Bump;
+    Tune(U, [&](SearchSettings &Set) { Set.Bump = r.Bump; });
     U.SetHotHits(r.T);
     std::vector<unsigned> Hot(U.m_HotSeeds, U.m_HotSeeds + U.m_HotCount);
     EXPECT_EQ(Hot, r.Hot) << r.Name;
@@ -82,7 +83,7 @@ TEST_F(UltraTest, BumpRuleExamples) {
     U.OrderCandidates(U.m_HotCount);
     for (unsigned i = 1; i < U.m_HotCount; ++i)
       EXPECT_GE(U.m_HotCounts[U.m_HotOrder[i - 1]], U.m_HotCounts[U.m_HotOrder[i]]) << r.Name;
-    U.m_SeedCount = 0;
+    SearchProbe::SetEntryCount(U, 0);
   }
 }
 
@@ -104,9 +105,11 @@ TEST_F(UltraTest, ZeroThresholdAlignsEveryEntryWithoutLimits) {
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   AddAll(U, S);
-  U.m_Settings.WordCountReject = false;
-  U.m_Settings.MaxAccepts = 0;
-  U.m_Settings.MaxRejects = 0;
+  Tune(U, [&](SearchSettings &Set) {
+    Set.WordCountReject = false;
+    Set.MaxAccepts = 0;
+    Set.MaxRejects = 0;
+  });
   SearchHit Best;
   const double Aligned = g_Counters[COUNTER_AlignCurrToSeed];
   const std::string Q = RandomSeq(r, 80, NucleoLetters);
@@ -124,14 +127,17 @@ TEST_F(UltraTest, AcceptAndRejectLimitsStopTheSearch) {
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   AddAll(U, S);
-  U.m_Settings.WordCountReject = false;  // every entry is a candidate
+  // Every entry is a candidate.
+  Tune(U, [&](SearchSettings &Set) { Set.WordCountReject = false; });
   // The near copies share the most words, so they are tried first.
   struct Row {
     unsigned MaxAccepts, MaxRejects, Aligned;
   } Rows[] = {{1, 1, 1}, {0, 0, 9}, {2, 0, 2}, {0, 2, 5}, {0, 1, 4}, {3, 8, 3}};
   for (const Row &Rw : Rows) {
-    U.m_Settings.MaxAccepts = Rw.MaxAccepts;
-    U.m_Settings.MaxRejects = Rw.MaxRejects;
+    Tune(U, [&](SearchSettings &Set) {
+      Set.MaxAccepts = Rw.MaxAccepts;
+      Set.MaxRejects = Rw.MaxRejects;
+    });
     SearchHit Best;
     const double Before = g_Counters[COUNTER_AlignCurrToSeed];
     ASSERT_TRUE(U.Search("q", Bytes(Q), 300, nullptr, Best));
@@ -149,8 +155,10 @@ TEST_F(UltraTest, LaterEqualIdentityBecomesTheBestHit) {
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   AddAll(U, S);
-  U.m_Settings.AllHits = true;
-  U.m_Settings.MaxAccepts = 0;
+  Tune(U, [&](SearchSettings &Set) {
+    Set.AllHits = true;
+    Set.MaxAccepts = 0;
+  });
   SearchHit Best;
   ASSERT_TRUE(U.Search("q", Bytes(Q), 200, &g_Record, Best));
   ASSERT_EQ(g_Hits.size(), 3u);
@@ -168,9 +176,11 @@ TEST_F(UltraTest, CallbackSeesTheBestOnceOrEveryAcceptAndRejects) {
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   AddAll(U, S);
-  U.m_Settings.WordCountReject = false;
-  U.m_Settings.MaxAccepts = 0;
-  U.m_Settings.MaxRejects = 0;
+  Tune(U, [&](SearchSettings &Set) {
+    Set.WordCountReject = false;
+    Set.MaxAccepts = 0;
+    Set.MaxRejects = 0;
+  });
   SearchHit Best;
 
   ASSERT_TRUE(U.Search("q", Bytes(Q), 300, &g_Record, Best));
@@ -182,7 +192,7 @@ TEST_F(UltraTest, CallbackSeesTheBestOnceOrEveryAcceptAndRejects) {
   EXPECT_EQ(g_Hits[0].Strand, '+');
 
   g_Hits.clear();
-  U.m_Settings.OutputRejects = true;
+  Tune(U, [&](SearchSettings &Set) { Set.OutputRejects = true; });
   ASSERT_TRUE(U.Search("q", Bytes(Q), 300, &g_Record, Best));
   ASSERT_EQ(g_Hits.size(), 3u);  // two rejects as they come, then the best
   unsigned Rejects = 0;
@@ -198,8 +208,10 @@ TEST_F(UltraTest, CallbackSeesTheBestOnceOrEveryAcceptAndRejects) {
   // With --allhits a callback that answers false stops at once, and that
   // accept is neither counted nor kept.
   g_Hits.clear();
-  U.m_Settings.OutputRejects = false;
-  U.m_Settings.AllHits = true;
+  Tune(U, [&](SearchSettings &Set) {
+    Set.OutputRejects = false;
+    Set.AllHits = true;
+  });
   g_Answer = false;
   SearchHit Untouched;
   EXPECT_FALSE(U.Search("q", Bytes(Q), 300, &g_Record, Untouched));
@@ -216,11 +228,11 @@ TEST_F(UltraTest, SelfSkipsTheSeedWithTheQuerysLabelWithoutCountingIt) {
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   AddAll(U, S);
-  U.m_Settings.MaxRejects = 1;
+  Tune(U, [&](SearchSettings &Set) { Set.MaxRejects = 1; });
   SearchHit Best;
   ASSERT_TRUE(U.Search("q", Bytes(Q), 200, nullptr, Best));
   EXPECT_EQ(Best.SeedIndex, 0u);
-  U.m_Settings.Self = true;
+  Tune(U, [&](SearchSettings &Set) { Set.Self = true; });
   ASSERT_TRUE(U.Search("q", Bytes(Q), 200, nullptr, Best));
   EXPECT_EQ(Best.SeedIndex, 1u);
   EXPECT_STREQ(Best.TargetLabel, "other");
@@ -231,16 +243,17 @@ TEST_F(UltraTest, ReverseStrandHitsReportThePlusSeedIndex) {
   Store S;
   for (unsigned i = 0; i < 4; ++i) S.Seqs.push_back(RandomSeq(r, 250, NucleoLetters));
   Ultra U;
-  U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
-  U.m_Rev = true;
+  SearchSettings Both = TestSettings(8, 4, DefaultHeuristics(), 0.9);
+  Both.Rev = true;
+  U.Init(Both, AP);
   AddAll(U, S);
-  EXPECT_EQ(U.m_SeedCount, 8u);
+  EXPECT_EQ(U.GetEntryCount(), 8u);
   EXPECT_EQ(U.GetSeedIndexCount(), 4u);
   for (unsigned i = 0; i < 4; ++i) {
     EXPECT_STREQ(U.GetSeedLabel(i), S.Labels[i].c_str());
     EXPECT_EQ(U.GetSeedLength(i), 250u);
     EXPECT_EQ(std::string((const char *)U.GetSeedSeq(i), 250), S.Seqs[i]);
-    EXPECT_EQ(U.m_SeedLabels[2 * i + 1], U.m_SeedLabels[2 * i]);  // one shared copy
+    EXPECT_EQ(U.GetEntryLabel(2 * i + 1), U.GetEntryLabel(2 * i));  // one shared copy
   }
   SearchHit Best;
   const std::string Minus = RevComp(S.Seqs[2]);
@@ -272,12 +285,13 @@ TEST_F(UltraTest, SearchAfterSteppedWordsAddsTheQueryWithAllItsWords) {
   EXPECT_GT(U.m_Step, 1u);  // MinWords 912 / 8
   EXPECT_EQ(U.AddSeed(), 0u);
   unsigned All[1200], Unique[1200];
-  const unsigned n = U.m_Windex.SeqToWords(Bytes(Q), 1200, 1, All);
-  const unsigned u = U.m_Windex.GetUniqueWords(All, n, Unique);
+  const unsigned n = U.GetIndex().SeqToWords(Bytes(Q), 1200, 1, All);
+  std::vector<byte> Marks(U.GetIndex().GetWordCount(), 0);
+  const unsigned u = U.GetIndex().GetUniqueWords(All, n, Unique, Marks.data());
   for (unsigned i = 0; i < u; ++i) {
     const unsigned Word = Unique[i];
-    ASSERT_EQ(U.m_Windex.Sizes[Word], 1u) << "word " << i;
-    EXPECT_EQ(U.m_Windex.GetSeed(Word, 0), 0u);
+    ASSERT_EQ(U.GetIndex().ListSize(Word), 1u) << "word " << i;
+    EXPECT_EQ(U.GetIndex().GetSeed(Word, 0), 0u);
   }
   ASSERT_TRUE(U.Search("q2", Bytes(Q), 1200, nullptr, Best));
   EXPECT_STREQ(Best.TargetLabel, "q");
@@ -301,15 +315,15 @@ TEST_F(UltraTest, WordCountsSaturateInsteadOfWrapping) {
 TEST_F(UltraTest, StoreGrowthPolicies) {
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
-  U.m_Settings.LogMemGrows = true;
+  Tune(U, [&](SearchSettings &Set) { Set.LogMemGrows = true; });
   LogCapture Cap;
   U.AllocSeedCount(1);
-  EXPECT_EQ(U.m_MaxSeedCount, 100000u);
+  EXPECT_EQ(SearchProbe::EntryCapacity(U), 100000u);
   U.AllocSeedCount(100000);
-  EXPECT_EQ(U.m_MaxSeedCount, 100000u);
+  EXPECT_EQ(SearchProbe::EntryCapacity(U), 100000u);
   U.AddSeed("first", Bytes("ACGTACGTAC"), 10);
   U.AllocSeedCount(100001);
-  EXPECT_EQ(U.m_MaxSeedCount, 150001u);
+  EXPECT_EQ(SearchProbe::EntryCapacity(U), 150001u);
   EXPECT_STREQ(U.GetSeedLabel(0), "first");
   U.AllocSeqLength(10);
   EXPECT_EQ(U.m_MaxSeqLength, 1034u);
@@ -342,8 +356,9 @@ TEST_F(UltraTest, SeedIndexOutOfRangeIsAnAssertion) {
   EXPECT_EXIT(U.GetSeedLabel(1), ::testing::ExitedWithCode(1),
               "ultra\\([0-9]+\\) assert failed: SeedIndex < m_SeedCount");
   Ultra R;
-  R.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
-  R.m_Rev = true;
+  SearchSettings Both = TestSettings(8, 4, DefaultHeuristics(), 0.9);
+  Both.Rev = true;
+  R.Init(Both, AP);
   R.AddSeed("a", Bytes("ACGTACGTAC"), 10);
   EXPECT_EXIT(R.GetSeedLength(1), ::testing::ExitedWithCode(1),
               "ultra\\([0-9]+\\) assert failed: SeedIndex\\*2 < m_SeedCount");

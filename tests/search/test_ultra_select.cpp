@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "search/ultra.h"
+#include "searchprobe.h"
 #include "searchtest.h"
 
 namespace {
@@ -79,7 +80,7 @@ TEST_F(UltraSelectTest, TouchedCountersGiveTheFullScansCandidates) {
     U.SetQueryWords(1 + q % 3);
     for (unsigned Bump : {0u, 50u, 90u}) {
       for (unsigned T : {1u, 3u, 10u}) {
-        U.m_Settings.Bump = Bump;
+        Tune(U, [&](SearchSettings &Set) { Set.Bump = Bump; });
         U.SetWordCounts();
         FromTouched += U.m_TouchedKnown;
         if (U.m_TouchedKnown && Bump == 0 && T == 1) {
@@ -87,7 +88,7 @@ TEST_F(UltraSelectTest, TouchedCountersGiveTheFullScansCandidates) {
           std::vector<unsigned> Listed(U.m_Touched, U.m_Touched + U.m_TouchedCount);
           std::sort(Listed.begin(), Listed.end());
           std::vector<unsigned> Set;
-          for (unsigned e = 0; e < U.m_SeedCount; ++e)
+          for (unsigned e = 0; e < U.GetEntryCount(); ++e)
             if (U.m_WordCounts[e] != 0) Set.push_back(e);
           ASSERT_EQ(Listed, Set) << "query " << q;
         }
@@ -117,12 +118,12 @@ TEST_F(UltraSelectTest, CounterScanTakesEveryEntryAtTheThreshold) {
   AlnHeuristics AH;
   U.Init(TestSettings(8, 4, AH, 0.9), AP);
   U.AllocSeedCount(1000);
-  U.m_Settings.Bump = 0;
+  Tune(U, [&](SearchSettings &Set) { Set.Bump = 0; });
   for (unsigned n : {0u, 7u, 8u, 9u, 999u}) {
     for (unsigned Spread : {3u, 70000u}) {
       for (unsigned i = 0; i < n; ++i) U.m_WordCounts[i] = uint16_t(r.Next(Spread));
       if (n > 0) U.m_WordCounts[n - 1] = 65535;
-      U.m_SeedCount = n;
+      SearchProbe::SetEntryCount(U, n);
       for (unsigned T : {1u, 2u, 32768u, 65535u, 65536u}) {
         U.m_TouchedKnown = false;
         U.SetHotHits(T);
@@ -134,7 +135,7 @@ TEST_F(UltraSelectTest, CounterScanTakesEveryEntryAtTheThreshold) {
       }
     }
   }
-  U.m_SeedCount = 0;
+  SearchProbe::SetEntryCount(U, 0);
 }
 
 }  // namespace
@@ -185,7 +186,7 @@ TEST_F(UltraSelectTest, CountsOnBothStrandsEqualEachEntrysSharedWords) {
       U.AddSeed(Label.c_str(), Bytes(Seq), unsigned(Seq.size()));
     }
     const bool Ambiguous = (strchr(Rw.Letters, 'N') != nullptr);
-    EXPECT_EQ(U.m_MinusListedCount > 0, Rw.Rev && Ambiguous) << Rw.Name;
+    EXPECT_EQ(U.GetMinusListedCount() > 0, Rw.Rev && Ambiguous) << Rw.Name;
 
     for (unsigned q = 0; q < 30; ++q) {
       std::string Query = Mutate(r, Seqs[r.Next(120)], 5, NucleoLetters);
@@ -197,9 +198,9 @@ TEST_F(UltraSelectTest, CountsOnBothStrandsEqualEachEntrysSharedWords) {
       U.SetQueryWords(1 + q % 3);
       const std::set<unsigned> QWords(U.m_UniqueWords, U.m_UniqueWords + U.m_UniqueWordCount);
       U.SetWordCounts();
-      for (unsigned e = 0; e < U.m_SeedCount; ++e) {
+      for (unsigned e = 0; e < U.GetEntryCount(); ++e) {
         unsigned Want = 0;
-        for (unsigned w : WordSet(U.m_Windex, U.m_SeedSeqs[e], U.m_SeedLengths[e]))
+        for (unsigned w : WordSet(U.GetIndex(), U.GetEntrySeq(e), U.GetEntryLength(e)))
           Want += QWords.count(w);
         ASSERT_EQ(U.m_WordCounts[e], Want) << Rw.Name << ", query " << q << ", entry " << e;
       }
@@ -207,7 +208,7 @@ TEST_F(UltraSelectTest, CountsOnBothStrandsEqualEachEntrysSharedWords) {
         std::vector<unsigned> Listed(U.m_Touched, U.m_Touched + U.m_TouchedCount);
         std::sort(Listed.begin(), Listed.end());
         std::vector<unsigned> Set;
-        for (unsigned e = 0; e < U.m_SeedCount; ++e)
+        for (unsigned e = 0; e < U.GetEntryCount(); ++e)
           if (U.m_WordCounts[e] != 0) Set.push_back(e);
         ASSERT_EQ(Listed, Set) << Rw.Name << ", query " << q;
       }
@@ -215,14 +216,16 @@ TEST_F(UltraSelectTest, CountsOnBothStrandsEqualEachEntrysSharedWords) {
 
     Windex All;
     All.Init(5);
-    for (unsigned e = 0; e < U.m_SeedCount; ++e) {
-      const std::set<unsigned> Words = WordSet(U.m_Windex, U.m_SeedSeqs[e], U.m_SeedLengths[e]);
+    for (unsigned e = 0; e < U.GetEntryCount(); ++e) {
+      const std::set<unsigned> Words = WordSet(U.GetIndex(), U.GetEntrySeq(e), U.GetEntryLength(e));
       const std::vector<unsigned> Unique(Words.begin(), Words.end());
       All.AddWords(e, Unique.data(), unsigned(Unique.size()));
     }
     std::vector<unsigned> Sizes;
     U.GetAllEntryListSizes(Sizes);
-    ASSERT_EQ(Sizes, std::vector<unsigned>(All.Sizes, All.Sizes + All.WordCount)) << Rw.Name;
+    std::vector<unsigned> AllSizes;
+    for (unsigned Word = 0; Word < All.GetWordCount(); ++Word) AllSizes.push_back(All.ListSize(Word));
+    ASSERT_EQ(Sizes, AllSizes) << Rw.Name;
   }
 }
 
