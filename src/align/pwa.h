@@ -101,6 +101,17 @@ class PWA {
   // letters on one side only gives a run of D or I (timer PWA_AlignSP).
   unsigned AlignSP(const SegPair &SP, const AlnParams &AP, const AlnHeuristics &AH, unsigned Pos);
 
+  // The --check_fast statistics of the pairs aligned so far.
+  const AlnCheckStats &CheckStats() const { return m_Stats; }
+
+  // The statistics of the pairs aligned since they were Before, taken out:
+  // the statistics are Before again.
+  AlnCheckStats WithdrawStatsSince(const AlnCheckStats &Before) {
+    const AlnCheckStats Since = m_Stats.Minus(Before);
+    m_Stats = Before;
+    return Since;
+  }
+
   // The --check_fast statistics block of Stats, to the log.
   static void LogStats(const AlnCheckStats &Stats);
   void LogStats() const { LogStats(m_Stats); }

@@ -359,7 +359,7 @@ void Clusterer::Finish() {
   WriteClusterRecords();
   m_VX.Close();
   if (m_U.Settings().Check.CheckFast) {
-    AlnCheckStats Stats = m_U.m_PWA.m_Stats;
+    AlnCheckStats Stats = m_U.CheckStats();
     Stats.Add(m_Batcher.m_TakenCheck);
     PWA::LogStats(Stats);
   }
