@@ -111,7 +111,7 @@ void BM_WordCountsAndCandidates(benchmark::State &State) {
     U.SetQueryWords(MW / 8 > 1 ? MW / 8 : 1);
     U.SetWordCounts();
     U.SetHotHits(MW < 4 ? MW : 4);
-    Candidates += U.m_HotCount;
+    Candidates += U.CandidatesDrawn();
   }
   State.counters["candidates/query"] = Candidates / double(State.iterations());
   State.counters["entries"] = U.GetEntryCount();

@@ -97,16 +97,15 @@ Searcher::PairOutcome Record(Searcher &S, BatchQuery &Q, unsigned Entry, bool Ne
   A.New = New;
   const size_t c = Q.AlnCounters.size();
   Q.AlnCounters.resize(c + COUNTER_Count, 0.0);
-  const AlnCheckStats Before = S.m_PWA.m_Stats;
+  const AlnCheckStats Before = S.CheckStats();
   Searcher::PairOutcome o;
   {
     CounterRedirect Own(Q.AlnCounters.data() + c);
     o = (New ? S.AlignAndJudgeTo(Label, Seq, L) : S.AlignAndJudge(Entry));
   }
-  A.Check = S.m_PWA.m_Stats.Minus(Before);
   // The statistics count when the replay takes the alignment; the main
   // searcher's own total must not hold it already.
-  S.m_PWA.m_Stats = Before;
+  A.Check = S.WithdrawCheckSince(Before);
   if (o.Path != nullptr) {
     A.Accepted = true;
     A.FractId = o.FractId;
@@ -118,48 +117,6 @@ Searcher::PairOutcome Record(Searcher &S, BatchQuery &Q, unsigned Entry, bool Ne
   return o;
 }
 
-// The distinct words of Seq at step 1, through S's word arrays, grouped by
-// word part (in order of first occurrence within a part).
-void DistinctWords(Searcher &S, const byte *Seq, unsigned L, std::vector<unsigned> &Out,
-                   unsigned *PartEnds) {
-  const Windex &WX = S.m_Store->GetIndex();
-  S.AllocSeqLength(L);
-  const unsigned n = WX.SeqToWords(Seq, L, 1, S.m_QueryWords);
-  const unsigned u = WX.GetUniqueWords(S.m_QueryWords, n, S.m_UniqueWords, S.m_Marks);
-  // WordPart without its division: when the number of words is a power of
-  // two, a shift; else part p begins at the first word w with WordPart(w)
-  // >= p, and a word's part is the number of beginnings after the first
-  // that it reaches. The parts are kept in the spent word array meanwhile.
-  const unsigned P = Windex::WordParts;
-  const unsigned WC = WX.GetWordCount();
-  unsigned *Parts = S.m_QueryWords;
-  unsigned Starts[P + 1] = {};
-  if ((WC & (WC - 1)) == 0 && WC >= P) {
-    unsigned Shift = 0;
-    while ((P << Shift) < WC) ++Shift;
-    for (unsigned i = 0; i < u; ++i) {
-      const unsigned Part = S.m_UniqueWords[i] >> Shift;
-      Parts[i] = Part;
-      ++Starts[Part + 1];
-    }
-  } else {
-    unsigned Begin[P];
-    for (unsigned p = 0; p < P; ++p) Begin[p] = unsigned((uint64(p) * WC + P - 1) / P);
-    for (unsigned i = 0; i < u; ++i) {
-      const unsigned w = S.m_UniqueWords[i];
-      unsigned Part = 0;
-      for (unsigned p = 1; p < P; ++p) Part += (w >= Begin[p]);
-      Parts[i] = Part;
-      ++Starts[Part + 1];
-    }
-  }
-  for (unsigned p = 0; p < P; ++p) Starts[p + 1] += Starts[p];
-  for (unsigned p = 0; p < P; ++p) PartEnds[p] = Starts[p + 1];
-  Out.resize(u);
-  for (unsigned i = 0; i < u; ++i) Out[Starts[Parts[i]]++] = S.m_UniqueWords[i];
-  S.m_Step = 0;  // the word arrays no longer hold the query's words
-}
-
 }  // namespace
 
 void BatchSearcher::Select(Searcher &S, BatchQuery &Q) {
@@ -167,28 +124,14 @@ void BatchSearcher::Select(Searcher &S, BatchQuery &Q) {
   // search would, taking each alignment's own counts when it uses it.
   CounterSink Discard;
   CounterRedirect Redirect(Discard.Counts());
-  Q.EntryCount = S.m_Store->GetEntryCount();
+  Q.EntryCount = S.Store().GetEntryCount();
   S.ReserveEntries();
   S.AllocSeqLength(Q.L);
   S.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
   S.GetStepAndMinCount(Q.L, Q.Step, Q.MinCount);
   S.SetQueryWords(Q.Step);
   S.FindCandidates(Q.MinCount);
-  Q.UniqueWords.assign(S.m_UniqueWords, S.m_UniqueWords + S.m_UniqueWordCount);
-}
-
-// The bit of every word of Seq at step 1.
-static void SetWordBits(Searcher &S, const byte *Seq, unsigned L, std::vector<uint64_t> &Bits) {
-  const Windex &WX = S.m_Store->GetIndex();
-  S.AllocSeqLength(L);
-  const unsigned n = WX.SeqToWords(Seq, L, 1, S.m_QueryWords);
-  Bits.assign(WX.GetWordCount() / 64 + 1, 0);
-  uint64_t *b = Bits.data();
-  for (unsigned i = 0; i < n; ++i) {
-    const unsigned w = S.m_QueryWords[i];
-    b[w >> 6] |= uint64_t(1) << (w & 63);
-  }
-  S.m_Step = 0;  // the word arrays no longer hold the query's words
+  Q.UniqueWords.assign(S.GetUniqueWords(), S.GetUniqueWords() + S.GetUniqueWordCount());
 }
 
 // The bits cost one pass over the words; the grouped lists wait until the
@@ -200,16 +143,16 @@ void BatchSearcher::TakeSeedWords(Searcher &S, BatchQuery &Q) {
     Q.RevSeq[Q.L] = 0;
   }
   if (m_UseBits) {
-    SetWordBits(S, Q.Seq.data(), Q.L, Q.WordBits[0]);
-    if (m_Strands == 2) SetWordBits(S, Q.RevSeq.data(), Q.L, Q.WordBits[1]);
+    S.TakeWordBits(Q.Seq.data(), Q.L, Q.WordBits[0]);
+    if (m_Strands == 2) S.TakeWordBits(Q.RevSeq.data(), Q.L, Q.WordBits[1]);
   } else
     GroupSeedWords(S, Q);
   Q.WordsTaken = true;
 }
 
 void BatchSearcher::GroupSeedWords(Searcher &S, BatchQuery &Q) {
-  DistinctWords(S, Q.Seq.data(), Q.L, Q.SeedWords, Q.SeedPartEnds);
-  if (m_Strands == 2) DistinctWords(S, Q.RevSeq.data(), Q.L, Q.RevSeedWords, Q.RevPartEnds);
+  S.TakeGroupedWords(Q.Seq.data(), Q.L, Q.SeedWords, Q.SeedPartEnds);
+  if (m_Strands == 2) S.TakeGroupedWords(Q.RevSeq.data(), Q.L, Q.RevSeedWords, Q.RevPartEnds);
   Q.WordsGrouped = true;
 }
 
@@ -222,11 +165,9 @@ unsigned BatchSearcher::CountNew(Searcher &S, const BatchQuery &Q, unsigned j, u
   if (m_UseBits)
     x = CountBits(Q.UniqueWords, T.WordBits[Strand]);
   else {
-    const std::vector<unsigned> &Words = (Strand == 0 ? T.SeedWords : T.RevSeedWords);
-    byte *Marks = S.m_Marks;
-    for (unsigned w : Q.UniqueWords) Marks[w] = 1;
-    for (unsigned w : Words) x += Marks[w];
-    for (unsigned w : Q.UniqueWords) Marks[w] = 0;
+    S.MarkWords(Q.UniqueWords);
+    x = S.CountMarked(Strand == 0 ? T.SeedWords : T.RevSeedWords);
+    S.ClearMarks(Q.UniqueWords);
   }
   return x > 0xffffu ? 0xffffu : x;  // the counters stop there
 }
@@ -242,17 +183,16 @@ bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q) {
   Searcher &S = ThreadSearcher(Thread);
   CounterSink Discard;
   CounterRedirect Redirect(Discard.Counts());
-  const SearchSettings &Set = S.m_Store->Settings();
-  S.m_PWA.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
+  const SearchSettings &Set = S.Store().Settings();
+  // The query is the one Select set.
+  S.ReadyAligner();
   unsigned Accepts = 0;
   unsigned Rejects = 0;
-  for (unsigned c = 0; S.HasCandidate(c); ++c) {
-    S.OrderCandidates(c + 1);
-    const unsigned Pos = S.m_HotOrder[c];
-    const unsigned Entry = S.m_HotSeeds[Pos];
+  unsigned Entry, Count;
+  for (unsigned c = 0; S.CandidateInOrder(c, Entry, Count); ++c) {
     Q.Visited.push_back(Entry);
-    Q.VisitedCounts.push_back(S.m_HotCounts[Pos]);
-    if (Set.Self && strcmp(S.m_Store->GetEntryLabel(Entry), Q.Label.c_str()) == 0) continue;
+    Q.VisitedCounts.push_back(Count);
+    if (Set.Self && strcmp(S.Store().GetEntryLabel(Entry), Q.Label.c_str()) == 0) continue;
     const bool Accepted = (Record(S, Q, Entry, false, nullptr, nullptr, 0).Path != nullptr);
     const bool Stopped = Accepted ? (Set.MaxAccepts != 0 && ++Accepts >= Set.MaxAccepts)
                                   : (Set.MaxRejects != 0 && ++Rejects >= Set.MaxRejects);
@@ -260,9 +200,8 @@ bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q) {
   }
   // What the rule needs to go on with entries added later: the candidates
   // drawn, and the threshold and maximum of the bump rule's scan.
-  Q.HotCount = S.m_HotCount;
-  Q.BumpMin = S.m_BumpMin;
-  Q.BumpMax = S.m_BumpMax;
+  Q.HotCount = S.CandidatesDrawn();
+  S.GetBumpScan(Q.BumpMin, Q.BumpMax);
   return Accepts != 0;
 }
 
@@ -294,7 +233,7 @@ bool BatchSearcher::WalkWithNew(unsigned Thread, BatchQuery &Q, const std::vecto
   Searcher &S = ThreadSearcher(Thread);
   CounterSink Discard;
   CounterRedirect Redirect(Discard.Counts());
-  const SearchSettings &Set = S.m_Store->Settings();
+  const SearchSettings &Set = S.Store().Settings();
   const unsigned Strands = m_Strands;
   std::vector<uint64> &New = m_NewKeys[Thread];
   New.clear();
@@ -302,10 +241,7 @@ bool BatchSearcher::WalkWithNew(unsigned Thread, BatchQuery &Q, const std::vecto
     New.push_back(Searcher::CandidateKey(Q.NewCounts[Keys[r]], r));
   std::vector<unsigned> &Order = m_Orders[Thread];
   MergeWalk(Q, New, Order);
-  S.AllocSeqLength(Q.L);
-  S.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
-  S.m_Step = 0;
-  S.m_PWA.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
+  S.SetAlignQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
   std::vector<unsigned> &AlnOf = m_AlnMaps[Thread];
   if (AlnOf.size() < Q.EntryCount) AlnOf.resize(Q.EntryCount, 0);
   for (unsigned a = 0; a < Q.Alns.size(); ++a)
@@ -315,7 +251,7 @@ bool BatchSearcher::WalkWithNew(unsigned Thread, BatchQuery &Q, const std::vecto
   for (const unsigned Item : Order) {
     bool Accepted;
     if ((Item & NewBit) == 0) {
-      if (Set.Self && strcmp(S.m_Store->GetEntryLabel(Item), Q.Label.c_str()) == 0) continue;
+      if (Set.Self && strcmp(S.Store().GetEntryLabel(Item), Q.Label.c_str()) == 0) continue;
       // Q's own walk aligned every entry it reached.
       asserta(AlnOf[Item] != 0, "batchsearch", __LINE__);
       Accepted = Q.Alns[AlnOf[Item] - 1].Accepted;
@@ -344,9 +280,8 @@ void BatchSearcher::CountLikelySeeds(Searcher &S, unsigned i, std::vector<unsign
   const unsigned Strands = m_Strands;
   if (Q.NewCounts.size() != size_t(i) * Strands)
     Q.NewCounts.assign(size_t(i) * Strands, BatchQuery::NotCounted);
-  byte *Marks = S.m_Marks;
   bool Marked = false;
-  CandidateFilter F(Q.MinCount, S.m_Store->Settings().Bump, Q.BumpMin, Q.BumpMax);
+  CandidateFilter F(Q.MinCount, S.Store().Settings().Bump, Q.BumpMin, Q.BumpMax);
   Keys.clear();
   for (unsigned j = 0; j < i; ++j) {
     if (!Qs[j].Search || !Qs[j].MaySeed) continue;
@@ -358,19 +293,16 @@ void BatchSearcher::CountLikelySeeds(Searcher &S, unsigned i, std::vector<unsign
         x = (c > 0xffffu ? 0xffffu : c);  // the counters stop there
       } else if (x == BatchQuery::NotCounted) {
         if (!Marked) {
-          for (unsigned w : Q.UniqueWords) Marks[w] = 1;
+          S.MarkWords(Q.UniqueWords);
           Marked = true;
         }
-        const std::vector<unsigned> &Words = (s == 0 ? Qs[j].SeedWords : Qs[j].RevSeedWords);
-        unsigned c = 0;
-        for (unsigned w : Words) c += Marks[w];
+        const unsigned c = S.CountMarked(s == 0 ? Qs[j].SeedWords : Qs[j].RevSeedWords);
         x = (c > 0xffffu ? 0xffffu : c);  // the counters stop there
       }
       if (F.Pass(x)) Keys.push_back(Key);
     }
   }
-  if (Marked)
-    for (unsigned w : Q.UniqueWords) Marks[w] = 0;
+  if (Marked) S.ClearMarks(Q.UniqueWords);
 }
 
 // The first walk is Q's own, over the store of the batch's start. A query
@@ -398,25 +330,25 @@ void BatchSearcher::SecondWalk(unsigned Thread, unsigned i) {
   if (Likely && !Q.WordsGrouped) GroupSeedWords(S, Q);
 }
 
-// Appends the entries added since Q was searched that are candidates to
-// the searcher's candidate arrays from position Q.HotCount on, in entry
-// order; returns their number. CountOf(Entry) gives an entry's shared words;
-// the threshold and the bump rule go on from where Q's scan left them.
+// The entries added since Q was searched that are candidates, in entry
+// order, into m_Added, and their keys (Searcher::CandidateKey, the position
+// being the rank among them) into m_ReplayNew; returns their number.
+// CountOf(Entry) gives an entry's shared words; the threshold and the bump
+// rule go on from where Q's scan left them.
 template <class CountFn>
 unsigned BatchSearcher::AppendNewCandidates(const BatchQuery &Q, CountFn &&CountOf) {
   const SeedStore &St = *m_U;
-  Searcher &M = *m_U;
   CandidateFilter F(Q.MinCount, St.Settings().Bump, Q.BumpMin, Q.BumpMax);
-  unsigned k = Q.HotCount;
+  m_Added.clear();
+  m_ReplayNew.clear();
   for (unsigned Entry = Q.EntryCount; Entry < St.GetEntryCount(); ++Entry) {
     unsigned x = CountOf(Entry);
     if (x > 0xffffu) x = 0xffffu;  // the counters stop there
     if (!F.Pass(x)) continue;
-    M.m_HotSeeds[k] = Entry;
-    M.m_HotCounts[k] = x;
-    ++k;
+    m_ReplayNew.push_back(Searcher::CandidateKey(x, unsigned(m_Added.size())));
+    m_Added.push_back(Entry);
   }
-  return k - Q.HotCount;
+  return unsigned(m_Added.size());
 }
 
 // The new candidates of a standalone record, their shared words counted
@@ -425,7 +357,11 @@ unsigned BatchSearcher::AddNewCandidatesFromIndex(const BatchQuery &Q) {
   const SeedStore &St = *m_U;
   const unsigned n0 = Q.EntryCount;
   const unsigned n1 = St.GetEntryCount();
-  if (n1 <= n0) return 0;
+  if (n1 <= n0) {
+    m_Added.clear();
+    m_ReplayNew.clear();
+    return 0;
+  }
   m_TailCounts.assign(n1 - n0, 0);
   unsigned *Counts = m_TailCounts.data();
   for (unsigned Word : Q.UniqueWords) {
@@ -471,29 +407,17 @@ bool BatchSearcher::Replay(BatchQuery &Q, HitSink *Sink, SearchHit &Best) {
   Searcher &M = *m_U;
   IncCounter(COUNTER_Search);
   M.ReserveEntries();
-  M.AllocSeqLength(Q.L);
-  M.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
-  M.m_Step = 0;  // the word arrays do not hold this query's words
+  M.SetAlignQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
   IncCounter(COUNTER_Step, Q.Step);
 
   const unsigned Added = (Q.InBatch ? AddNewCandidates(Q) : AddNewCandidatesFromIndex(Q));
-  // The walk: the recorded one merged with the candidates added since.
-  const unsigned n = Q.HotCount;
-  m_Added.assign(M.m_HotSeeds + n, M.m_HotSeeds + n + Added);
-  m_ReplayNew.clear();
-  for (unsigned r = 0; r < Added; ++r)
-    m_ReplayNew.push_back(Searcher::CandidateKey(M.m_HotCounts[n + r], r));
+  // The walk: the recorded one merged with the candidates added since, as
+  // entries.
   MergeWalk(Q, m_ReplayNew, m_ReplayOrder);
-  const unsigned W = unsigned(m_ReplayOrder.size());
-  for (unsigned i = 0; i < W; ++i) {
-    const unsigned Item = m_ReplayOrder[i];
-    M.m_HotSeeds[i] = ((Item & NewBit) == 0 ? Item : m_Added[Item & ~NewBit]);
-    M.m_HotOrder[i] = i;
-  }
-  M.m_HotCount = W;
-  M.m_OrderReady = W;
-  M.m_ByLevel = false;
-  IncCounter(COUNTER_HotHits, n + Added);
+  for (unsigned &Item : m_ReplayOrder)
+    if ((Item & NewBit) != 0) Item = m_Added[Item & ~NewBit];
+  M.AdoptWalk(m_ReplayOrder.data(), unsigned(m_ReplayOrder.size()));
+  IncCounter(COUNTER_HotHits, Q.HotCount + Added);
 
   const unsigned AlnCount = unsigned(Q.Alns.size());
   if (m_AlnOfEntry.size() < Q.EntryCount) m_AlnOfEntry.resize(Q.EntryCount, 0);
@@ -505,7 +429,6 @@ bool BatchSearcher::Replay(BatchQuery &Q, HitSink *Sink, SearchHit &Best) {
   }
 
   const unsigned n0 = Q.EntryCount;
-  M.m_PWA.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
   const bool Found = M.TryCandidates(
       [&](unsigned Entry) {
         unsigned Slot;

@@ -300,7 +300,7 @@ void Clusterer::Finish() {
   GetTBBand().Release();
   m_U.LogIndexStats(10);
   if (m_U.Settings().Check.CheckFast) {
-    AlnCheckStats Stats = m_U.m_PWA.m_Stats;
+    AlnCheckStats Stats = m_U.CheckStats();
     Stats.Add(m_Batcher.m_TakenCheck);
     PWA::LogStats(Stats);
   }

@@ -190,6 +190,77 @@ void Searcher::SetQueryWords(unsigned Step, bool Count) {
   if (Count) IncCounter(COUNTER_Step, Step);
 }
 
+void Searcher::TakeWordBits(const byte *Seq, unsigned L, std::vector<uint64_t> &Bits) {
+  const Windex &WX = m_Store->m_Windex;
+  AllocSeqLength(L);
+  const unsigned n = WX.SeqToWords(Seq, L, 1, m_QueryWords);
+  Bits.assign(WX.GetWordCount() / 64 + 1, 0);
+  uint64_t *b = Bits.data();
+  for (unsigned i = 0; i < n; ++i) {
+    const unsigned w = m_QueryWords[i];
+    b[w >> 6] |= uint64_t(1) << (w & 63);
+  }
+  m_Step = 0;  // the word arrays no longer hold the query's words
+}
+
+void Searcher::TakeGroupedWords(const byte *Seq, unsigned L, std::vector<unsigned> &Out,
+                                unsigned *PartEnds) {
+  const Windex &WX = m_Store->m_Windex;
+  AllocSeqLength(L);
+  const unsigned n = WX.SeqToWords(Seq, L, 1, m_QueryWords);
+  const unsigned u = WX.GetUniqueWords(m_QueryWords, n, m_UniqueWords, m_Marks);
+  // WordPart without its division: when the number of words is a power of
+  // two, a shift; else part p begins at the first word w with WordPart(w)
+  // >= p, and a word's part is the number of beginnings after the first
+  // that it reaches. The parts are kept in the spent word array meanwhile.
+  const unsigned P = Windex::WordParts;
+  const unsigned WC = WX.GetWordCount();
+  unsigned *Parts = m_QueryWords;
+  unsigned Starts[P + 1] = {};
+  if ((WC & (WC - 1)) == 0 && WC >= P) {
+    unsigned Shift = 0;
+    while ((P << Shift) < WC) ++Shift;
+    for (unsigned i = 0; i < u; ++i) {
+      const unsigned Part = m_UniqueWords[i] >> Shift;
+      Parts[i] = Part;
+      ++Starts[Part + 1];
+    }
+  } else {
+    unsigned Begin[P];
+    for (unsigned p = 0; p < P; ++p) Begin[p] = unsigned((uint64(p) * WC + P - 1) / P);
+    for (unsigned i = 0; i < u; ++i) {
+      const unsigned w = m_UniqueWords[i];
+      unsigned Part = 0;
+      for (unsigned p = 1; p < P; ++p) Part += (w >= Begin[p]);
+      Parts[i] = Part;
+      ++Starts[Part + 1];
+    }
+  }
+  for (unsigned p = 0; p < P; ++p) Starts[p + 1] += Starts[p];
+  for (unsigned p = 0; p < P; ++p) PartEnds[p] = Starts[p + 1];
+  Out.resize(u);
+  for (unsigned i = 0; i < u; ++i) Out[Starts[Parts[i]]++] = m_UniqueWords[i];
+  m_Step = 0;  // the word arrays no longer hold the query's words
+}
+
+void Searcher::SetAlignQuery(const char *Label, const byte *Seq, unsigned L) {
+  AllocSeqLength(L);
+  SetQuery(Label, Seq, L);
+  m_Step = 0;  // the word arrays do not hold this query's words
+  ReadyAligner();
+}
+
+void Searcher::AdoptWalk(const unsigned *Entries, unsigned n) {
+  asserta(n <= m_EntryCapacity, "ultra", __LINE__);
+  for (unsigned i = 0; i < n; ++i) {
+    m_HotSeeds[i] = Entries[i];
+    m_HotOrder[i] = i;
+  }
+  m_HotCount = n;
+  m_OrderReady = n;
+  m_ByLevel = false;
+}
+
 unsigned Ultra::AddSeed(const char *Label, const byte *Seq, unsigned L) {
   AllocSeqLength(L);
   SetQuery(Label, Seq, L);

@@ -200,42 +200,6 @@ class SeedStore {
 // The scratch of one search over a SeedStore.
 class Searcher {
  public:
-  const SeedStore *m_Store = nullptr;
-
-  // Every counter is 0 between searches except those of the entries listed
-  // in m_Touched (when m_TouchedKnown), so a search clears and scans only
-  // the entries that share a word with the query.
-  uint16_t *m_WordCounts = nullptr;  // distinct query words found in each entry
-  unsigned *m_Touched = nullptr;     // entries whose counter is not 0, each once (any order)
-  unsigned m_TouchedCount = 0;
-  bool m_TouchedKnown = false;      // false: any counter may be set (clear them all)
-  unsigned *m_HotSeeds = nullptr;   // candidate entries of the current search
-  unsigned *m_HotCounts = nullptr;  // their shared-word counts
-  unsigned m_HotCount = 0;
-  unsigned *m_HotOrder = nullptr;  // candidate positions in trial order (see OrderCandidates)
-  uint64 *m_SortKeys = nullptr;    // count and position of each candidate (sort scratch)
-  unsigned m_OrderReady = 0;       // m_HotOrder[0..m_OrderReady-1] are final
-  unsigned m_EntryCapacity = 0;    // allocated length of the per-entry arrays above
-
-  // The bump rule's running threshold and maximum after the last SetHotHits
-  // (a later entry continues the same scan from them).
-  unsigned m_BumpMin = 0;
-  unsigned m_BumpMax = 0;
-
-  unsigned m_MaxSeqLength = 0;  // allocated length of the query word arrays
-  unsigned m_Step = 0;          // step of the current word arrays (0: not the query's)
-  unsigned *m_QueryWords = nullptr;
-  unsigned m_QueryWordCount = 0;
-  unsigned *m_UniqueWords = nullptr;
-  unsigned m_UniqueWordCount = 0;
-  byte *m_Marks = nullptr;             // scratch of the unique-word pass, all clear between calls
-  const char *m_QueryLabel = nullptr;  // current query, not owned
-  const byte *m_QuerySeq = nullptr;
-  unsigned m_QueryLength = 0;
-
-  PWA m_PWA;  // HSP word length m_Settings.HSPWordLength
-
- public:
   Searcher() = default;
   virtual ~Searcher();
   Searcher(const Searcher &) = delete;
@@ -294,14 +258,6 @@ class Searcher {
     return i < m_HotCount;
   }
 
-  // Candidates by levels: every entry with at least m_Level shared words is
-  // counted, and those of them that are candidates are drawn (m_HotSeeds,
-  // each level in entry order, and every level's counts below the one
-  // before). More remain to draw while m_ByLevel.
-  bool m_ByLevel = false;
-  unsigned m_Level = 0;
-  bool m_LevelsChosen = false;  // the last FindCandidates counted by levels
-
   // The trial order of candidates as one key: a greater key is tried
   // earlier (more shared words first, then the lower position); no two
   // candidates of one search have equal keys.
@@ -352,7 +308,127 @@ class Searcher {
   // Fills the hit record for Entry.
   void FillHit(unsigned Entry, double FractId, const char *Path);
 
+  // ---- What a search recorded elsewhere needs: the batch search ----
+
+  // The store searched.
+  const SeedStore &Store() const { return *m_Store; }
+
+  // The current query's distinct words (SetQueryWords) and their number.
+  const unsigned *GetUniqueWords() const { return m_UniqueWords; }
+  unsigned GetUniqueWordCount() const { return m_UniqueWordCount; }
+
+  // Whether the current search has a candidate i (HasCandidate): then the
+  // candidates are ordered up to it (OrderCandidates), and Entry and Count
+  // receive the i-th of the trial order and its shared words.
+  bool CandidateInOrder(unsigned i, unsigned &Entry, unsigned &Count) {
+    if (!HasCandidate(i)) return false;
+    OrderCandidates(i + 1);
+    const unsigned Pos = m_HotOrder[i];
+    Entry = m_HotSeeds[Pos];
+    Count = m_HotCounts[Pos];
+    return true;
+  }
+
+  // The candidates drawn so far, and the bump rule's running threshold and
+  // maximum after them: what the rule needs to go on with entries stored
+  // later (CandidateFilter).
+  unsigned CandidatesDrawn() const { return m_HotCount; }
+  void GetBumpScan(unsigned &Min, unsigned &Max) const {
+    Min = m_BumpMin;
+    Max = m_BumpMax;
+  }
+
+  // Makes (Label, Seq, L) the query of the alignments to come, its words
+  // not taken (the word arrays hold none of them), with the aligner ready.
+  void SetAlignQuery(const char *Label, const byte *Seq, unsigned L);
+
+  // Readies the aligner for the current query (Search does it before its
+  // walk).
+  void ReadyAligner() { m_PWA.SetQuery(m_QueryLabel, m_QuerySeq, m_QueryLength); }
+
+  // Adopts a walk: the candidates to try are Entries[0..n-1] in this order,
+  // and no more are drawn. n is at most the entries of the store.
+  void AdoptWalk(const unsigned *Entries, unsigned n);
+
+  // The words of other letters than the query's, at step 1, through the
+  // word arrays, which then hold none of the query's words: as one bit per
+  // word (WordCount / 64 + 1 words of Bits), or distinct in Out, grouped by
+  // word part (Windex::WordPart) in order of first occurrence within a
+  // part, part p ending at PartEnds[p].
+  void TakeWordBits(const byte *Seq, unsigned L, std::vector<uint64_t> &Bits);
+  void TakeGroupedWords(const byte *Seq, unsigned L, std::vector<unsigned> &Out,
+                        unsigned *PartEnds);
+
+  // Counting which words of others are among distinct words Words (a
+  // query's): MarkWords, then CountMarked as often as needed, then
+  // ClearMarks with the same words. The marks are clear between these uses.
+  void MarkWords(const std::vector<unsigned> &Words) {
+    for (unsigned w : Words) m_Marks[w] = 1;
+  }
+  unsigned CountMarked(const std::vector<unsigned> &Others) const {
+    unsigned x = 0;
+    for (unsigned w : Others) x += m_Marks[w];
+    return x;
+  }
+  void ClearMarks(const std::vector<unsigned> &Words) {
+    for (unsigned w : Words) m_Marks[w] = 0;
+  }
+
+  // The --check_fast statistics of the pairs this searcher aligned; and
+  // those of the pairs aligned since the statistics were Before, taken out
+  // of its own (they count where a replay uses the alignments).
+  const AlnCheckStats &CheckStats() const { return m_PWA.CheckStats(); }
+  AlnCheckStats WithdrawCheckSince(const AlnCheckStats &Before) {
+    return m_PWA.WithdrawStatsSince(Before);
+  }
+
  private:
+  // Tests may set up and read the scratch (tests/search/searchprobe.h).
+  friend struct SearchProbe;
+
+  const SeedStore *m_Store = nullptr;
+
+  // Every counter is 0 between searches except those of the entries listed
+  // in m_Touched (when m_TouchedKnown), so a search clears and scans only
+  // the entries that share a word with the query.
+  uint16_t *m_WordCounts = nullptr;  // distinct query words found in each entry
+  unsigned *m_Touched = nullptr;     // entries whose counter is not 0, each once (any order)
+  unsigned m_TouchedCount = 0;
+  bool m_TouchedKnown = false;      // false: any counter may be set (clear them all)
+  unsigned *m_HotSeeds = nullptr;   // candidate entries of the current search
+  unsigned *m_HotCounts = nullptr;  // their shared-word counts
+  unsigned m_HotCount = 0;
+  unsigned *m_HotOrder = nullptr;  // candidate positions in trial order (see OrderCandidates)
+  uint64 *m_SortKeys = nullptr;    // count and position of each candidate (sort scratch)
+  unsigned m_OrderReady = 0;       // m_HotOrder[0..m_OrderReady-1] are final
+  unsigned m_EntryCapacity = 0;    // allocated length of the per-entry arrays above
+
+  // The bump rule's running threshold and maximum after the last SetHotHits
+  // (a later entry continues the same scan from them).
+  unsigned m_BumpMin = 0;
+  unsigned m_BumpMax = 0;
+
+  unsigned m_MaxSeqLength = 0;  // allocated length of the query word arrays
+  unsigned m_Step = 0;          // step of the current word arrays (0: not the query's)
+  unsigned *m_QueryWords = nullptr;
+  unsigned m_QueryWordCount = 0;
+  unsigned *m_UniqueWords = nullptr;
+  unsigned m_UniqueWordCount = 0;
+  byte *m_Marks = nullptr;             // scratch of the unique-word pass, all clear between calls
+  const char *m_QueryLabel = nullptr;  // current query, not owned
+  const byte *m_QuerySeq = nullptr;
+  unsigned m_QueryLength = 0;
+
+  PWA m_PWA;  // HSP word length m_Settings.HSPWordLength
+
+  // Candidates by levels: every entry with at least m_Level shared words is
+  // counted, and those of them that are candidates are drawn (m_HotSeeds,
+  // each level in entry order, and every level's counts below the one
+  // before). More remain to draw while m_ByLevel.
+  bool m_ByLevel = false;
+  unsigned m_Level = 0;
+  bool m_LevelsChosen = false;  // the last FindCandidates counted by levels
+
   void ExtendOrder(unsigned n);
   bool ChooseLevels();
   void CountRareLists();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "search/ultra.h"
+#include "searchprobe.h"
 #include "searchtest.h"
 
 namespace {
@@ -27,9 +28,10 @@ Drawn FullOrder(Ultra &U, unsigned MinCount) {
   U.SetHotHits(MinCount);
   U.SortCandidates();
   Drawn d;
-  for (unsigned i = 0; i < U.m_HotCount; ++i) {
-    d.Entries.push_back(U.m_HotSeeds[U.m_HotOrder[i]]);
-    d.Counts.push_back(U.m_HotCounts[U.m_HotOrder[i]]);
+  unsigned Entry, Count;
+  for (unsigned i = 0; i < U.CandidatesDrawn() && U.CandidateInOrder(i, Entry, Count); ++i) {
+    d.Entries.push_back(Entry);
+    d.Counts.push_back(Count);
   }
   return d;
 }
@@ -37,12 +39,12 @@ Drawn FullOrder(Ultra &U, unsigned MinCount) {
 // The same drawn a candidate at a time, as a walk draws them.
 Drawn LevelOrder(Ultra &U, unsigned MinCount, bool &UsedLevels) {
   U.FindCandidates(MinCount);
-  UsedLevels = U.m_LevelsChosen;
+  UsedLevels = SearchProbe::CountedByLevels(U);
   Drawn d;
-  for (unsigned i = 0; U.HasCandidate(i); ++i) {
-    U.OrderCandidates(i + 1);
-    d.Entries.push_back(U.m_HotSeeds[U.m_HotOrder[i]]);
-    d.Counts.push_back(U.m_HotCounts[U.m_HotOrder[i]]);
+  unsigned Entry, Count;
+  for (unsigned i = 0; U.CandidateInOrder(i, Entry, Count); ++i) {
+    d.Entries.push_back(Entry);
+    d.Counts.push_back(Count);
   }
   return d;
 }
@@ -93,8 +95,8 @@ TEST_F(LevelsTest, LevelsDrawTheFullCountsCandidatesInOrder) {
             Tune(U, [&](SearchSettings &Set) { Set.Bump = Bump; });
             U.SetQueryWords(Step, false);
             const Drawn Want = FullOrder(U, MinCount);
-            const unsigned BumpMin = U.m_BumpMin;
-            const unsigned BumpMax = U.m_BumpMax;
+            unsigned BumpMin, BumpMax;
+            U.GetBumpScan(BumpMin, BumpMax);
             bool Used = false;
             const Drawn Got = LevelOrder(U, MinCount, Used);
             ByLevel += Used;
@@ -106,8 +108,10 @@ TEST_F(LevelsTest, LevelsDrawTheFullCountsCandidatesInOrder) {
             ASSERT_EQ(Got.Counts, Want.Counts) << Where;
             if (Bump != 0 && !Want.Entries.empty()) {
               // Drawn to the end, the rule stands where the full scan left it.
-              EXPECT_EQ(U.m_BumpMin, BumpMin) << Where;
-              EXPECT_EQ(U.m_BumpMax, BumpMax) << Where;
+              unsigned LevelMin, LevelMax;
+              U.GetBumpScan(LevelMin, LevelMax);
+              EXPECT_EQ(LevelMin, BumpMin) << Where;
+              EXPECT_EQ(LevelMax, BumpMax) << Where;
             }
           }
         }
@@ -137,7 +141,7 @@ TEST_F(LevelsTest, CountsAtTheCountersLimit) {
     const Drawn Want = FullOrder(U, 3);
     bool Used = false;
     const Drawn Got = LevelOrder(U, 3, Used);
-    EXPECT_EQ(Used, U.m_UniqueWordCount <= 0xffffu) << Query.size();
+    EXPECT_EQ(Used, U.GetUniqueWordCount() <= 0xffffu) << Query.size();
     ASSERT_EQ(Got.Entries, Want.Entries) << Query.size();
     ASSERT_EQ(Got.Counts, Want.Counts) << Query.size();
     ASSERT_FALSE(Want.Counts.empty());

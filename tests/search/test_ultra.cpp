@@ -74,15 +74,16 @@ TEST_F(UltraTest, BumpRuleExamples) {
     U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
     U.AllocSeedCount(unsigned(r.Counts.size()));
     SearchProbe::SetEntryCount(U, unsigned(r.Counts.size()));
-    std::copy(r.Counts.begin(), r.Counts.end(), U.m_WordCounts);
+    std::copy(r.Counts.begin(), r.Counts.end(), SearchProbe::WordCounts(U));
     Tune(U, [&](SearchSettings &Set) { Set.Bump = r.Bump; });
     U.SetHotHits(r.T);
-    std::vector<unsigned> Hot(U.m_HotSeeds, U.m_HotSeeds + U.m_HotCount);
-    EXPECT_EQ(Hot, r.Hot) << r.Name;
+    EXPECT_EQ(SearchProbe::DrawnEntries(U), r.Hot) << r.Name;
     // Tried in decreasing order of count.
-    U.OrderCandidates(U.m_HotCount);
-    for (unsigned i = 1; i < U.m_HotCount; ++i)
-      EXPECT_GE(U.m_HotCounts[U.m_HotOrder[i - 1]], U.m_HotCounts[U.m_HotOrder[i]]) << r.Name;
+    unsigned Entry, Count, Before = ~0u;
+    for (unsigned i = 0; U.CandidateInOrder(i, Entry, Count); ++i) {
+      EXPECT_GE(Before, Count) << r.Name;
+      Before = Count;
+    }
     SearchProbe::SetEntryCount(U, 0);
   }
 }
@@ -282,7 +283,7 @@ TEST_F(UltraTest, SearchAfterSteppedWordsAddsTheQueryWithAllItsWords) {
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.97), AP);
   SearchHit Best;
   EXPECT_FALSE(U.Search("q", Bytes(Q), 1200, nullptr, Best));
-  EXPECT_GT(U.m_Step, 1u);  // MinWords 912 / 8
+  EXPECT_GT(SearchProbe::Step(U), 1u);  // MinWords 912 / 8
   EXPECT_EQ(U.AddSeed(), 0u);
   unsigned All[1200], Unique[1200];
   const unsigned n = U.GetIndex().SeqToWords(Bytes(Q), 1200, 1, All);
@@ -303,13 +304,13 @@ TEST_F(UltraTest, WordCountsSaturateInsteadOfWrapping) {
   Ultra U;
   U.Init(TestSettings(10, 4, DefaultHeuristics(), 0.9), AP);
   U.AddSeed("short", Bytes(Long), 100);
-  const unsigned ShortWords = U.m_UniqueWordCount;
+  const unsigned ShortWords = U.GetUniqueWordCount();
   // The query words are now those of the long seed.
   U.AddSeed("long", Bytes(Long), 90000);
-  ASSERT_GT(U.m_UniqueWordCount, 65535u);
+  ASSERT_GT(U.GetUniqueWordCount(), 65535u);
   U.SetWordCounts();
-  EXPECT_EQ(U.m_WordCounts[0], ShortWords);
-  EXPECT_EQ(U.m_WordCounts[1], 65535u);
+  EXPECT_EQ(SearchProbe::WordCounts(U)[0], ShortWords);
+  EXPECT_EQ(SearchProbe::WordCounts(U)[1], 65535u);
 }
 
 TEST_F(UltraTest, StoreGrowthPolicies) {
@@ -326,9 +327,9 @@ TEST_F(UltraTest, StoreGrowthPolicies) {
   EXPECT_EQ(SearchProbe::EntryCapacity(U), 150001u);
   EXPECT_STREQ(U.GetSeedLabel(0), "first");
   U.AllocSeqLength(10);
-  EXPECT_EQ(U.m_MaxSeqLength, 1034u);
+  EXPECT_EQ(SearchProbe::SeqCapacity(U), 1034u);
   U.AllocSeqLength(2000);
-  EXPECT_EQ(U.m_MaxSeqLength, 3024u);
+  EXPECT_EQ(SearchProbe::SeqCapacity(U), 3024u);
   EXPECT_EQ(Cap.Text(),
             "Ultra::AllocSeedCount(100000)\n"
             "Ultra::AllocSeqLength(1034)\n"
