@@ -111,10 +111,10 @@ void BM_WordCountsAndCandidates(benchmark::State &State) {
     U.SetQueryWords(MW / 8 > 1 ? MW / 8 : 1);
     U.SetWordCounts();
     U.SetHotHits(MW < 4 ? MW : 4);
-    Candidates += U.m_HotCount;
+    Candidates += U.CandidatesDrawn();
   }
   State.counters["candidates/query"] = Candidates / double(State.iterations());
-  State.counters["entries"] = U.m_SeedCount;
+  State.counters["entries"] = U.GetEntryCount();
 }
 BENCHMARK(BM_WordCountsAndCandidates)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
@@ -151,14 +151,16 @@ struct Pair {
 const std::vector<Pair> &SimilarPairs(Fixture *F) {
   static std::vector<Pair> Pairs;
   if (!Pairs.empty()) return Pairs;
-  const double SavedId = F->U.m_FractId;
-  F->U.m_FractId = 0.8;
+  const SearchSettings Saved = F->U.Settings();
+  SearchSettings At80 = Saved;
+  At80.FractId = 0.8;
+  F->U.Retune(At80);
   SearchHit Best;
   for (const Record *R : F->Queries)
     if (F->U.Search(R->Label.c_str(), (const byte *)R->Seq.data(), unsigned(R->Seq.size()), nullptr,
                     Best))
       Pairs.push_back({R, Best.SeedIndex});
-  F->U.m_FractId = SavedId;
+  F->U.Retune(Saved);
   return Pairs;
 }
 

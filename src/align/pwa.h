@@ -46,6 +46,61 @@ struct AlnCheckStats {
 
 class PWA {
  public:
+  PWA() = default;
+  ~PWA();
+  PWA(const PWA &) = delete;
+  PWA &operator=(const PWA &) = delete;
+
+  // HSP word length k (--k); the alphabet tables must be set. LogMemGrows:
+  // log each growth of the HSP finder's word arrays.
+  void Init(unsigned k, const AlnCheckSettings &Check = AlnCheckSettings(),
+            bool LogMemGrows = false);
+
+  void SetQuery(const char *Label, const byte *Seq, unsigned L);
+  void SetTarget(const char *Label, const byte *Seq, unsigned L);
+
+  // Global path (letters M, D, I over both whole sequences) of the current
+  // pair, valid until the next alignment; null when the HSP identity rejects
+  // the pair. With CheckFast in Init's check settings, also aligns without
+  // heuristics and counts the differences. Counter PWA_Align.
+  const char *Align(const AlnParams &AP, const AlnHeuristics &AH);
+
+  // The fast alignment alone (timer PWA_AlignNCF).
+  const char *AlignNCF(const AlnParams &AP, const AlnHeuristics &AH);
+
+  // As Align, but for callers that only keep alignments whose identity
+  // (GetFractIdGivenPath) reaches MinFractId: null also when no path of the
+  // aligners can reach it, which an upper bound on the identical columns
+  // shows without aligning the pair or all of its regions. Every path it
+  // returns is the one Align returns. With CheckFast or MinFractId <= 0
+  // it is Align. Counter PWA_Align.
+  const char *AlignAtLeast(const AlnParams &AP, const AlnHeuristics &AH, double MinFractId);
+
+  // Aligns one region of the current pair and writes its columns into the
+  // path buffer from Pos on; returns the position after them. A region with
+  // letters on one side only gives a run of D or I (timer PWA_AlignSP).
+  unsigned AlignSP(const SegPair &SP, const AlnParams &AP, const AlnHeuristics &AH, unsigned Pos);
+
+  // The HSPs the current pair's alignment found (none also when it was
+  // aligned whole).
+  unsigned GetHSPCount() const { return unsigned(m_HSPs.size()); }
+
+  // The --check_fast statistics of the pairs aligned so far.
+  const AlnCheckStats &CheckStats() const { return m_Stats; }
+
+  // The statistics of the pairs aligned since they were Before, taken out:
+  // the statistics are Before again.
+  AlnCheckStats WithdrawStatsSince(const AlnCheckStats &Before) {
+    const AlnCheckStats Since = m_Stats.Minus(Before);
+    m_Stats = Before;
+    return Since;
+  }
+
+  // The --check_fast statistics block of Stats, to the log.
+  static void LogStats(const AlnCheckStats &Stats);
+  void LogStats() const { LogStats(m_Stats); }
+
+ private:
   HSPFinder m_HF;
 
   const char *m_LabelA = nullptr;  // the query
@@ -65,47 +120,6 @@ class PWA {
   AlnCheckSettings m_Check;  // with m_Check.CheckFast every pair is also aligned without heuristics
   AlnCheckStats m_Stats;     // of m_Check
 
- public:
-  PWA() = default;
-  ~PWA();
-  PWA(const PWA &) = delete;
-  PWA &operator=(const PWA &) = delete;
-
-  // HSP word length k (--k); the alphabet tables must be set. LogMemGrows:
-  // log each growth of the HSP finder's word arrays.
-  void Init(unsigned k, const AlnCheckSettings &Check = AlnCheckSettings(),
-            bool LogMemGrows = false);
-
-  void SetQuery(const char *Label, const byte *Seq, unsigned L);
-  void SetTarget(const char *Label, const byte *Seq, unsigned L);
-
-  // Global path (letters M, D, I over both whole sequences) of the current
-  // pair, valid until the next alignment; null when the HSP identity rejects
-  // the pair. With m_Check.CheckFast, also aligns without heuristics and counts the
-  // differences. Counter PWA_Align.
-  const char *Align(const AlnParams &AP, const AlnHeuristics &AH);
-
-  // The fast alignment alone (timer PWA_AlignNCF).
-  const char *AlignNCF(const AlnParams &AP, const AlnHeuristics &AH);
-
-  // As Align, but for callers that only keep alignments whose identity
-  // (GetFractIdGivenPath) reaches MinFractId: null also when no path of the
-  // aligners can reach it, which an upper bound on the identical columns
-  // shows without aligning the pair or all of its regions. Every path it
-  // returns is the one Align returns. With m_CheckFast or MinFractId <= 0
-  // it is Align. Counter PWA_Align.
-  const char *AlignAtLeast(const AlnParams &AP, const AlnHeuristics &AH, double MinFractId);
-
-  // Aligns one region of the current pair and writes its columns into the
-  // path buffer from Pos on; returns the position after them. A region with
-  // letters on one side only gives a run of D or I (timer PWA_AlignSP).
-  unsigned AlignSP(const SegPair &SP, const AlnParams &AP, const AlnHeuristics &AH, unsigned Pos);
-
-  // The --check_fast statistics block of Stats, to the log.
-  static void LogStats(const AlnCheckStats &Stats);
-  void LogStats() const { LogStats(m_Stats); }
-
- private:
   void AllocPath(unsigned Length);
   const char *AlignFast(const AlnParams &AP, const AlnHeuristics &AH, double MinFractId);
   bool WholePairBelow(const AlnParams &AP, const AlnHeuristics &AH, double MinFractId) const;

@@ -124,7 +124,7 @@ void ChimeSearch::SearchQuery(Searcher &Refs, PWA &Aligner, std::vector<ChunkRan
     Aligner.SetTarget(Label, Seq, L);
     const char *Path = Aligner.Align(m_AP, m_AH);
     if (Path == nullptr) continue;
-    const double Id = GetFractIdGivenPath(Q, Seq, Path, m_Refs.m_Settings.IdPrefix);
+    const double Id = GetFractIdGivenPath(Q, Seq, Path, m_Refs.Settings().IdPrefix);
     if (Id > BestId) {
       BestId = Id;
       TopLabel = Label;

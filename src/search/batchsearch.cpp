@@ -32,8 +32,8 @@ void BatchQuery::Set(const char *QLabel, const byte *QSeq, unsigned QL) {
 void BatchSearcher::Init(Ultra &U, unsigned ThreadCount) {
   m_U = &U;
   m_ThreadCount = (ThreadCount == 0 ? 1 : ThreadCount);
-  m_Strands = (U.m_Rev ? 2 : 1);
-  m_UseBits = (U.m_Windex.WordCount <= MaxBitWords);
+  m_Strands = (U.BothStrands() ? 2 : 1);
+  m_UseBits = (U.GetIndex().GetWordCount() <= MaxBitWords);
   m_Workers.clear();
   m_Keys.assign(m_ThreadCount, std::vector<unsigned>());
   m_AlnMaps.assign(m_ThreadCount, std::vector<unsigned>());
@@ -66,7 +66,7 @@ void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n, bool
   m_Batch = &Queries;
   m_NewSeeds.clear();
   m_WordsStored = 0;
-  m_FirstNewEntry = m_U->m_SeedCount;
+  m_FirstNewEntry = m_U->GetEntryCount();
   // Every query's own walk and words first, so that each second walk can
   // weigh the earlier queries of its batch.
   ParallelFor(m_ThreadCount, n, [&](unsigned Thread, unsigned i) {
@@ -97,16 +97,15 @@ Searcher::PairOutcome Record(Searcher &S, BatchQuery &Q, unsigned Entry, bool Ne
   A.New = New;
   const size_t c = Q.AlnCounters.size();
   Q.AlnCounters.resize(c + COUNTER_Count, 0.0);
-  const AlnCheckStats Before = S.m_PWA.m_Stats;
+  const AlnCheckStats Before = S.CheckStats();
   Searcher::PairOutcome o;
   {
     CounterRedirect Own(Q.AlnCounters.data() + c);
     o = (New ? S.AlignAndJudgeTo(Label, Seq, L) : S.AlignAndJudge(Entry));
   }
-  A.Check = S.m_PWA.m_Stats.Minus(Before);
   // The statistics count when the replay takes the alignment; the main
   // searcher's own total must not hold it already.
-  S.m_PWA.m_Stats = Before;
+  A.Check = S.WithdrawCheckSince(Before);
   if (o.Path != nullptr) {
     A.Accepted = true;
     A.FractId = o.FractId;
@@ -118,48 +117,6 @@ Searcher::PairOutcome Record(Searcher &S, BatchQuery &Q, unsigned Entry, bool Ne
   return o;
 }
 
-// The distinct words of Seq at step 1, through S's word arrays, grouped by
-// word part (in order of first occurrence within a part).
-void DistinctWords(Searcher &S, const byte *Seq, unsigned L, std::vector<unsigned> &Out,
-                   unsigned *PartEnds) {
-  const Windex &WX = S.m_Store->m_Windex;
-  S.AllocSeqLength(L);
-  const unsigned n = WX.SeqToWords(Seq, L, 1, S.m_QueryWords);
-  const unsigned u = WX.GetUniqueWords(S.m_QueryWords, n, S.m_UniqueWords, S.m_Marks);
-  // WordPart without its division: when the number of words is a power of
-  // two, a shift; else part p begins at the first word w with WordPart(w)
-  // >= p, and a word's part is the number of beginnings after the first
-  // that it reaches. The parts are kept in the spent word array meanwhile.
-  const unsigned P = Windex::WordParts;
-  const unsigned WC = WX.WordCount;
-  unsigned *Parts = S.m_QueryWords;
-  unsigned Starts[P + 1] = {};
-  if ((WC & (WC - 1)) == 0 && WC >= P) {
-    unsigned Shift = 0;
-    while ((P << Shift) < WC) ++Shift;
-    for (unsigned i = 0; i < u; ++i) {
-      const unsigned Part = S.m_UniqueWords[i] >> Shift;
-      Parts[i] = Part;
-      ++Starts[Part + 1];
-    }
-  } else {
-    unsigned Begin[P];
-    for (unsigned p = 0; p < P; ++p) Begin[p] = unsigned((uint64(p) * WC + P - 1) / P);
-    for (unsigned i = 0; i < u; ++i) {
-      const unsigned w = S.m_UniqueWords[i];
-      unsigned Part = 0;
-      for (unsigned p = 1; p < P; ++p) Part += (w >= Begin[p]);
-      Parts[i] = Part;
-      ++Starts[Part + 1];
-    }
-  }
-  for (unsigned p = 0; p < P; ++p) Starts[p + 1] += Starts[p];
-  for (unsigned p = 0; p < P; ++p) PartEnds[p] = Starts[p + 1];
-  Out.resize(u);
-  for (unsigned i = 0; i < u; ++i) Out[Starts[Parts[i]]++] = S.m_UniqueWords[i];
-  S.m_Step = 0;  // the word arrays no longer hold the query's words
-}
-
 }  // namespace
 
 void BatchSearcher::Select(Searcher &S, BatchQuery &Q) {
@@ -167,28 +124,14 @@ void BatchSearcher::Select(Searcher &S, BatchQuery &Q) {
   // search would, taking each alignment's own counts when it uses it.
   CounterSink Discard;
   CounterRedirect Redirect(Discard.Counts());
-  Q.EntryCount = S.m_Store->m_SeedCount;
+  Q.EntryCount = S.Store().GetEntryCount();
   S.ReserveEntries();
   S.AllocSeqLength(Q.L);
   S.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
   S.GetStepAndMinCount(Q.L, Q.Step, Q.MinCount);
   S.SetQueryWords(Q.Step);
   S.FindCandidates(Q.MinCount);
-  Q.UniqueWords.assign(S.m_UniqueWords, S.m_UniqueWords + S.m_UniqueWordCount);
-}
-
-// The bit of every word of Seq at step 1.
-static void SetWordBits(Searcher &S, const byte *Seq, unsigned L, std::vector<uint64_t> &Bits) {
-  const Windex &WX = S.m_Store->m_Windex;
-  S.AllocSeqLength(L);
-  const unsigned n = WX.SeqToWords(Seq, L, 1, S.m_QueryWords);
-  Bits.assign(WX.WordCount / 64 + 1, 0);
-  uint64_t *b = Bits.data();
-  for (unsigned i = 0; i < n; ++i) {
-    const unsigned w = S.m_QueryWords[i];
-    b[w >> 6] |= uint64_t(1) << (w & 63);
-  }
-  S.m_Step = 0;  // the word arrays no longer hold the query's words
+  Q.UniqueWords.assign(S.GetUniqueWords(), S.GetUniqueWords() + S.GetUniqueWordCount());
 }
 
 // The bits cost one pass over the words; the grouped lists wait until the
@@ -200,16 +143,16 @@ void BatchSearcher::TakeSeedWords(Searcher &S, BatchQuery &Q) {
     Q.RevSeq[Q.L] = 0;
   }
   if (m_UseBits) {
-    SetWordBits(S, Q.Seq.data(), Q.L, Q.WordBits[0]);
-    if (m_Strands == 2) SetWordBits(S, Q.RevSeq.data(), Q.L, Q.WordBits[1]);
+    S.TakeWordBits(Q.Seq.data(), Q.L, Q.WordBits[0]);
+    if (m_Strands == 2) S.TakeWordBits(Q.RevSeq.data(), Q.L, Q.WordBits[1]);
   } else
     GroupSeedWords(S, Q);
   Q.WordsTaken = true;
 }
 
 void BatchSearcher::GroupSeedWords(Searcher &S, BatchQuery &Q) {
-  DistinctWords(S, Q.Seq.data(), Q.L, Q.SeedWords, Q.SeedPartEnds);
-  if (m_Strands == 2) DistinctWords(S, Q.RevSeq.data(), Q.L, Q.RevSeedWords, Q.RevPartEnds);
+  S.TakeGroupedWords(Q.Seq.data(), Q.L, Q.SeedWords, Q.SeedPartEnds);
+  if (m_Strands == 2) S.TakeGroupedWords(Q.RevSeq.data(), Q.L, Q.RevSeedWords, Q.RevPartEnds);
   Q.WordsGrouped = true;
 }
 
@@ -222,11 +165,9 @@ unsigned BatchSearcher::CountNew(Searcher &S, const BatchQuery &Q, unsigned j, u
   if (m_UseBits)
     x = CountBits(Q.UniqueWords, T.WordBits[Strand]);
   else {
-    const std::vector<unsigned> &Words = (Strand == 0 ? T.SeedWords : T.RevSeedWords);
-    byte *Marks = S.m_Marks;
-    for (unsigned w : Q.UniqueWords) Marks[w] = 1;
-    for (unsigned w : Words) x += Marks[w];
-    for (unsigned w : Q.UniqueWords) Marks[w] = 0;
+    S.MarkWords(Q.UniqueWords);
+    x = S.CountMarked(Strand == 0 ? T.SeedWords : T.RevSeedWords);
+    S.ClearMarks(Q.UniqueWords);
   }
   return x > 0xffffu ? 0xffffu : x;  // the counters stop there
 }
@@ -242,28 +183,23 @@ bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q) {
   Searcher &S = ThreadSearcher(Thread);
   CounterSink Discard;
   CounterRedirect Redirect(Discard.Counts());
-  const SearchSettings &Set = S.m_Store->m_Settings;
-  S.m_PWA.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
-  unsigned Accepts = 0;
-  unsigned Rejects = 0;
-  for (unsigned c = 0; S.HasCandidate(c); ++c) {
-    S.OrderCandidates(c + 1);
-    const unsigned Pos = S.m_HotOrder[c];
-    const unsigned Entry = S.m_HotSeeds[Pos];
+  const SearchSettings &Set = S.Store().Settings();
+  // The query is the one Select set.
+  S.ReadyAligner();
+  CandidateStops Stops(Set);
+  unsigned Entry, Count;
+  for (unsigned c = 0; S.CandidateInOrder(c, Entry, Count); ++c) {
     Q.Visited.push_back(Entry);
-    Q.VisitedCounts.push_back(S.m_HotCounts[Pos]);
-    if (Set.Self && strcmp(S.m_Store->m_SeedLabels[Entry], Q.Label.c_str()) == 0) continue;
+    Q.VisitedCounts.push_back(Count);
+    if (Set.Self && strcmp(S.Store().GetEntryLabel(Entry), Q.Label.c_str()) == 0) continue;
     const bool Accepted = (Record(S, Q, Entry, false, nullptr, nullptr, 0).Path != nullptr);
-    const bool Stopped = Accepted ? (Set.MaxAccepts != 0 && ++Accepts >= Set.MaxAccepts)
-                                  : (Set.MaxRejects != 0 && ++Rejects >= Set.MaxRejects);
-    if (Stopped) break;
+    if (Stops.Stop(Accepted)) break;
   }
   // What the rule needs to go on with entries added later: the candidates
   // drawn, and the threshold and maximum of the bump rule's scan.
-  Q.HotCount = S.m_HotCount;
-  Q.BumpMin = S.m_BumpMin;
-  Q.BumpMax = S.m_BumpMax;
-  return Accepts != 0;
+  Q.HotCount = S.CandidatesDrawn();
+  S.GetBumpScan(Q.BumpMin, Q.BumpMax);
+  return Stops.Accepts != 0;
 }
 
 // Q's walk merged with the new candidates New (keys by
@@ -294,7 +230,7 @@ bool BatchSearcher::WalkWithNew(unsigned Thread, BatchQuery &Q, const std::vecto
   Searcher &S = ThreadSearcher(Thread);
   CounterSink Discard;
   CounterRedirect Redirect(Discard.Counts());
-  const SearchSettings &Set = S.m_Store->m_Settings;
+  const SearchSettings &Set = S.Store().Settings();
   const unsigned Strands = m_Strands;
   std::vector<uint64> &New = m_NewKeys[Thread];
   New.clear();
@@ -302,20 +238,16 @@ bool BatchSearcher::WalkWithNew(unsigned Thread, BatchQuery &Q, const std::vecto
     New.push_back(Searcher::CandidateKey(Q.NewCounts[Keys[r]], r));
   std::vector<unsigned> &Order = m_Orders[Thread];
   MergeWalk(Q, New, Order);
-  S.AllocSeqLength(Q.L);
-  S.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
-  S.m_Step = 0;
-  S.m_PWA.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
+  S.SetAlignQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
   std::vector<unsigned> &AlnOf = m_AlnMaps[Thread];
   if (AlnOf.size() < Q.EntryCount) AlnOf.resize(Q.EntryCount, 0);
   for (unsigned a = 0; a < Q.Alns.size(); ++a)
     if (!Q.Alns[a].New) AlnOf[Q.Alns[a].Entry] = a + 1;
-  unsigned Accepts = 0;
-  unsigned Rejects = 0;
+  CandidateStops Stops(Set);
   for (const unsigned Item : Order) {
     bool Accepted;
     if ((Item & NewBit) == 0) {
-      if (Set.Self && strcmp(S.m_Store->m_SeedLabels[Item], Q.Label.c_str()) == 0) continue;
+      if (Set.Self && strcmp(S.Store().GetEntryLabel(Item), Q.Label.c_str()) == 0) continue;
       // Q's own walk aligned every entry it reached.
       asserta(AlnOf[Item] != 0, "batchsearch", __LINE__);
       Accepted = Q.Alns[AlnOf[Item] - 1].Accepted;
@@ -326,13 +258,11 @@ bool BatchSearcher::WalkWithNew(unsigned Thread, BatchQuery &Q, const std::vecto
       const byte *TSeq = (Key % Strands == 0 ? T.Seq.data() : T.RevSeq.data());
       Accepted = (Record(S, Q, Key, true, T.Label.c_str(), TSeq, T.L).Path != nullptr);
     }
-    const bool Stopped = Accepted ? (Set.MaxAccepts != 0 && ++Accepts >= Set.MaxAccepts)
-                                  : (Set.MaxRejects != 0 && ++Rejects >= Set.MaxRejects);
-    if (Stopped) break;
+    if (Stops.Stop(Accepted)) break;
   }
   for (const BatchQuery::Aln &A : Q.Alns)
     if (!A.New) AlnOf[A.Entry] = 0;
-  return Accepts != 0;
+  return Stops.Accepts != 0;
 }
 
 // Words of Q shared with every strand of the earlier batch queries j < i
@@ -344,9 +274,8 @@ void BatchSearcher::CountLikelySeeds(Searcher &S, unsigned i, std::vector<unsign
   const unsigned Strands = m_Strands;
   if (Q.NewCounts.size() != size_t(i) * Strands)
     Q.NewCounts.assign(size_t(i) * Strands, BatchQuery::NotCounted);
-  byte *Marks = S.m_Marks;
   bool Marked = false;
-  CandidateFilter F(Q.MinCount, S.m_Store->m_Settings.Bump, Q.BumpMin, Q.BumpMax);
+  CandidateFilter F(Q.MinCount, S.Store().Settings().Bump, Q.BumpMin, Q.BumpMax);
   Keys.clear();
   for (unsigned j = 0; j < i; ++j) {
     if (!Qs[j].Search || !Qs[j].MaySeed) continue;
@@ -358,19 +287,16 @@ void BatchSearcher::CountLikelySeeds(Searcher &S, unsigned i, std::vector<unsign
         x = (c > 0xffffu ? 0xffffu : c);  // the counters stop there
       } else if (x == BatchQuery::NotCounted) {
         if (!Marked) {
-          for (unsigned w : Q.UniqueWords) Marks[w] = 1;
+          S.MarkWords(Q.UniqueWords);
           Marked = true;
         }
-        const std::vector<unsigned> &Words = (s == 0 ? Qs[j].SeedWords : Qs[j].RevSeedWords);
-        unsigned c = 0;
-        for (unsigned w : Words) c += Marks[w];
+        const unsigned c = S.CountMarked(s == 0 ? Qs[j].SeedWords : Qs[j].RevSeedWords);
         x = (c > 0xffffu ? 0xffffu : c);  // the counters stop there
       }
       if (F.Pass(x)) Keys.push_back(Key);
     }
   }
-  if (Marked)
-    for (unsigned w : Q.UniqueWords) Marks[w] = 0;
+  if (Marked) S.ClearMarks(Q.UniqueWords);
 }
 
 // The first walk is Q's own, over the store of the batch's start. A query
@@ -398,25 +324,25 @@ void BatchSearcher::SecondWalk(unsigned Thread, unsigned i) {
   if (Likely && !Q.WordsGrouped) GroupSeedWords(S, Q);
 }
 
-// Appends the entries added since Q was searched that are candidates to
-// the searcher's candidate arrays from position Q.HotCount on, in entry
-// order; returns their number. CountOf(Entry) gives an entry's shared words;
-// the threshold and the bump rule go on from where Q's scan left them.
+// The entries added since Q was searched that are candidates, in entry
+// order, into m_Added, and their keys (Searcher::CandidateKey, the position
+// being the rank among them) into m_ReplayNew; returns their number.
+// CountOf(Entry) gives an entry's shared words; the threshold and the bump
+// rule go on from where Q's scan left them.
 template <class CountFn>
 unsigned BatchSearcher::AppendNewCandidates(const BatchQuery &Q, CountFn &&CountOf) {
   const SeedStore &St = *m_U;
-  Searcher &M = *m_U;
-  CandidateFilter F(Q.MinCount, St.m_Settings.Bump, Q.BumpMin, Q.BumpMax);
-  unsigned k = Q.HotCount;
-  for (unsigned Entry = Q.EntryCount; Entry < St.m_SeedCount; ++Entry) {
+  CandidateFilter F(Q.MinCount, St.Settings().Bump, Q.BumpMin, Q.BumpMax);
+  m_Added.clear();
+  m_ReplayNew.clear();
+  for (unsigned Entry = Q.EntryCount; Entry < St.GetEntryCount(); ++Entry) {
     unsigned x = CountOf(Entry);
     if (x > 0xffffu) x = 0xffffu;  // the counters stop there
     if (!F.Pass(x)) continue;
-    M.m_HotSeeds[k] = Entry;
-    M.m_HotCounts[k] = x;
-    ++k;
+    m_ReplayNew.push_back(Searcher::CandidateKey(x, unsigned(m_Added.size())));
+    m_Added.push_back(Entry);
   }
-  return k - Q.HotCount;
+  return unsigned(m_Added.size());
 }
 
 // The new candidates of a standalone record, their shared words counted
@@ -424,12 +350,16 @@ unsigned BatchSearcher::AppendNewCandidates(const BatchQuery &Q, CountFn &&Count
 unsigned BatchSearcher::AddNewCandidatesFromIndex(const BatchQuery &Q) {
   const SeedStore &St = *m_U;
   const unsigned n0 = Q.EntryCount;
-  const unsigned n1 = St.m_SeedCount;
-  if (n1 <= n0) return 0;
+  const unsigned n1 = St.GetEntryCount();
+  if (n1 <= n0) {
+    m_Added.clear();
+    m_ReplayNew.clear();
+    return 0;
+  }
   m_TailCounts.assign(n1 - n0, 0);
   unsigned *Counts = m_TailCounts.data();
   for (unsigned Word : Q.UniqueWords) {
-    St.m_Windex.ForEachStretchFromLast(Word, [Counts, n0](const unsigned *List, unsigned j) {
+    St.GetIndex().ForEachStretchFromLast(Word, [Counts, n0](const unsigned *List, unsigned j) {
       while (j > 0 && List[j - 1] >= n0) {
         ++Counts[List[j - 1] - n0];
         --j;
@@ -440,12 +370,11 @@ unsigned BatchSearcher::AddNewCandidatesFromIndex(const BatchQuery &Q) {
     if (!St.MinusByComplement()) continue;
     // Minus-strand entries that the index does not list, through the
     // complement of the word in their plus entries' lists.
-    const byte *Listed = St.m_MinusListed;
-    St.m_Windex.ForEachStretchFromLast(
-        St.ComplementWord(Word), [Counts, Listed, n0](const unsigned *List, unsigned j) {
+    St.GetIndex().ForEachStretchFromLast(
+        St.ComplementWord(Word), [Counts, &St, n0](const unsigned *List, unsigned j) {
           while (j > 0 && List[j - 1] >= n0) {
             const unsigned Entry = List[j - 1];
-            if (Entry % 2 == 0 && Listed[Entry + 1] == 0) ++Counts[Entry + 1 - n0];
+            if (Entry % 2 == 0 && !St.IsMinusListed(Entry + 1)) ++Counts[Entry + 1 - n0];
             --j;
           }
           return j == 0;
@@ -468,33 +397,21 @@ unsigned BatchSearcher::AddNewCandidates(const BatchQuery &Q) {
   });
 }
 
-bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit &Best) {
+bool BatchSearcher::Replay(BatchQuery &Q, HitSink *Sink, SearchHit &Best) {
   Searcher &M = *m_U;
   IncCounter(COUNTER_Search);
   M.ReserveEntries();
-  M.AllocSeqLength(Q.L);
-  M.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
-  M.m_Step = 0;  // the word arrays do not hold this query's words
+  M.SetAlignQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
   IncCounter(COUNTER_Step, Q.Step);
 
   const unsigned Added = (Q.InBatch ? AddNewCandidates(Q) : AddNewCandidatesFromIndex(Q));
-  // The walk: the recorded one merged with the candidates added since.
-  const unsigned n = Q.HotCount;
-  m_Added.assign(M.m_HotSeeds + n, M.m_HotSeeds + n + Added);
-  m_ReplayNew.clear();
-  for (unsigned r = 0; r < Added; ++r)
-    m_ReplayNew.push_back(Searcher::CandidateKey(M.m_HotCounts[n + r], r));
+  // The walk: the recorded one merged with the candidates added since, as
+  // entries.
   MergeWalk(Q, m_ReplayNew, m_ReplayOrder);
-  const unsigned W = unsigned(m_ReplayOrder.size());
-  for (unsigned i = 0; i < W; ++i) {
-    const unsigned Item = m_ReplayOrder[i];
-    M.m_HotSeeds[i] = ((Item & NewBit) == 0 ? Item : m_Added[Item & ~NewBit]);
-    M.m_HotOrder[i] = i;
-  }
-  M.m_HotCount = W;
-  M.m_OrderReady = W;
-  M.m_ByLevel = false;
-  IncCounter(COUNTER_HotHits, n + Added);
+  for (unsigned &Item : m_ReplayOrder)
+    if ((Item & NewBit) != 0) Item = m_Added[Item & ~NewBit];
+  M.AdoptWalk(m_ReplayOrder.data(), unsigned(m_ReplayOrder.size()));
+  IncCounter(COUNTER_HotHits, Q.HotCount + Added);
 
   const unsigned AlnCount = unsigned(Q.Alns.size());
   if (m_AlnOfEntry.size() < Q.EntryCount) m_AlnOfEntry.resize(Q.EntryCount, 0);
@@ -506,7 +423,6 @@ bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit 
   }
 
   const unsigned n0 = Q.EntryCount;
-  M.m_PWA.SetQuery(Q.Label.c_str(), Q.Seq.data(), Q.L);
   const bool Found = M.TryCandidates(
       [&](unsigned Entry) {
         unsigned Slot;
@@ -531,7 +447,7 @@ bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit 
         }
         return M.AlignAndJudge(Entry);
       },
-      Callback, Best, nullptr);
+      Sink, Best, nullptr);
 
   for (unsigned a = 0; a < AlnCount; ++a) {
     const BatchQuery::Aln &A = Q.Alns[a];
@@ -562,11 +478,11 @@ unsigned BatchSearcher::AddAsSeed(const BatchQuery &Q) {
   // step 1 unless its search took them, and those of the other strand.
   if (Q.Step != 1) IncCounter(COUNTER_Step, 1);
   if (m_Strands == 2) IncCounter(COUNTER_Step, 1);
-  St.AllocSeedCount(St.m_SeedCount + m_Strands);
+  St.AllocSeedCount(St.GetEntryCount() + m_Strands);
   M.ReserveEntries();
   const unsigned Entry = St.AddEntry(Q.Label.c_str(), nullptr, Q.Seq.data(), Q.L);
   if (m_Strands == 1) return Entry;
-  St.NoteMinusListing(St.AddEntry(nullptr, St.m_SeedLabels[Entry], Q.RevSeq.data(), Q.L));
+  St.NoteMinusListing(St.AddMinusEntry(Entry, Q.RevSeq.data()));
   return Entry / 2;
 }
 
@@ -575,16 +491,16 @@ void BatchSearcher::StoreWords() {
   if (m_WordsStored >= n) return;
   const unsigned First = m_WordsStored;
   m_WordsStored = n;
-  Windex &WX = m_U->m_Windex;
+  SeedStore &St = *m_U;
   ParallelFor(m_ThreadCount, Windex::WordParts, [&](unsigned, unsigned Part) {
     for (unsigned r = First; r < n; ++r) {
       const BatchQuery &Q = (*m_Batch)[m_NewSeeds[r]];
       const unsigned Entry = m_FirstNewEntry + r * m_Strands;
       const unsigned Lo = (Part == 0 ? 0 : Q.SeedPartEnds[Part - 1]);
-      WX.AddWords(Entry, Q.SeedWords.data() + Lo, Q.SeedPartEnds[Part] - Lo);
-      if (m_Strands == 2 && m_U->m_MinusListed[Entry + 1]) {
+      St.IndexWords(Entry, Q.SeedWords.data() + Lo, Q.SeedPartEnds[Part] - Lo);
+      if (m_Strands == 2 && St.IsMinusListed(Entry + 1)) {
         const unsigned RevLo = (Part == 0 ? 0 : Q.RevPartEnds[Part - 1]);
-        WX.AddWords(Entry + 1, Q.RevSeedWords.data() + RevLo, Q.RevPartEnds[Part] - RevLo);
+        St.IndexWords(Entry + 1, Q.RevSeedWords.data() + RevLo, Q.RevPartEnds[Part] - RevLo);
       }
     }
   });

@@ -159,11 +159,10 @@ uint64 HashLabel(const char *Label) {
 }
 
 unsigned StoreSeedUnindexed(SeedStore &St, const char *Label, const byte *Seq, unsigned L) {
-  St.SeedStore::AllocSeedCount(St.m_SeedCount + (St.m_Rev ? 2 : 1));
+  St.SeedStore::AllocSeedCount(St.GetEntryCount() + (St.BothStrands() ? 2 : 1));
   const unsigned Entry = St.AddEntry(Label, nullptr, Seq, L);
-  if (!St.m_Rev) return Entry;
-  const unsigned RevEntry = St.AddEntry(nullptr, St.m_SeedLabels[Entry], nullptr, L);
-  RevComp(Seq, L, St.m_SeedSeqs[RevEntry]);
+  if (!St.BothStrands()) return Entry;
+  St.AddMinusEntry(Entry, nullptr);
   return Entry / 2;
 }
 
@@ -224,16 +223,16 @@ void ShardWriter::OnHit(const SearchHit &Hit) {
   ++m_HitCount;
 }
 
-void ShardWriter::OnOutcome(const char *Label, unsigned L, bool Found, const SearchHit &Best) {
+void ShardWriter::WriteOutcome(const char *Label, unsigned L, const SearchHit *Best) {
   PutU32(L);
   PutU64(HashLabel(Label));
   PutU32(m_HitCount);
   PutBytes(m_Hits.data(), m_Hits.size());
-  PutU32(Found ? 1 : 0);
-  if (Found) {
-    PutU32(Best.SeedIndex);
-    PutU32((unsigned char)Best.Strand);
-    PutF64(Best.FractId);
+  PutU32(Best != nullptr ? 1 : 0);
+  if (Best != nullptr) {
+    PutU32(Best->SeedIndex);
+    PutU32((unsigned char)Best->Strand);
+    PutF64(Best->FractId);
   }
   m_Hits.clear();
   m_HitCount = 0;
@@ -416,15 +415,16 @@ void ShardReader::ReadHit(const SeedStore &St, bool WithPath, SearchHit &h) {
   if (h.SeedIndex >= St.GetSeedIndexCount())
     Bad("names a seed that does not exist: not of this run");
   // The strands the store holds, as the search reports them.
-  const bool StrandOk = IsNucleoAlphabet ? (Strand == '+' || (St.m_Rev && Strand == '-'))
+  const bool StrandOk = IsNucleoAlphabet ? (Strand == '+' || (St.BothStrands() && Strand == '-'))
                                          : Strand == '.';
   if (!StrandOk) Bad("damaged (strand)");
   if (!IsIdentity(h.FractId)) Bad("damaged (identity)");
   h.Strand = char(Strand);
-  const unsigned Entry = St.m_Rev ? 2 * h.SeedIndex + (Strand == '-' ? 1 : 0) : h.SeedIndex;
-  h.TargetLabel = St.m_SeedLabels[Entry];
-  h.TargetSeq = St.m_SeedSeqs[Entry];
-  h.TargetLength = St.m_SeedLengths[Entry];
+  const unsigned Entry =
+      St.BothStrands() ? 2 * h.SeedIndex + (Strand == '-' ? 1 : 0) : h.SeedIndex;
+  h.TargetLabel = St.GetEntryLabel(Entry);
+  h.TargetSeq = St.GetEntrySeq(Entry);
+  h.TargetLength = St.GetEntryLength(Entry);
   if (!WithPath) return;
   h.QueryStart = GetU32();
   h.SeedStart = GetU32();
@@ -441,7 +441,7 @@ void ShardReader::ReadHit(const SeedStore &St, bool WithPath, SearchHit &h) {
 }
 
 bool ShardReader::Play(const char *Label, const byte *Seq, unsigned L, const SeedStore &St,
-                       SearchHitCallback Callback, SearchHit &Best) {
+                       HitSink *Sink, SearchHit &Best) {
   if (m_Left == 0) Bad("has fewer queries than its slice: not of this input");
   --m_Left;
   const unsigned RecL = GetU32();
@@ -454,7 +454,7 @@ bool ShardReader::Play(const char *Label, const byte *Seq, unsigned L, const See
   const unsigned HitCount = GetU32();
   for (unsigned k = 0; k < HitCount; ++k) {
     ReadHit(St, true, h);
-    Callback(h);
+    if (Sink != nullptr) Sink->OnHit(h);
   }
   const bool Found = GetFlag();
   if (Found) {
@@ -493,7 +493,7 @@ void ShardReader::ReadSearch(BatchQuery &Q, const Ultra &U, unsigned EntryCount)
   // store's entries, in walk order (shared words never rising), with their
   // shared words.
   GetVector(Q.UniqueWords, Q.L);
-  const unsigned WordCount = U.m_Windex.WordCount;
+  const unsigned WordCount = U.GetIndex().GetWordCount();
   for (unsigned w : Q.UniqueWords)
     if (w >= WordCount) Bad("damaged (word)");
   GetVector(Q.Visited, Q.HotCount);
@@ -539,7 +539,7 @@ void ShardReader::ReadSearch(BatchQuery &Q, const Ultra &U, unsigned EntryCount)
     if (!A.Accepted) continue;
     const size_t End = Q.Paths.find('\0', A.PathPos);
     if (End == std::string::npos) Bad("damaged (alignment)");
-    CheckPath(Q.Paths.data() + A.PathPos, End - A.PathPos, Q.L, St.m_SeedLengths[A.Entry], 0, 0);
+    CheckPath(Q.Paths.data() + A.PathPos, End - A.PathPos, Q.L, St.GetEntryLength(A.Entry), 0, 0);
   }
 }
 

@@ -27,13 +27,21 @@ void SeedStore::InitStore(const SearchSettings &Settings, const AlnParams &AP) {
   m_AP = AP;
 }
 
+void SeedStore::Retune(const SearchSettings &Settings) {
+  asserta(Settings.WordLength == m_Settings.WordLength &&
+              Settings.HSPWordLength == m_Settings.HSPWordLength && Settings.Rev == m_Rev,
+          "ultra", __LINE__);
+  m_Settings = Settings;
+  m_FractId = Settings.FractId;
+}
+
 void Searcher::Attach(const SeedStore &Store) {
   m_Store = &Store;
   const SearchSettings &S = Store.m_Settings;
   m_PWA.Init(S.HSPWordLength, S.Check, S.LogMemGrows);
   free(m_Marks);
-  m_Marks = (byte *)mymalloc(Store.m_Windex.WordCount);
-  memset(m_Marks, 0, Store.m_Windex.WordCount);
+  m_Marks = (byte *)mymalloc(Store.m_Windex.GetWordCount());
+  memset(m_Marks, 0, Store.m_Windex.GetWordCount());
   ReserveEntries();
 }
 
@@ -182,6 +190,77 @@ void Searcher::SetQueryWords(unsigned Step, bool Count) {
   if (Count) IncCounter(COUNTER_Step, Step);
 }
 
+void Searcher::TakeWordBits(const byte *Seq, unsigned L, std::vector<uint64_t> &Bits) {
+  const Windex &WX = m_Store->m_Windex;
+  AllocSeqLength(L);
+  const unsigned n = WX.SeqToWords(Seq, L, 1, m_QueryWords);
+  Bits.assign(WX.GetWordCount() / 64 + 1, 0);
+  uint64_t *b = Bits.data();
+  for (unsigned i = 0; i < n; ++i) {
+    const unsigned w = m_QueryWords[i];
+    b[w >> 6] |= uint64_t(1) << (w & 63);
+  }
+  m_Step = 0;  // the word arrays no longer hold the query's words
+}
+
+void Searcher::TakeGroupedWords(const byte *Seq, unsigned L, std::vector<unsigned> &Out,
+                                unsigned *PartEnds) {
+  const Windex &WX = m_Store->m_Windex;
+  AllocSeqLength(L);
+  const unsigned n = WX.SeqToWords(Seq, L, 1, m_QueryWords);
+  const unsigned u = WX.GetUniqueWords(m_QueryWords, n, m_UniqueWords, m_Marks);
+  // WordPart without its division: when the number of words is a power of
+  // two, a shift; else part p begins at the first word w with WordPart(w)
+  // >= p, and a word's part is the number of beginnings after the first
+  // that it reaches. The parts are kept in the spent word array meanwhile.
+  const unsigned P = Windex::WordParts;
+  const unsigned WC = WX.GetWordCount();
+  unsigned *Parts = m_QueryWords;
+  unsigned Starts[P + 1] = {};
+  if ((WC & (WC - 1)) == 0 && WC >= P) {
+    unsigned Shift = 0;
+    while ((P << Shift) < WC) ++Shift;
+    for (unsigned i = 0; i < u; ++i) {
+      const unsigned Part = m_UniqueWords[i] >> Shift;
+      Parts[i] = Part;
+      ++Starts[Part + 1];
+    }
+  } else {
+    unsigned Begin[P];
+    for (unsigned p = 0; p < P; ++p) Begin[p] = unsigned((uint64(p) * WC + P - 1) / P);
+    for (unsigned i = 0; i < u; ++i) {
+      const unsigned w = m_UniqueWords[i];
+      unsigned Part = 0;
+      for (unsigned p = 1; p < P; ++p) Part += (w >= Begin[p]);
+      Parts[i] = Part;
+      ++Starts[Part + 1];
+    }
+  }
+  for (unsigned p = 0; p < P; ++p) Starts[p + 1] += Starts[p];
+  for (unsigned p = 0; p < P; ++p) PartEnds[p] = Starts[p + 1];
+  Out.resize(u);
+  for (unsigned i = 0; i < u; ++i) Out[Starts[Parts[i]]++] = m_UniqueWords[i];
+  m_Step = 0;  // the word arrays no longer hold the query's words
+}
+
+void Searcher::SetAlignQuery(const char *Label, const byte *Seq, unsigned L) {
+  AllocSeqLength(L);
+  SetQuery(Label, Seq, L);
+  m_Step = 0;  // the word arrays do not hold this query's words
+  ReadyAligner();
+}
+
+void Searcher::AdoptWalk(const unsigned *Entries, unsigned n) {
+  asserta(n <= m_EntryCapacity, "ultra", __LINE__);
+  for (unsigned i = 0; i < n; ++i) {
+    m_HotSeeds[i] = Entries[i];
+    m_HotOrder[i] = i;
+  }
+  m_HotCount = n;
+  m_OrderReady = n;
+  m_ByLevel = false;
+}
+
 unsigned Ultra::AddSeed(const char *Label, const byte *Seq, unsigned L) {
   AllocSeqLength(L);
   SetQuery(Label, Seq, L);
@@ -208,6 +287,13 @@ unsigned SeedStore::AddEntry(const char *Label, char *SharedLabel, const byte *S
   ++m_SeedCount;
   EndTimer(TIMER_U_AddSeed);
   return SeedIndex;
+}
+
+unsigned SeedStore::AddMinusEntry(unsigned PlusEntry, const byte *RevSeq) {
+  const unsigned L = m_SeedLengths[PlusEntry];
+  const unsigned RevEntry = AddEntry(nullptr, m_SeedLabels[PlusEntry], RevSeq, L);
+  if (RevSeq == nullptr) RevComp(m_SeedSeqs[PlusEntry], L, m_SeedSeqs[RevEntry]);
+  return RevEntry;
 }
 
 unsigned Searcher::AddQueryAsSeed(SeedStore &Store) {
@@ -403,7 +489,7 @@ bool SeedStore::NoteMinusListing(unsigned RevEntry) {
 unsigned SeedStore::ComplementWord(unsigned Word) const {
   // Base 4: the letters' codes complemented (3 - x) in reverse order.
   unsigned Rev = 0;
-  for (unsigned i = 0; i < m_Windex.m_WordLength; ++i) {
+  for (unsigned i = 0; i < m_Windex.GetWordLength(); ++i) {
     Rev = (Rev << 2) | (3 - (Word & 3));
     Word >>= 2;
   }
@@ -412,9 +498,11 @@ unsigned SeedStore::ComplementWord(unsigned Word) const {
 
 void SeedStore::GetAllEntryListSizes(std::vector<unsigned> &Sizes) const {
   const Windex &WX = m_Windex;
-  Sizes.assign(WX.Sizes, WX.Sizes + WX.WordCount);
+  const unsigned WordCount = WX.GetWordCount();
+  Sizes.resize(WordCount);
+  for (unsigned Word = 0; Word < WordCount; ++Word) Sizes[Word] = WX.ListSize(Word);
   if (!MinusByComplement()) return;
-  for (unsigned Word = 0; Word < WX.WordCount; ++Word) {
+  for (unsigned Word = 0; Word < WordCount; ++Word) {
     unsigned Unlisted = 0;
     WX.ForEachStretchFromLast(Word, [&](const unsigned *List, unsigned Size) {
       for (unsigned j = 0; j < Size; ++j)
@@ -579,7 +667,7 @@ void Searcher::GetStepAndMinCount(unsigned L, unsigned &Step, unsigned &MinCount
   Step = 1;
   MinCount = 0;
   if (S.WordCountReject) {
-    const unsigned MW = MinWords(L, m_Store->m_Windex.m_WordLength, m_Store->m_FractId);
+    const unsigned MW = MinWords(L, m_Store->m_Windex.GetWordLength(), m_Store->m_FractId);
     const unsigned SW = S.StepWords;
     if (SW != 0) {
       Step = (MW / SW > 1 ? MW / SW : 1);
@@ -589,7 +677,7 @@ void Searcher::GetStepAndMinCount(unsigned L, unsigned &Step, unsigned &MinCount
   }
 }
 
-bool Searcher::Search(const char *Label, const byte *Seq, unsigned L, SearchHitCallback Callback,
+bool Searcher::Search(const char *Label, const byte *Seq, unsigned L, HitSink *Sink,
                       SearchHit &Best) {
   IncCounter(COUNTER_Search);
   ReserveEntries();
@@ -601,7 +689,7 @@ bool Searcher::Search(const char *Label, const byte *Seq, unsigned L, SearchHitC
   SetQueryWords(Step);
   FindCandidates(MinCount);
   m_PWA.SetQuery(Label, Seq, L);
-  return TryCandidates([this](unsigned Entry) { return AlignAndJudge(Entry); }, Callback, Best);
+  return TryCandidates([this](unsigned Entry) { return AlignAndJudge(Entry); }, Sink, Best);
 }
 
 // Entry of a seed's plus strand, with the range check in the store's terms.

@@ -6,7 +6,7 @@
 // with enough shared words become candidates, thinned by the bump rule and
 // tried in decreasing order of shared words with the pairwise aligner until
 // --maxaccepts accepts or --maxrejects rejects. Accepts (and, with
-// --output_rejects, rejects) go to the caller's callback; the best accept is
+// --output_rejects, rejects) go to the caller's hit sink; the best accept is
 // returned.
 //
 // A seed index is what callers see (the cluster number). With m_Rev every
@@ -38,9 +38,16 @@
 #include "search/searchsettings.h"
 #include "search/windex.h"
 
-// Receives one hit; answers true to go on, false to stop the search (heeded
-// only with AllHits).
-typedef bool (*SearchHitCallback)(const SearchHit &Hit);
+// Receives the hits a search reports, with whatever context it holds.
+class HitSink {
+ public:
+  // One hit; answers true to go on, false to stop the search (heeded only
+  // with AllHits).
+  virtual bool OnHit(const SearchHit &Hit) = 0;
+
+ protected:
+  ~HitSink() = default;
+};
 
 // The threshold and the bump rule, applied to candidates in entry order: a
 // count below MinCount or below the running threshold t is dropped; a count
@@ -71,26 +78,28 @@ struct CandidateFilter {
   }
 };
 
+// The stops of a walk over the candidates in trial order: it ends at the
+// MaxAccepts-th accept or the MaxRejects-th reject (0: no limit). A search,
+// its replay and the batch's parallel walks all stop by this rule.
+struct CandidateStops {
+  unsigned MaxAccepts;
+  unsigned MaxRejects;
+  unsigned Accepts = 0;
+  unsigned Rejects = 0;
+
+  explicit CandidateStops(const SearchSettings &S)
+      : MaxAccepts(S.MaxAccepts), MaxRejects(S.MaxRejects) {}
+
+  // Counts one candidate tried; true when the walk ends with it.
+  bool Stop(bool Accepted) {
+    if (Accepted) return ++Accepts >= MaxAccepts && MaxAccepts != 0;
+    return ++Rejects >= MaxRejects && MaxRejects != 0;
+  }
+};
+
 // Shared, read-only while searches run: settings, scoring, the word index
 // and the seeds.
 class SeedStore {
- public:
-  SearchSettings m_Settings;
-  double m_FractId = 0.0;  // identity threshold for an accept (m_Settings.FractId)
-  Windex m_Windex;         // word length m_Settings.WordLength
-  AlnParams m_AP;
-
-  unsigned m_SeedCount = 0;       // stored entries
-  unsigned m_MaxSeedCount = 0;    // allocated length of the per-entry arrays
-  bool m_Rev = false;             // store the reverse complement of every seed too
-  char **m_SeedLabels = nullptr;  // owned; both entries of a seed share one copy
-  byte **m_SeedSeqs = nullptr;    // owned
-  unsigned *m_SeedLengths = nullptr;
-  // Per entry: 1 for a minus-strand entry whose words are listed in the
-  // index itself; 0 for every other entry.
-  byte *m_MinusListed = nullptr;
-  unsigned m_MinusListedCount = 0;  // entries with m_MinusListed set
-
  public:
   SeedStore() = default;
   virtual ~SeedStore();
@@ -98,15 +107,58 @@ class SeedStore {
   SeedStore &operator=(const SeedStore &) = delete;
 
   // Copies the settings and the alignment parameters (the alphabet tables
-  // must be set); m_Rev from Settings.Rev.
+  // must be set); both strands with Settings.Rev.
   void InitStore(const SearchSettings &Settings, const AlnParams &AP);
+
+  const SearchSettings &Settings() const { return m_Settings; }
+
+  // Changes the settings of the searches to come: their stops, the hits
+  // they report, the candidates' thresholds and the accept identity. What
+  // shaped the store and its searchers (the word lengths and the strands)
+  // must stay as InitStore set it.
+  void Retune(const SearchSettings &Settings);
+
+  // The rule of common lists of the word index (Windex::SetDenseRule);
+  // before the first seed.
+  void SetDenseRule(unsigned Share, unsigned MinSize) { m_Windex.SetDenseRule(Share, MinSize); }
+
+  // The word index, to read.
+  const Windex &GetIndex() const { return m_Windex; }
 
   // Room for n entries (per-entry arrays of the store only).
   void AllocSeedCount(unsigned n);
 
   // Stores one entry: a copy of the letters (room only when Seq is null), and
   // a copy of the label unless SharedLabel (the plus entry's copy) is given.
+  // Its words are not listed.
   unsigned AddEntry(const char *Label, char *SharedLabel, const byte *Seq, unsigned L);
+
+  // Stores the minus-strand entry of the seed whose plus entry PlusEntry was
+  // stored last: the plus entry's label (one copy for both) and RevSeq, or
+  // when RevSeq is null the reverse complement of the plus entry's letters.
+  // Its words are not listed. Returns the new entry.
+  unsigned AddMinusEntry(unsigned PlusEntry, const byte *RevSeq);
+
+  // Lists Entry's words Unique[0..U-1] (distinct) in the word index. Calls
+  // whose words lie in different word parts may run at once
+  // (Windex::AddWords).
+  void IndexWords(unsigned Entry, const unsigned *Unique, unsigned U) {
+    m_Windex.AddWords(Entry, Unique, U);
+  }
+
+  // Stored entries (both strands of each seed with BothStrands).
+  unsigned GetEntryCount() const { return m_SeedCount; }
+  bool BothStrands() const { return m_Rev; }
+
+  // One entry's label (shared by both entries of a seed), letters and length.
+  const char *GetEntryLabel(unsigned Entry) const { return m_SeedLabels[Entry]; }
+  const byte *GetEntrySeq(unsigned Entry) const { return m_SeedSeqs[Entry]; }
+  unsigned GetEntryLength(unsigned Entry) const { return m_SeedLengths[Entry]; }
+
+  // Whether Entry is a minus-strand entry whose words the index lists
+  // itself, and the number of such entries.
+  bool IsMinusListed(unsigned Entry) const { return m_MinusListed[Entry] != 0; }
+  unsigned GetMinusListedCount() const { return m_MinusListedCount; }
 
   // Whether minus-strand entries may be counted through their plus
   // entries' lists: m_Rev over the four-letter alphabet.
@@ -140,47 +192,32 @@ class SeedStore {
   void ClearStore();
 
  private:
+  // The searcher is the other half of the engine: it reads the arrays
+  // directly. Tests may set up counts through tests/search/searchprobe.h.
+  friend class Searcher;
+  friend struct SearchProbe;
+
   unsigned PlusEntry(unsigned SeedIndex) const;
+
+  SearchSettings m_Settings;
+  double m_FractId = 0.0;  // identity threshold for an accept (m_Settings.FractId)
+  Windex m_Windex;         // word length m_Settings.WordLength
+  AlnParams m_AP;
+
+  unsigned m_SeedCount = 0;       // stored entries
+  unsigned m_MaxSeedCount = 0;    // allocated length of the per-entry arrays
+  bool m_Rev = false;             // store the reverse complement of every seed too
+  char **m_SeedLabels = nullptr;  // owned; both entries of a seed share one copy
+  byte **m_SeedSeqs = nullptr;    // owned
+  unsigned *m_SeedLengths = nullptr;
+  // Per entry: 1 for a minus-strand entry whose words are listed in the
+  // index itself; 0 for every other entry.
+  byte *m_MinusListed = nullptr;
+  unsigned m_MinusListedCount = 0;  // entries with m_MinusListed set
 };
 
 // The scratch of one search over a SeedStore.
 class Searcher {
- public:
-  const SeedStore *m_Store = nullptr;
-
-  // Every counter is 0 between searches except those of the entries listed
-  // in m_Touched (when m_TouchedKnown), so a search clears and scans only
-  // the entries that share a word with the query.
-  uint16_t *m_WordCounts = nullptr;  // distinct query words found in each entry
-  unsigned *m_Touched = nullptr;     // entries whose counter is not 0, each once (any order)
-  unsigned m_TouchedCount = 0;
-  bool m_TouchedKnown = false;      // false: any counter may be set (clear them all)
-  unsigned *m_HotSeeds = nullptr;   // candidate entries of the current search
-  unsigned *m_HotCounts = nullptr;  // their shared-word counts
-  unsigned m_HotCount = 0;
-  unsigned *m_HotOrder = nullptr;  // candidate positions in trial order (see OrderCandidates)
-  uint64 *m_SortKeys = nullptr;    // count and position of each candidate (sort scratch)
-  unsigned m_OrderReady = 0;       // m_HotOrder[0..m_OrderReady-1] are final
-  unsigned m_EntryCapacity = 0;    // allocated length of the per-entry arrays above
-
-  // The bump rule's running threshold and maximum after the last SetHotHits
-  // (a later entry continues the same scan from them).
-  unsigned m_BumpMin = 0;
-  unsigned m_BumpMax = 0;
-
-  unsigned m_MaxSeqLength = 0;  // allocated length of the query word arrays
-  unsigned m_Step = 0;          // step of the current word arrays (0: not the query's)
-  unsigned *m_QueryWords = nullptr;
-  unsigned m_QueryWordCount = 0;
-  unsigned *m_UniqueWords = nullptr;
-  unsigned m_UniqueWordCount = 0;
-  byte *m_Marks = nullptr;             // scratch of the unique-word pass, all clear between calls
-  const char *m_QueryLabel = nullptr;  // current query, not owned
-  const byte *m_QuerySeq = nullptr;
-  unsigned m_QueryLength = 0;
-
-  PWA m_PWA;  // HSP word length m_Settings.HSPWordLength
-
  public:
   Searcher() = default;
   virtual ~Searcher();
@@ -193,9 +230,8 @@ class Searcher {
   // Searches the seeds for (Label, Seq, L), which must stay valid until the
   // next Search or AddSeed. True when at least one seed was accepted; the
   // best accept (the later one among equal identities) is written to Best.
-  // Callback may be null.
-  bool Search(const char *Label, const byte *Seq, unsigned L, SearchHitCallback Callback,
-              SearchHit &Best);
+  // Sink may be null.
+  bool Search(const char *Label, const byte *Seq, unsigned L, HitSink *Sink, SearchHit &Best);
 
   // Stores the query of the last Search as a new seed of Store (the one this
   // searcher reads); returns its seed index.
@@ -241,14 +277,6 @@ class Searcher {
     return i < m_HotCount;
   }
 
-  // Candidates by levels: every entry with at least m_Level shared words is
-  // counted, and those of them that are candidates are drawn (m_HotSeeds,
-  // each level in entry order, and every level's counts below the one
-  // before). More remain to draw while m_ByLevel.
-  bool m_ByLevel = false;
-  unsigned m_Level = 0;
-  bool m_LevelsChosen = false;  // the last FindCandidates counted by levels
-
   // The trial order of candidates as one key: a greater key is tried
   // earlier (more shared words first, then the lower position); no two
   // candidates of one search have equal keys.
@@ -288,18 +316,138 @@ class Searcher {
   PairOutcome AlignAndJudgeTo(const char *Label, const byte *Seq, unsigned L);
 
   // Tries the candidates of the current query (m_HotSeeds in the order of
-  // OrderCandidates) under the settings' stops, reporting to Callback (may be
+  // OrderCandidates) under the settings' stops, reporting to Sink (may be
   // null). Outcome(Entry) gives each pair's outcome: AlignAndJudge, or one
   // recorded before. Returns whether any was accepted; the best in Best.
   // Visited, when given, receives the number of candidates reached.
   template <class OutcomeFn>
-  bool TryCandidates(OutcomeFn &&Outcome, SearchHitCallback Callback, SearchHit &Best,
+  bool TryCandidates(OutcomeFn &&Outcome, HitSink *Sink, SearchHit &Best,
                      unsigned *Visited = nullptr);
 
   // Fills the hit record for Entry.
   void FillHit(unsigned Entry, double FractId, const char *Path);
 
+  // ---- What a search recorded elsewhere needs: the batch search ----
+
+  // The store searched.
+  const SeedStore &Store() const { return *m_Store; }
+
+  // The current query's distinct words (SetQueryWords) and their number.
+  const unsigned *GetUniqueWords() const { return m_UniqueWords; }
+  unsigned GetUniqueWordCount() const { return m_UniqueWordCount; }
+
+  // Whether the current search has a candidate i (HasCandidate): then the
+  // candidates are ordered up to it (OrderCandidates), and Entry and Count
+  // receive the i-th of the trial order and its shared words.
+  bool CandidateInOrder(unsigned i, unsigned &Entry, unsigned &Count) {
+    if (!HasCandidate(i)) return false;
+    OrderCandidates(i + 1);
+    const unsigned Pos = m_HotOrder[i];
+    Entry = m_HotSeeds[Pos];
+    Count = m_HotCounts[Pos];
+    return true;
+  }
+
+  // The candidates drawn so far, and the bump rule's running threshold and
+  // maximum after them: what the rule needs to go on with entries stored
+  // later (CandidateFilter).
+  unsigned CandidatesDrawn() const { return m_HotCount; }
+  void GetBumpScan(unsigned &Min, unsigned &Max) const {
+    Min = m_BumpMin;
+    Max = m_BumpMax;
+  }
+
+  // Makes (Label, Seq, L) the query of the alignments to come, its words
+  // not taken (the word arrays hold none of them), with the aligner ready.
+  void SetAlignQuery(const char *Label, const byte *Seq, unsigned L);
+
+  // Readies the aligner for the current query (Search does it before its
+  // walk).
+  void ReadyAligner() { m_PWA.SetQuery(m_QueryLabel, m_QuerySeq, m_QueryLength); }
+
+  // Adopts a walk: the candidates to try are Entries[0..n-1] in this order,
+  // and no more are drawn. n is at most the entries of the store.
+  void AdoptWalk(const unsigned *Entries, unsigned n);
+
+  // The words of other letters than the query's, at step 1, through the
+  // word arrays, which then hold none of the query's words: as one bit per
+  // word (WordCount / 64 + 1 words of Bits), or distinct in Out, grouped by
+  // word part (Windex::WordPart) in order of first occurrence within a
+  // part, part p ending at PartEnds[p].
+  void TakeWordBits(const byte *Seq, unsigned L, std::vector<uint64_t> &Bits);
+  void TakeGroupedWords(const byte *Seq, unsigned L, std::vector<unsigned> &Out,
+                        unsigned *PartEnds);
+
+  // Counting which words of others are among distinct words Words (a
+  // query's): MarkWords, then CountMarked as often as needed, then
+  // ClearMarks with the same words. The marks are clear between these uses.
+  void MarkWords(const std::vector<unsigned> &Words) {
+    for (unsigned w : Words) m_Marks[w] = 1;
+  }
+  unsigned CountMarked(const std::vector<unsigned> &Others) const {
+    unsigned x = 0;
+    for (unsigned w : Others) x += m_Marks[w];
+    return x;
+  }
+  void ClearMarks(const std::vector<unsigned> &Words) {
+    for (unsigned w : Words) m_Marks[w] = 0;
+  }
+
+  // The --check_fast statistics of the pairs this searcher aligned; and
+  // those of the pairs aligned since the statistics were Before, taken out
+  // of its own (they count where a replay uses the alignments).
+  const AlnCheckStats &CheckStats() const { return m_PWA.CheckStats(); }
+  AlnCheckStats WithdrawCheckSince(const AlnCheckStats &Before) {
+    return m_PWA.WithdrawStatsSince(Before);
+  }
+
  private:
+  // Tests may set up and read the scratch (tests/search/searchprobe.h).
+  friend struct SearchProbe;
+
+  const SeedStore *m_Store = nullptr;
+
+  // Every counter is 0 between searches except those of the entries listed
+  // in m_Touched (when m_TouchedKnown), so a search clears and scans only
+  // the entries that share a word with the query.
+  uint16_t *m_WordCounts = nullptr;  // distinct query words found in each entry
+  unsigned *m_Touched = nullptr;     // entries whose counter is not 0, each once (any order)
+  unsigned m_TouchedCount = 0;
+  bool m_TouchedKnown = false;      // false: any counter may be set (clear them all)
+  unsigned *m_HotSeeds = nullptr;   // candidate entries of the current search
+  unsigned *m_HotCounts = nullptr;  // their shared-word counts
+  unsigned m_HotCount = 0;
+  unsigned *m_HotOrder = nullptr;  // candidate positions in trial order (see OrderCandidates)
+  uint64 *m_SortKeys = nullptr;    // count and position of each candidate (sort scratch)
+  unsigned m_OrderReady = 0;       // m_HotOrder[0..m_OrderReady-1] are final
+  unsigned m_EntryCapacity = 0;    // allocated length of the per-entry arrays above
+
+  // The bump rule's running threshold and maximum after the last SetHotHits
+  // (a later entry continues the same scan from them).
+  unsigned m_BumpMin = 0;
+  unsigned m_BumpMax = 0;
+
+  unsigned m_MaxSeqLength = 0;  // allocated length of the query word arrays
+  unsigned m_Step = 0;          // step of the current word arrays (0: not the query's)
+  unsigned *m_QueryWords = nullptr;
+  unsigned m_QueryWordCount = 0;
+  unsigned *m_UniqueWords = nullptr;
+  unsigned m_UniqueWordCount = 0;
+  byte *m_Marks = nullptr;             // scratch of the unique-word pass, all clear between calls
+  const char *m_QueryLabel = nullptr;  // current query, not owned
+  const byte *m_QuerySeq = nullptr;
+  unsigned m_QueryLength = 0;
+
+  PWA m_PWA;  // HSP word length m_Settings.HSPWordLength
+
+  // Candidates by levels: every entry with at least m_Level shared words is
+  // counted, and those of them that are candidates are drawn (m_HotSeeds,
+  // each level in entry order, and every level's counts below the one
+  // before). More remain to draw while m_ByLevel.
+  bool m_ByLevel = false;
+  unsigned m_Level = 0;
+  bool m_LevelsChosen = false;  // the last FindCandidates counted by levels
+
   void ExtendOrder(unsigned n);
   bool ChooseLevels();
   void CountRareLists();
@@ -358,13 +506,10 @@ class Ultra : public SeedStore, public Searcher {
 };
 
 template <class OutcomeFn>
-bool Searcher::TryCandidates(OutcomeFn &&Outcome, SearchHitCallback Callback, SearchHit &Best,
+bool Searcher::TryCandidates(OutcomeFn &&Outcome, HitSink *Sink, SearchHit &Best,
                              unsigned *Visited) {
   const SearchSettings &S = m_Store->m_Settings;
-  const unsigned MaxAccepts = S.MaxAccepts;
-  const unsigned MaxRejects = S.MaxRejects;
-  unsigned Accepts = 0;
-  unsigned Rejects = 0;
+  CandidateStops Stops(S);
   double BestId = 0.0;
   unsigned i = 0;
   for (; HasCandidate(i); ++i) {
@@ -376,7 +521,7 @@ bool Searcher::TryCandidates(OutcomeFn &&Outcome, SearchHitCallback Callback, Se
     if (o.Path != nullptr) {
       FillHit(Entry, o.FractId, o.Path);
       // A refused hit is neither counted nor kept.
-      if (S.AllHits && Callback != nullptr && !Callback(m_Hit)) {
+      if (S.AllHits && Sink != nullptr && !Sink->OnHit(m_Hit)) {
         ++i;
         break;
       }
@@ -384,25 +529,23 @@ bool Searcher::TryCandidates(OutcomeFn &&Outcome, SearchHitCallback Callback, Se
         Best = m_Hit;
         BestId = o.FractId;
       }
-      ++Accepts;
-      if (MaxAccepts != 0 && Accepts >= MaxAccepts) {
+      if (Stops.Stop(true)) {
         ++i;
         break;
       }
     } else {
-      if (S.OutputRejects && Callback != nullptr) {
+      if (S.OutputRejects && Sink != nullptr) {
         FillHit(Entry, 0.0, "?");
-        Callback(m_Hit);
+        Sink->OnHit(m_Hit);
       }
-      ++Rejects;
-      if (MaxRejects != 0 && Rejects >= MaxRejects) {
+      if (Stops.Stop(false)) {
         ++i;
         break;
       }
     }
   }
   if (Visited != nullptr) *Visited = i;
-  if (Accepts == 0) return false;
-  if (!S.AllHits && Callback != nullptr) Callback(Best);
+  if (Stops.Accepts == 0) return false;
+  if (!S.AllHits && Sink != nullptr) Sink->OnHit(Best);
   return true;
 }

@@ -111,7 +111,7 @@ bool Windex::NewPiece(unsigned Units, unsigned Part, unsigned &Place) {
   Log("\n");
   WX.GetMemBytes();
   Die("Out of memory Windex::AddWords: word=%u=%s Size=%u Cap=%u", Word, WX.WordToStr(Word),
-      WX.Sizes[Word], WX.GetCapacity(Word));
+      WX.ListSize(Word), WX.GetCapacity(Word));
 }
 
 // The nominal capacity that follows Cap.

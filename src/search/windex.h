@@ -31,15 +31,6 @@
 // the figure that GetMemBytes reports.
 class Windex {
  public:
-  unsigned m_WordLength = 0;
-  unsigned WordCount = 0;  // A^w
-  unsigned AlphaHi = 0;    // A^(w-1): weight of a word's first letter
-  unsigned GrowBy = 8;     // added to a list's nominal capacity at each growth
-  unsigned *Sizes = nullptr;  // each word's list size
-  unsigned *Tails = nullptr;  // each word's last piece (a place, see above)
-  byte *Marks = nullptr;      // scratch of GetUniqueWords, all clear between calls
-
- public:
   Windex() = default;
   ~Windex();
   Windex(const Windex &) = delete;
@@ -47,6 +38,10 @@ class Windex {
 
   // Sets the word length and allocates empty tables (no lists).
   void Init(unsigned w);
+
+  // The word length, and the number of possible words (A^w).
+  unsigned GetWordLength() const { return m_WordLength; }
+  unsigned GetWordCount() const { return WordCount; }
 
   // Frees every table and list.
   void Free();
@@ -70,9 +65,11 @@ class Windex {
   // larger than its distances, and a seed's membership is one bit's read.
   // When its seeds thin out (a chunk of bits holds less than half that
   // share), it becomes a list again for good. Set before the first
-  // AddWords; DenseMinSize 0 keeps every list whole.
-  unsigned DenseShare = 8;
-  unsigned DenseMinSize = 256;
+  // AddWords (SetDenseRule); MinSize 0 keeps every list whole.
+  void SetDenseRule(unsigned Share, unsigned MinSize) {
+    DenseShare = Share;
+    DenseMinSize = MinSize;
+  }
 
   bool IsDense(unsigned Word) const { return ((DenseFlags[Word / 64] >> (Word % 64)) & 1) != 0; }
 
@@ -192,6 +189,19 @@ class Windex {
   static constexpr unsigned FirstEntries = 2;
 
  private:
+  // Tests may read the scratch and derived sizes (tests/search/searchprobe.h).
+  friend struct SearchProbe;
+
+  unsigned m_WordLength = 0;
+  unsigned WordCount = 0;  // A^w
+  unsigned AlphaHi = 0;    // A^(w-1): weight of a word's first letter
+  unsigned GrowBy = 8;     // added to a list's nominal capacity at each growth
+  unsigned *Sizes = nullptr;  // each word's list size
+  unsigned *Tails = nullptr;  // each word's last piece (a place, see above)
+  byte *Marks = nullptr;      // scratch of GetUniqueWords, all clear between calls
+  unsigned DenseShare = 8;    // the rule of common lists (SetDenseRule)
+  unsigned DenseMinSize = 256;
+
   // A block: four 32-bit header words, then its distances.
   static constexpr unsigned BlockPrev = 0;   // place of the piece before
   static constexpr unsigned BlockFirst = 1;  // its first seed

@@ -249,7 +249,7 @@ TEST(PWA, EveryPathCoversBothSequencesCompletely) {
     EXPECT_EQ(nA, A.size()) << "case " << Case << " path " << Path;
     EXPECT_EQ(nB, B.size()) << "case " << Case << " path " << Path;
     EXPECT_EQ(Path.find_first_not_of("MDI"), std::string::npos) << "case " << Case;
-    WithHSPs += !Aligner.m_HSPs.empty();
+    WithHSPs += (Aligner.GetHSPCount() > 0);
   }
   EXPECT_GT(WithHSPs, 30u);  // the splicing was exercised, not only the whole-pair path
 }
@@ -299,10 +299,11 @@ std::string WithoutTimes(const std::string &Text) {
 TEST(PWA, CheckFastCountsAgreementsRejectionsAndBadHSPs) {
   AlnParams AP = SetUpAlphabet(true);
   PWA Aligner;
-  Aligner.Init(4);
-  Aligner.m_Check.CheckFast = true;
-  Aligner.m_Check.FractId = 0.9;
-  Aligner.m_Check.LogBadHSPs = true;
+  AlnCheckSettings Check;
+  Check.CheckFast = true;
+  Check.FractId = 0.9;
+  Check.LogBadHSPs = true;
+  Aligner.Init(4, Check);
   LogCapture Cap;
 
   // Identical: the same path both ways.

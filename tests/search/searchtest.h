@@ -6,7 +6,18 @@
 
 #include "align/alnparams.h"
 #include "search/searchsettings.h"
+#include "search/ultra.h"
 #include "kit/testkit.h"
+
+// A hit sink that hands each hit to a function.
+class FnHitSink final : public HitSink {
+ public:
+  explicit FnHitSink(bool (*Fn)(const SearchHit &)) : m_Fn(Fn) {}
+  bool OnHit(const SearchHit &Hit) override { return m_Fn(Hit); }
+
+ private:
+  bool (*m_Fn)(const SearchHit &);
+};
 
 // Resets the options and builds the parameters (and letter tables) of one
 // alphabet.
@@ -28,4 +39,13 @@ inline SearchSettings TestSettings(unsigned w, unsigned k, const AlnHeuristics &
   S.AH = AH;
   S.FractId = FractId;
   return S;
+}
+
+// Changes the settings of a store's searches to come (SeedStore::Retune):
+// Change edits a copy of its settings.
+template <class Store, class F>
+void Tune(Store &U, F &&Change) {
+  SearchSettings S = U.Settings();
+  Change(S);
+  U.Retune(S);
 }

@@ -38,6 +38,7 @@ bool Record(const SearchHit &h) {
   g_Events.push_back(e);
   return true;
 }
+FnHitSink g_Record(Record);
 
 void AddSeedEvent(unsigned Seed) {
   Event e;
@@ -83,7 +84,8 @@ RunResult Serial(const SearchSettings &S, const AlnParams &AP, const std::vector
   for (size_t q = 0; q < Queries.size(); ++q) {
     g_Query = unsigned(q);
     SearchHit Best;
-    if (!U.Search(Labels[q].c_str(), Bytes(Queries[q]), unsigned(Queries[q].size()), Record, Best))
+    if (!U.Search(Labels[q].c_str(), Bytes(Queries[q]), unsigned(Queries[q].size()), &g_Record,
+                  Best))
       AddSeedEvent(U.AddSeed());
   }
   RunResult R;
@@ -118,7 +120,7 @@ RunResult Batched(const SearchSettings &S, const AlnParams &AP, const std::vecto
       SearchHit Best;
       const double Aligned = g_Counters[COUNTER_AlignCurrToSeed];
       const unsigned Recorded = unsigned(Batch[i].Alns.size());
-      if (!B.Replay(Batch[i], Record, Best)) AddSeedEvent(B.AddAsSeed(Batch[i]));
+      if (!B.Replay(Batch[i], &g_Record, Best)) AddSeedEvent(B.AddAsSeed(Batch[i]));
       const double Used = g_Counters[COUNTER_AlignCurrToSeed] - Aligned;
       if (Used > Recorded) R.Serial += unsigned(Used) - Recorded;
     }
@@ -231,6 +233,32 @@ TEST_F(BatchSearchTest, SameAsOneSearchAfterAnotherForEverySetting) {
                      std::string(Rw.Name) + (WithLib ? " with library" : "") + ", threads " +
                          std::to_string(Threads) + ", batch " + std::to_string(BatchSize));
     }
+  }
+}
+
+// A query whose own walk accepts a stored seed is taken for no likely seed
+// of its batch (its words are not made ready for one), whatever the accept
+// limit, none (0) included; a query that accepts nothing is one.
+TEST_F(BatchSearchTest, AQueryThatAcceptsIsNoLikelySeedAtEveryAcceptLimit) {
+  SeqRandom r(44);
+  const std::string Base = RandomSeq(r, 300, NucleoLetters);
+  const std::string Near = Mutate(r, Base, 1, NucleoLetters);
+  const std::string Other = RandomSeq(r, 300, NucleoLetters);
+  for (unsigned MaxAccepts : {0u, 1u, 3u}) {
+    SearchSettings S = Settings(0.9);
+    S.MaxAccepts = MaxAccepts;
+    Ultra U;
+    U.Init(S, AP);
+    AddLib(U, {Base});
+    BatchSearcher B;
+    B.Init(U, 2);
+    std::vector<BatchQuery> Batch(2);
+    Batch[0].Set("near", Bytes(Near), unsigned(Near.size()));
+    Batch[1].Set("other", Bytes(Other), unsigned(Other.size()));
+    for (BatchQuery &Q : Batch) Q.Search = true;
+    B.SearchAll(Batch, 2);
+    EXPECT_FALSE(Batch[0].MaySeed) << "maxaccepts " << MaxAccepts;
+    EXPECT_TRUE(Batch[1].MaySeed) << "maxaccepts " << MaxAccepts;
   }
 }
 

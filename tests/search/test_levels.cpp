@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "search/ultra.h"
+#include "searchprobe.h"
 #include "searchtest.h"
 
 namespace {
@@ -27,9 +28,10 @@ Drawn FullOrder(Ultra &U, unsigned MinCount) {
   U.SetHotHits(MinCount);
   U.SortCandidates();
   Drawn d;
-  for (unsigned i = 0; i < U.m_HotCount; ++i) {
-    d.Entries.push_back(U.m_HotSeeds[U.m_HotOrder[i]]);
-    d.Counts.push_back(U.m_HotCounts[U.m_HotOrder[i]]);
+  unsigned Entry, Count;
+  for (unsigned i = 0; i < U.CandidatesDrawn() && U.CandidateInOrder(i, Entry, Count); ++i) {
+    d.Entries.push_back(Entry);
+    d.Counts.push_back(Count);
   }
   return d;
 }
@@ -37,12 +39,12 @@ Drawn FullOrder(Ultra &U, unsigned MinCount) {
 // The same drawn a candidate at a time, as a walk draws them.
 Drawn LevelOrder(Ultra &U, unsigned MinCount, bool &UsedLevels) {
   U.FindCandidates(MinCount);
-  UsedLevels = U.m_LevelsChosen;
+  UsedLevels = SearchProbe::CountedByLevels(U);
   Drawn d;
-  for (unsigned i = 0; U.HasCandidate(i); ++i) {
-    U.OrderCandidates(i + 1);
-    d.Entries.push_back(U.m_HotSeeds[U.m_HotOrder[i]]);
-    d.Counts.push_back(U.m_HotCounts[U.m_HotOrder[i]]);
+  unsigned Entry, Count;
+  for (unsigned i = 0; U.CandidateInOrder(i, Entry, Count); ++i) {
+    d.Entries.push_back(Entry);
+    d.Counts.push_back(Count);
   }
   return d;
 }
@@ -74,8 +76,7 @@ TEST_F(LevelsTest, LevelsDrawTheFullCountsCandidatesInOrder) {
     SearchSettings S = TestSettings(5, 4, AH, 0.9);
     S.Rev = Rev;
     Ultra U;
-    U.m_Windex.DenseShare = 16;
-    U.m_Windex.DenseMinSize = 8;
+    U.SetDenseRule(16, 8);
     U.Init(S, AP);
     std::vector<std::string> Seqs;
     MakeSet(r, 240, 180, Seqs);
@@ -91,11 +92,11 @@ TEST_F(LevelsTest, LevelsDrawTheFullCountsCandidatesInOrder) {
       for (unsigned Bump : {0u, 50u, 90u}) {
         for (unsigned MinCount : {1u, 4u, 12u, 40u, 100u}) {
           for (unsigned Step : {1u, 3u}) {
-            U.m_Settings.Bump = Bump;
+            Tune(U, [&](SearchSettings &Set) { Set.Bump = Bump; });
             U.SetQueryWords(Step, false);
             const Drawn Want = FullOrder(U, MinCount);
-            const unsigned BumpMin = U.m_BumpMin;
-            const unsigned BumpMax = U.m_BumpMax;
+            unsigned BumpMin, BumpMax;
+            U.GetBumpScan(BumpMin, BumpMax);
             bool Used = false;
             const Drawn Got = LevelOrder(U, MinCount, Used);
             ByLevel += Used;
@@ -107,8 +108,10 @@ TEST_F(LevelsTest, LevelsDrawTheFullCountsCandidatesInOrder) {
             ASSERT_EQ(Got.Counts, Want.Counts) << Where;
             if (Bump != 0 && !Want.Entries.empty()) {
               // Drawn to the end, the rule stands where the full scan left it.
-              EXPECT_EQ(U.m_BumpMin, BumpMin) << Where;
-              EXPECT_EQ(U.m_BumpMax, BumpMax) << Where;
+              unsigned LevelMin, LevelMax;
+              U.GetBumpScan(LevelMin, LevelMax);
+              EXPECT_EQ(LevelMin, BumpMin) << Where;
+              EXPECT_EQ(LevelMax, BumpMax) << Where;
             }
           }
         }
@@ -125,8 +128,7 @@ TEST_F(LevelsTest, CountsAtTheCountersLimit) {
   SeqRandom r(8);
   AlnHeuristics AH;
   Ultra U;
-  U.m_Windex.DenseShare = 2;
-  U.m_Windex.DenseMinSize = 2;
+  U.SetDenseRule(2, 2);
   U.Init(TestSettings(10, 4, AH, 0.9), AP);
   const std::string Long = RandomSeq(r, 70000, "ACGT");
   const std::string Short = Long.substr(0, 60000);
@@ -139,7 +141,7 @@ TEST_F(LevelsTest, CountsAtTheCountersLimit) {
     const Drawn Want = FullOrder(U, 3);
     bool Used = false;
     const Drawn Got = LevelOrder(U, 3, Used);
-    EXPECT_EQ(Used, U.m_UniqueWordCount <= 0xffffu) << Query.size();
+    EXPECT_EQ(Used, U.GetUniqueWordCount() <= 0xffffu) << Query.size();
     ASSERT_EQ(Got.Entries, Want.Entries) << Query.size();
     ASSERT_EQ(Got.Counts, Want.Counts) << Query.size();
     ASSERT_FALSE(Want.Counts.empty());
@@ -166,10 +168,10 @@ TEST_F(LevelsTest, SearchesReportTheSameHitsWithBits) {
   }
   ASSERT_GT(Seqs.size(), 100u);
   static std::vector<std::string> *Hits;
-  const auto Collect = [](const SearchHit &h) {
+  FnHitSink Collect([](const SearchHit &h) {
     Hits->push_back(std::string(h.TargetLabel) + h.Strand + std::to_string(h.FractId) + h.Path);
     return true;
-  };
+  });
   struct Case {
     bool AllHits;
     unsigned MaxAccepts, MaxRejects;
@@ -187,19 +189,18 @@ TEST_F(LevelsTest, SearchesReportTheSameHitsWithBits) {
       S.MaxRejects = c.MaxRejects;
       S.Rev = c.Rev;
       Ultra U;
-      U.m_Windex.DenseShare = 8;
-      U.m_Windex.DenseMinSize = (Bits == 1 ? 4 : 0);
+      U.SetDenseRule(8, (Bits == 1 ? 4 : 0));
       U.Init(S, AP);
       for (unsigned i = 0; i < Seqs.size(); ++i) {
         const std::string Label = "a" + std::to_string(i);
         U.AddSeed(Label.c_str(), Bytes(Seqs[i]), unsigned(Seqs[i].size()));
       }
-      EXPECT_EQ(U.m_Windex.GetDenseBytes() > 0.0, Bits == 1);
+      EXPECT_EQ(U.GetIndex().GetDenseBytes() > 0.0, Bits == 1);
       Hits = &Runs[Bits];
       for (const std::string &Query : Seqs) {
         SearchHit Best;
-        Hits->push_back(U.Search("q", Bytes(Query), unsigned(Query.size()), Collect, Best) ? "+"
-                                                                                          : "-");
+        Hits->push_back(U.Search("q", Bytes(Query), unsigned(Query.size()), &Collect, Best) ? "+"
+                                                                                            : "-");
       }
     }
     EXPECT_EQ(Runs[1], Runs[0]) << "allhits " << c.AllHits << " rev " << c.Rev << " id " << c.Id;

@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "search/ultra.h"
+#include "searchprobe.h"
 #include "searchtest.h"
 
 namespace {
@@ -22,6 +23,7 @@ bool Record(const SearchHit &Hit) {
   g_Hits.push_back(Hit);
   return g_Answer;
 }
+FnHitSink g_Record(Record);
 
 struct Store {
   std::vector<std::string> Labels;
@@ -71,17 +73,18 @@ TEST_F(UltraTest, BumpRuleExamples) {
     Ultra U;
     U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
     U.AllocSeedCount(unsigned(r.Counts.size()));
-    U.m_SeedCount = unsigned(r.Counts.size());
-    std::copy(r.Counts.begin(), r.Counts.end(), U.m_WordCounts);
-    U.m_Settings.Bump = r.Bump;
+    SearchProbe::SetEntryCount(U, unsigned(r.Counts.size()));
+    std::copy(r.Counts.begin(), r.Counts.end(), SearchProbe::WordCounts(U));
+    Tune(U, [&](SearchSettings &Set) { Set.Bump = r.Bump; });
     U.SetHotHits(r.T);
-    std::vector<unsigned> Hot(U.m_HotSeeds, U.m_HotSeeds + U.m_HotCount);
-    EXPECT_EQ(Hot, r.Hot) << r.Name;
+    EXPECT_EQ(SearchProbe::DrawnEntries(U), r.Hot) << r.Name;
     // Tried in decreasing order of count.
-    U.OrderCandidates(U.m_HotCount);
-    for (unsigned i = 1; i < U.m_HotCount; ++i)
-      EXPECT_GE(U.m_HotCounts[U.m_HotOrder[i - 1]], U.m_HotCounts[U.m_HotOrder[i]]) << r.Name;
-    U.m_SeedCount = 0;
+    unsigned Entry, Count, Before = ~0u;
+    for (unsigned i = 0; U.CandidateInOrder(i, Entry, Count); ++i) {
+      EXPECT_GE(Before, Count) << r.Name;
+      Before = Count;
+    }
+    SearchProbe::SetEntryCount(U, 0);
   }
 }
 
@@ -90,7 +93,7 @@ TEST_F(UltraTest, NoSeedsNoAlignment) {
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   SearchHit Best;
   const double Aligned = g_Counters[COUNTER_AlignCurrToSeed];
-  EXPECT_FALSE(U.Search("q", Bytes("ACGTACGTACGTAAAC"), 16, Record, Best));
+  EXPECT_FALSE(U.Search("q", Bytes("ACGTACGTACGTAAAC"), 16, &g_Record, Best));
   EXPECT_EQ(g_Counters[COUNTER_AlignCurrToSeed], Aligned);
   EXPECT_TRUE(g_Hits.empty());
 }
@@ -103,9 +106,11 @@ TEST_F(UltraTest, ZeroThresholdAlignsEveryEntryWithoutLimits) {
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   AddAll(U, S);
-  U.m_Settings.WordCountReject = false;
-  U.m_Settings.MaxAccepts = 0;
-  U.m_Settings.MaxRejects = 0;
+  Tune(U, [&](SearchSettings &Set) {
+    Set.WordCountReject = false;
+    Set.MaxAccepts = 0;
+    Set.MaxRejects = 0;
+  });
   SearchHit Best;
   const double Aligned = g_Counters[COUNTER_AlignCurrToSeed];
   const std::string Q = RandomSeq(r, 80, NucleoLetters);
@@ -123,14 +128,17 @@ TEST_F(UltraTest, AcceptAndRejectLimitsStopTheSearch) {
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   AddAll(U, S);
-  U.m_Settings.WordCountReject = false;  // every entry is a candidate
+  // Every entry is a candidate.
+  Tune(U, [&](SearchSettings &Set) { Set.WordCountReject = false; });
   // The near copies share the most words, so they are tried first.
   struct Row {
     unsigned MaxAccepts, MaxRejects, Aligned;
   } Rows[] = {{1, 1, 1}, {0, 0, 9}, {2, 0, 2}, {0, 2, 5}, {0, 1, 4}, {3, 8, 3}};
   for (const Row &Rw : Rows) {
-    U.m_Settings.MaxAccepts = Rw.MaxAccepts;
-    U.m_Settings.MaxRejects = Rw.MaxRejects;
+    Tune(U, [&](SearchSettings &Set) {
+      Set.MaxAccepts = Rw.MaxAccepts;
+      Set.MaxRejects = Rw.MaxRejects;
+    });
     SearchHit Best;
     const double Before = g_Counters[COUNTER_AlignCurrToSeed];
     ASSERT_TRUE(U.Search("q", Bytes(Q), 300, nullptr, Best));
@@ -148,10 +156,12 @@ TEST_F(UltraTest, LaterEqualIdentityBecomesTheBestHit) {
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   AddAll(U, S);
-  U.m_Settings.AllHits = true;
-  U.m_Settings.MaxAccepts = 0;
+  Tune(U, [&](SearchSettings &Set) {
+    Set.AllHits = true;
+    Set.MaxAccepts = 0;
+  });
   SearchHit Best;
-  ASSERT_TRUE(U.Search("q", Bytes(Q), 200, Record, Best));
+  ASSERT_TRUE(U.Search("q", Bytes(Q), 200, &g_Record, Best));
   ASSERT_EQ(g_Hits.size(), 3u);
   EXPECT_EQ(Best.SeedIndex, g_Hits.back().SeedIndex);
   EXPECT_EQ(Best.FractId, 1.0);
@@ -167,12 +177,14 @@ TEST_F(UltraTest, CallbackSeesTheBestOnceOrEveryAcceptAndRejects) {
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   AddAll(U, S);
-  U.m_Settings.WordCountReject = false;
-  U.m_Settings.MaxAccepts = 0;
-  U.m_Settings.MaxRejects = 0;
+  Tune(U, [&](SearchSettings &Set) {
+    Set.WordCountReject = false;
+    Set.MaxAccepts = 0;
+    Set.MaxRejects = 0;
+  });
   SearchHit Best;
 
-  ASSERT_TRUE(U.Search("q", Bytes(Q), 300, Record, Best));
+  ASSERT_TRUE(U.Search("q", Bytes(Q), 300, &g_Record, Best));
   ASSERT_EQ(g_Hits.size(), 1u);  // the best only, after the search
   EXPECT_EQ(g_Hits[0].SeedIndex, 1u);
   EXPECT_STREQ(g_Hits[0].QueryLabel, "q");
@@ -181,8 +193,8 @@ TEST_F(UltraTest, CallbackSeesTheBestOnceOrEveryAcceptAndRejects) {
   EXPECT_EQ(g_Hits[0].Strand, '+');
 
   g_Hits.clear();
-  U.m_Settings.OutputRejects = true;
-  ASSERT_TRUE(U.Search("q", Bytes(Q), 300, Record, Best));
+  Tune(U, [&](SearchSettings &Set) { Set.OutputRejects = true; });
+  ASSERT_TRUE(U.Search("q", Bytes(Q), 300, &g_Record, Best));
   ASSERT_EQ(g_Hits.size(), 3u);  // two rejects as they come, then the best
   unsigned Rejects = 0;
   for (const SearchHit &h : g_Hits)
@@ -197,11 +209,13 @@ TEST_F(UltraTest, CallbackSeesTheBestOnceOrEveryAcceptAndRejects) {
   // With --allhits a callback that answers false stops at once, and that
   // accept is neither counted nor kept.
   g_Hits.clear();
-  U.m_Settings.OutputRejects = false;
-  U.m_Settings.AllHits = true;
+  Tune(U, [&](SearchSettings &Set) {
+    Set.OutputRejects = false;
+    Set.AllHits = true;
+  });
   g_Answer = false;
   SearchHit Untouched;
-  EXPECT_FALSE(U.Search("q", Bytes(Q), 300, Record, Untouched));
+  EXPECT_FALSE(U.Search("q", Bytes(Q), 300, &g_Record, Untouched));
   EXPECT_EQ(g_Hits.size(), 1u);
   EXPECT_EQ(Untouched.TargetLabel, nullptr);
 }
@@ -215,11 +229,11 @@ TEST_F(UltraTest, SelfSkipsTheSeedWithTheQuerysLabelWithoutCountingIt) {
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   AddAll(U, S);
-  U.m_Settings.MaxRejects = 1;
+  Tune(U, [&](SearchSettings &Set) { Set.MaxRejects = 1; });
   SearchHit Best;
   ASSERT_TRUE(U.Search("q", Bytes(Q), 200, nullptr, Best));
   EXPECT_EQ(Best.SeedIndex, 0u);
-  U.m_Settings.Self = true;
+  Tune(U, [&](SearchSettings &Set) { Set.Self = true; });
   ASSERT_TRUE(U.Search("q", Bytes(Q), 200, nullptr, Best));
   EXPECT_EQ(Best.SeedIndex, 1u);
   EXPECT_STREQ(Best.TargetLabel, "other");
@@ -230,16 +244,17 @@ TEST_F(UltraTest, ReverseStrandHitsReportThePlusSeedIndex) {
   Store S;
   for (unsigned i = 0; i < 4; ++i) S.Seqs.push_back(RandomSeq(r, 250, NucleoLetters));
   Ultra U;
-  U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
-  U.m_Rev = true;
+  SearchSettings Both = TestSettings(8, 4, DefaultHeuristics(), 0.9);
+  Both.Rev = true;
+  U.Init(Both, AP);
   AddAll(U, S);
-  EXPECT_EQ(U.m_SeedCount, 8u);
+  EXPECT_EQ(U.GetEntryCount(), 8u);
   EXPECT_EQ(U.GetSeedIndexCount(), 4u);
   for (unsigned i = 0; i < 4; ++i) {
     EXPECT_STREQ(U.GetSeedLabel(i), S.Labels[i].c_str());
     EXPECT_EQ(U.GetSeedLength(i), 250u);
     EXPECT_EQ(std::string((const char *)U.GetSeedSeq(i), 250), S.Seqs[i]);
-    EXPECT_EQ(U.m_SeedLabels[2 * i + 1], U.m_SeedLabels[2 * i]);  // one shared copy
+    EXPECT_EQ(U.GetEntryLabel(2 * i + 1), U.GetEntryLabel(2 * i));  // one shared copy
   }
   SearchHit Best;
   const std::string Minus = RevComp(S.Seqs[2]);
@@ -268,15 +283,16 @@ TEST_F(UltraTest, SearchAfterSteppedWordsAddsTheQueryWithAllItsWords) {
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.97), AP);
   SearchHit Best;
   EXPECT_FALSE(U.Search("q", Bytes(Q), 1200, nullptr, Best));
-  EXPECT_GT(U.m_Step, 1u);  // MinWords 912 / 8
+  EXPECT_GT(SearchProbe::Step(U), 1u);  // MinWords 912 / 8
   EXPECT_EQ(U.AddSeed(), 0u);
   unsigned All[1200], Unique[1200];
-  const unsigned n = U.m_Windex.SeqToWords(Bytes(Q), 1200, 1, All);
-  const unsigned u = U.m_Windex.GetUniqueWords(All, n, Unique);
+  const unsigned n = U.GetIndex().SeqToWords(Bytes(Q), 1200, 1, All);
+  std::vector<byte> Marks(U.GetIndex().GetWordCount(), 0);
+  const unsigned u = U.GetIndex().GetUniqueWords(All, n, Unique, Marks.data());
   for (unsigned i = 0; i < u; ++i) {
     const unsigned Word = Unique[i];
-    ASSERT_EQ(U.m_Windex.Sizes[Word], 1u) << "word " << i;
-    EXPECT_EQ(U.m_Windex.GetSeed(Word, 0), 0u);
+    ASSERT_EQ(U.GetIndex().ListSize(Word), 1u) << "word " << i;
+    EXPECT_EQ(U.GetIndex().GetSeed(Word, 0), 0u);
   }
   ASSERT_TRUE(U.Search("q2", Bytes(Q), 1200, nullptr, Best));
   EXPECT_STREQ(Best.TargetLabel, "q");
@@ -288,32 +304,32 @@ TEST_F(UltraTest, WordCountsSaturateInsteadOfWrapping) {
   Ultra U;
   U.Init(TestSettings(10, 4, DefaultHeuristics(), 0.9), AP);
   U.AddSeed("short", Bytes(Long), 100);
-  const unsigned ShortWords = U.m_UniqueWordCount;
+  const unsigned ShortWords = U.GetUniqueWordCount();
   // The query words are now those of the long seed.
   U.AddSeed("long", Bytes(Long), 90000);
-  ASSERT_GT(U.m_UniqueWordCount, 65535u);
+  ASSERT_GT(U.GetUniqueWordCount(), 65535u);
   U.SetWordCounts();
-  EXPECT_EQ(U.m_WordCounts[0], ShortWords);
-  EXPECT_EQ(U.m_WordCounts[1], 65535u);
+  EXPECT_EQ(SearchProbe::WordCounts(U)[0], ShortWords);
+  EXPECT_EQ(SearchProbe::WordCounts(U)[1], 65535u);
 }
 
 TEST_F(UltraTest, StoreGrowthPolicies) {
   Ultra U;
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
-  U.m_Settings.LogMemGrows = true;
+  Tune(U, [&](SearchSettings &Set) { Set.LogMemGrows = true; });
   LogCapture Cap;
   U.AllocSeedCount(1);
-  EXPECT_EQ(U.m_MaxSeedCount, 100000u);
+  EXPECT_EQ(SearchProbe::EntryCapacity(U), 100000u);
   U.AllocSeedCount(100000);
-  EXPECT_EQ(U.m_MaxSeedCount, 100000u);
+  EXPECT_EQ(SearchProbe::EntryCapacity(U), 100000u);
   U.AddSeed("first", Bytes("ACGTACGTAC"), 10);
   U.AllocSeedCount(100001);
-  EXPECT_EQ(U.m_MaxSeedCount, 150001u);
+  EXPECT_EQ(SearchProbe::EntryCapacity(U), 150001u);
   EXPECT_STREQ(U.GetSeedLabel(0), "first");
   U.AllocSeqLength(10);
-  EXPECT_EQ(U.m_MaxSeqLength, 1034u);
+  EXPECT_EQ(SearchProbe::SeqCapacity(U), 1034u);
   U.AllocSeqLength(2000);
-  EXPECT_EQ(U.m_MaxSeqLength, 3024u);
+  EXPECT_EQ(SearchProbe::SeqCapacity(U), 3024u);
   EXPECT_EQ(Cap.Text(),
             "Ultra::AllocSeedCount(100000)\n"
             "Ultra::AllocSeqLength(1034)\n"
@@ -341,8 +357,9 @@ TEST_F(UltraTest, SeedIndexOutOfRangeIsAnAssertion) {
   EXPECT_EXIT(U.GetSeedLabel(1), ::testing::ExitedWithCode(1),
               "ultra\\([0-9]+\\) assert failed: SeedIndex < m_SeedCount");
   Ultra R;
-  R.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
-  R.m_Rev = true;
+  SearchSettings Both = TestSettings(8, 4, DefaultHeuristics(), 0.9);
+  Both.Rev = true;
+  R.Init(Both, AP);
   R.AddSeed("a", Bytes("ACGTACGTAC"), 10);
   EXPECT_EXIT(R.GetSeedLength(1), ::testing::ExitedWithCode(1),
               "ultra\\([0-9]+\\) assert failed: SeedIndex\\*2 < m_SeedCount");

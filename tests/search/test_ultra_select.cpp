@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "search/ultra.h"
+#include "searchprobe.h"
 #include "searchtest.h"
 
 namespace {
@@ -25,15 +26,16 @@ TEST_F(UltraSelectTest, CandidatesComeByDecreasingCountThenPosition) {
   U.AllocSeedCount(5000);
   for (unsigned n : {0u, 1u, 2u, 15u, 16u, 17u, 33u, 100u, 1000u, 4999u}) {
     for (unsigned Spread : {1u, 3u, 50u, 100000u}) {
-      for (unsigned i = 0; i < n; ++i) U.m_HotCounts[i] = r.Next(Spread);
-      U.m_HotCount = n;
+      std::vector<unsigned> Counts(n);
+      for (unsigned i = 0; i < n; ++i) Counts[i] = r.Next(Spread);
+      SearchProbe::SetDrawnCounts(U, Counts);
       U.SortCandidates();
       // Equal counts keep their positions' order.
       std::vector<unsigned> Want(n);
       for (unsigned i = 0; i < n; ++i) Want[i] = i;
       std::stable_sort(Want.begin(), Want.end(),
-                       [&U](unsigned a, unsigned b) { return U.m_HotCounts[a] > U.m_HotCounts[b]; });
-      ASSERT_EQ(std::vector<unsigned>(U.m_HotOrder, U.m_HotOrder + n), Want)
+                       [&Counts](unsigned a, unsigned b) { return Counts[a] > Counts[b]; });
+      ASSERT_EQ(SearchProbe::Order(U, 0, n), Want)
           << "n " << n << " spread " << Spread;
       // Ordered a prefix at a time, each position gets the same candidate.
       for (unsigned Step : {1u, 7u, 300u}) {
@@ -41,8 +43,8 @@ TEST_F(UltraSelectTest, CandidatesComeByDecreasingCountThenPosition) {
         for (unsigned k = 0; k < n; k += Step) {
           const unsigned Need = (k + Step < n ? k + Step : n);
           U.OrderCandidates(Need);
-          ASSERT_GE(U.m_OrderReady, Need);
-          ASSERT_EQ(std::vector<unsigned>(U.m_HotOrder + k, U.m_HotOrder + Need),
+          ASSERT_GE(SearchProbe::OrderReady(U), Need);
+          ASSERT_EQ(SearchProbe::Order(U, k, Need),
                     std::vector<unsigned>(Want.begin() + k, Want.begin() + Need))
               << "n " << n << " spread " << Spread << " step " << Step << " at " << k;
         }
@@ -79,26 +81,27 @@ TEST_F(UltraSelectTest, TouchedCountersGiveTheFullScansCandidates) {
     U.SetQueryWords(1 + q % 3);
     for (unsigned Bump : {0u, 50u, 90u}) {
       for (unsigned T : {1u, 3u, 10u}) {
-        U.m_Settings.Bump = Bump;
+        Tune(U, [&](SearchSettings &Set) { Set.Bump = Bump; });
         U.SetWordCounts();
-        FromTouched += U.m_TouchedKnown;
-        if (U.m_TouchedKnown && Bump == 0 && T == 1) {
+        bool Known;
+        std::vector<unsigned> Listed = SearchProbe::Touched(U, Known);
+        FromTouched += Known;
+        if (Known && Bump == 0 && T == 1) {
           // Listed: exactly the entries whose counter is set, once each.
-          std::vector<unsigned> Listed(U.m_Touched, U.m_Touched + U.m_TouchedCount);
           std::sort(Listed.begin(), Listed.end());
           std::vector<unsigned> Set;
-          for (unsigned e = 0; e < U.m_SeedCount; ++e)
-            if (U.m_WordCounts[e] != 0) Set.push_back(e);
+          for (unsigned e = 0; e < U.GetEntryCount(); ++e)
+            if (SearchProbe::WordCounts(U)[e] != 0) Set.push_back(e);
           ASSERT_EQ(Listed, Set) << "query " << q;
         }
         U.SetHotHits(T);
-        const std::vector<unsigned> Hot(U.m_HotSeeds, U.m_HotSeeds + U.m_HotCount);
-        const std::vector<unsigned> Counts(U.m_HotCounts, U.m_HotCounts + U.m_HotCount);
-        U.m_TouchedKnown = false;
+        const std::vector<unsigned> Hot = SearchProbe::DrawnEntries(U);
+        const std::vector<unsigned> Counts = SearchProbe::DrawnCounts(U);
+        SearchProbe::ForgetTouched(U);
         U.SetHotHits(T);
-        ASSERT_EQ(std::vector<unsigned>(U.m_HotSeeds, U.m_HotSeeds + U.m_HotCount), Hot)
+        ASSERT_EQ(SearchProbe::DrawnEntries(U), Hot)
             << "query " << q << " bump " << Bump << " T " << T;
-        ASSERT_EQ(std::vector<unsigned>(U.m_HotCounts, U.m_HotCounts + U.m_HotCount), Counts);
+        ASSERT_EQ(SearchProbe::DrawnCounts(U), Counts);
       }
     }
   }
@@ -117,24 +120,25 @@ TEST_F(UltraSelectTest, CounterScanTakesEveryEntryAtTheThreshold) {
   AlnHeuristics AH;
   U.Init(TestSettings(8, 4, AH, 0.9), AP);
   U.AllocSeedCount(1000);
-  U.m_Settings.Bump = 0;
+  Tune(U, [&](SearchSettings &Set) { Set.Bump = 0; });
   for (unsigned n : {0u, 7u, 8u, 9u, 999u}) {
     for (unsigned Spread : {3u, 70000u}) {
-      for (unsigned i = 0; i < n; ++i) U.m_WordCounts[i] = uint16_t(r.Next(Spread));
-      if (n > 0) U.m_WordCounts[n - 1] = 65535;
-      U.m_SeedCount = n;
+      uint16_t *WordCounts = SearchProbe::WordCounts(U);
+      for (unsigned i = 0; i < n; ++i) WordCounts[i] = uint16_t(r.Next(Spread));
+      if (n > 0) WordCounts[n - 1] = 65535;
+      SearchProbe::SetEntryCount(U, n);
       for (unsigned T : {1u, 2u, 32768u, 65535u, 65536u}) {
-        U.m_TouchedKnown = false;
+        SearchProbe::ForgetTouched(U);
         U.SetHotHits(T);
         std::vector<unsigned> Want;
         for (unsigned e = 0; e < n; ++e)
-          if (U.m_WordCounts[e] >= T) Want.push_back(e);
-        ASSERT_EQ(std::vector<unsigned>(U.m_HotSeeds, U.m_HotSeeds + U.m_HotCount), Want)
+          if (WordCounts[e] >= T) Want.push_back(e);
+        ASSERT_EQ(SearchProbe::DrawnEntries(U), Want)
             << "n " << n << " spread " << Spread << " T " << T;
       }
     }
   }
-  U.m_SeedCount = 0;
+  SearchProbe::SetEntryCount(U, 0);
 }
 
 }  // namespace
@@ -185,7 +189,7 @@ TEST_F(UltraSelectTest, CountsOnBothStrandsEqualEachEntrysSharedWords) {
       U.AddSeed(Label.c_str(), Bytes(Seq), unsigned(Seq.size()));
     }
     const bool Ambiguous = (strchr(Rw.Letters, 'N') != nullptr);
-    EXPECT_EQ(U.m_MinusListedCount > 0, Rw.Rev && Ambiguous) << Rw.Name;
+    EXPECT_EQ(U.GetMinusListedCount() > 0, Rw.Rev && Ambiguous) << Rw.Name;
 
     for (unsigned q = 0; q < 30; ++q) {
       std::string Query = Mutate(r, Seqs[r.Next(120)], 5, NucleoLetters);
@@ -195,34 +199,38 @@ TEST_F(UltraSelectTest, CountsOnBothStrandsEqualEachEntrysSharedWords) {
       U.AllocSeqLength(L);
       U.SetQuery("q", Bytes(Query), L);
       U.SetQueryWords(1 + q % 3);
-      const std::set<unsigned> QWords(U.m_UniqueWords, U.m_UniqueWords + U.m_UniqueWordCount);
+      const std::set<unsigned> QWords(U.GetUniqueWords(),
+                                      U.GetUniqueWords() + U.GetUniqueWordCount());
       U.SetWordCounts();
-      for (unsigned e = 0; e < U.m_SeedCount; ++e) {
+      for (unsigned e = 0; e < U.GetEntryCount(); ++e) {
         unsigned Want = 0;
-        for (unsigned w : WordSet(U.m_Windex, U.m_SeedSeqs[e], U.m_SeedLengths[e]))
+        for (unsigned w : WordSet(U.GetIndex(), U.GetEntrySeq(e), U.GetEntryLength(e)))
           Want += QWords.count(w);
-        ASSERT_EQ(U.m_WordCounts[e], Want) << Rw.Name << ", query " << q << ", entry " << e;
+        ASSERT_EQ(SearchProbe::WordCounts(U)[e], Want) << Rw.Name << ", query " << q << ", entry " << e;
       }
-      if (U.m_TouchedKnown) {
-        std::vector<unsigned> Listed(U.m_Touched, U.m_Touched + U.m_TouchedCount);
+      bool Known;
+      std::vector<unsigned> Listed = SearchProbe::Touched(U, Known);
+      if (Known) {
         std::sort(Listed.begin(), Listed.end());
         std::vector<unsigned> Set;
-        for (unsigned e = 0; e < U.m_SeedCount; ++e)
-          if (U.m_WordCounts[e] != 0) Set.push_back(e);
+        for (unsigned e = 0; e < U.GetEntryCount(); ++e)
+          if (SearchProbe::WordCounts(U)[e] != 0) Set.push_back(e);
         ASSERT_EQ(Listed, Set) << Rw.Name << ", query " << q;
       }
     }
 
     Windex All;
     All.Init(5);
-    for (unsigned e = 0; e < U.m_SeedCount; ++e) {
-      const std::set<unsigned> Words = WordSet(U.m_Windex, U.m_SeedSeqs[e], U.m_SeedLengths[e]);
+    for (unsigned e = 0; e < U.GetEntryCount(); ++e) {
+      const std::set<unsigned> Words = WordSet(U.GetIndex(), U.GetEntrySeq(e), U.GetEntryLength(e));
       const std::vector<unsigned> Unique(Words.begin(), Words.end());
       All.AddWords(e, Unique.data(), unsigned(Unique.size()));
     }
     std::vector<unsigned> Sizes;
     U.GetAllEntryListSizes(Sizes);
-    ASSERT_EQ(Sizes, std::vector<unsigned>(All.Sizes, All.Sizes + All.WordCount)) << Rw.Name;
+    std::vector<unsigned> AllSizes;
+    for (unsigned Word = 0; Word < All.GetWordCount(); ++Word) AllSizes.push_back(All.ListSize(Word));
+    ASSERT_EQ(Sizes, AllSizes) << Rw.Name;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "search/windex.h"
+#include "searchprobe.h"
 #include "search/wordparams.h"
 #include "searchtest.h"
 
@@ -27,8 +28,8 @@ TEST(Windex, NucleotideWordValues) {
   SetUpAlphabet(true);
   Windex WX;
   WX.Init(8);
-  EXPECT_EQ(WX.WordCount, 65536u);
-  EXPECT_EQ(WX.AlphaHi, 16384u);
+  EXPECT_EQ(WX.GetWordCount(), 65536u);
+  EXPECT_EQ(SearchProbe::AlphaHi(WX), 16384u);
   struct Row {
     const char *Seq;
     unsigned Word;
@@ -88,7 +89,8 @@ TEST(Windex, UniqueWordsInFirstOccurrenceOrderAndMarksLeftClear) {
   ASSERT_EQ(U, 5u);
   const unsigned Expected[] = {5, 3, 15, 0, 7};
   for (unsigned i = 0; i < U; ++i) EXPECT_EQ(Unique[i], Expected[i]) << "position " << i;
-  for (unsigned Word = 0; Word < WX.WordCount; ++Word) EXPECT_EQ(WX.Marks[Word], 0) << Word;
+  for (unsigned Word = 0; Word < WX.GetWordCount(); ++Word)
+    EXPECT_EQ(SearchProbe::Marks(WX)[Word], 0) << Word;
 
   // One letter repeated: one distinct word.
   Windex W8;
@@ -116,7 +118,7 @@ TEST(Windex, SeedListsGrowByHalfPlusEight) {
   EXPECT_EQ(CapAfter[20], 38u);
   EXPECT_EQ(CapAfter[38], 65u);
   EXPECT_EQ(CapAfter[65], 105u);
-  ASSERT_EQ(WX.Sizes[Word], 66u);
+  ASSERT_EQ(WX.ListSize(Word), 66u);
   for (unsigned i = 0; i < 66; ++i) EXPECT_EQ(WX.GetSeed(Word, i), i);
   EXPECT_EQ(WX.GetCapacity(26), 0u);
   EXPECT_EQ(WX.ListSize(26), 0u);
@@ -202,9 +204,9 @@ TEST(Windex, AminoWordsUseTheTwentyLetterCodes) {
         WX.Init(2);
         unsigned Word = 0;
         WX.SeqToWords(Bytes("CE"), 2, 1, &Word);
-        const bool Ok =
-            (WX.WordCount == 400 && Word == 1 * 20 + 2 && std::string(WX.WordToStr(399)) == "YY" &&
-             std::string(WX.WordToStr(Word)) == "CE");
+        const bool Ok = (WX.GetWordCount() == 400 && Word == 1 * 20 + 2 &&
+                         std::string(WX.WordToStr(399)) == "YY" &&
+                         std::string(WX.WordToStr(Word)) == "CE");
         exit(Ok ? 0 : 2);
       },
       ::testing::ExitedWithCode(0), "");
@@ -288,7 +290,7 @@ TEST(Windex, InterleavedListsKeepTheirSeeds) {
   }
   for (unsigned Word = 0; Word < Words; ++Word) {
     ASSERT_EQ(WX.ListSize(Word), Want[Word].size()) << "word " << Word;
-    for (unsigned i = 0; i < WX.Sizes[Word]; ++i)
+    for (unsigned i = 0; i < WX.ListSize(Word); ++i)
       ASSERT_EQ(WX.GetSeed(Word, i), Want[Word][i]) << "word " << Word << " entry " << i;
     std::vector<unsigned> Walked;
     WX.ForEachStretchFromLast(Word, [&](const unsigned *Seeds, unsigned n) {
@@ -382,7 +384,7 @@ TEST(Windex, ListsReadBackAsAddedForEveryDistance) {
   std::vector<unsigned> Words(n);
   for (unsigned r = 0; r < n; ++r) {
     // Spread over the word parts.
-    Words[r] = (r * 7919u + 3u) % WX.WordCount;
+    Words[r] = (r * 7919u + 3u) % WX.GetWordCount();
     unsigned Seed = Rows[r].First;
     for (unsigned i = 0; i < Rows[r].Count; ++i) {
       if (i > 0) {
@@ -417,7 +419,7 @@ TEST(Windex, PartsFilledFromDifferentThreadsKeepTheirLists) {
   WX.Init(7);
   const unsigned PerPart = 40;
   std::vector<std::vector<unsigned>> PartWords(Windex::WordParts);
-  for (unsigned Word = 0; Word < WX.WordCount; Word += 13) {
+  for (unsigned Word = 0; Word < WX.GetWordCount(); Word += 13) {
     std::vector<unsigned> &v = PartWords[WX.WordPart(Word)];
     if (v.size() < PerPart) v.push_back(Word);
   }
@@ -457,8 +459,7 @@ namespace {
 TEST(Windex, CommonListsAsBitsReadBackAndThinOut) {
   SetUpAlphabet(true);
   Windex WX;
-  WX.DenseShare = 8;
-  WX.DenseMinSize = 16;
+  WX.SetDenseRule(8, 16);
   WX.Init(4);
   std::vector<unsigned> Want[6];
   const unsigned n = 20000;
