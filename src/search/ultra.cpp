@@ -21,18 +21,17 @@ Ultra::~Ultra() { Clear(); }
 
 void SeedStore::InitStore(const SearchSettings &Settings, const AlnParams &AP) {
   m_Settings = Settings;
-  m_FractId = Settings.FractId;
   m_Rev = Settings.Rev;
   m_Windex.Init(Settings.WordLength);
   m_AP = AP;
 }
 
 void SeedStore::Retune(const SearchSettings &Settings) {
-  asserta(Settings.WordLength == m_Settings.WordLength &&
-              Settings.HSPWordLength == m_Settings.HSPWordLength && Settings.Rev == m_Rev,
-          "ultra", __LINE__);
+  // The index, the searchers' aligners and the entries were made for these.
+  asserta(Settings.WordLength == m_Settings.WordLength, "ultra", __LINE__);
+  asserta(Settings.HSPWordLength == m_Settings.HSPWordLength, "ultra", __LINE__);
+  asserta(Settings.Rev == m_Rev, "ultra", __LINE__);
   m_Settings = Settings;
-  m_FractId = Settings.FractId;
 }
 
 void Searcher::Attach(const SeedStore &Store) {

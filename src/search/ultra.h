@@ -177,7 +177,6 @@ class SeedStore {
   unsigned PlusEntry(unsigned SeedIndex) const;
 
   SearchSettings m_Settings;
-  double m_FractId = 0.0;  // identity threshold for an accept (m_Settings.FractId)
   Windex m_Windex;         // word length m_Settings.WordLength
   AlnParams m_AP;
 
