@@ -45,7 +45,7 @@ void BM_WriteHits(benchmark::State &State) {
   Hit.Path = Path;
   const std::string FileName = TempName();
   VXFile VX;
-  VX.Create(FileName, 0.9);
+  VX.Create(FileName, 0.9, "vexlin");
   unsigned n = 0;
   for (auto _ : State) {
     Hit.SeedIndex = n++;
@@ -62,7 +62,7 @@ void BM_WriteSeedsAndClusters(benchmark::State &State) {
   const std::string Label = "gi|5835792:1106-2668 Erinaceus europaeus [R=LSU] [MT=Euth]";
   const std::string FileName = TempName();
   VXFile VX;
-  VX.Create(FileName, 0.9);
+  VX.Create(FileName, 0.9, "vexlin");
   unsigned n = 0;
   for (auto _ : State) {
     VX.WriteNewSeed(n, 1400 + n % 200, Label.c_str());

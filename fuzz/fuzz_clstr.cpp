@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   if (!RunFatalAware([&] { ReadClstr(In, VX); })) return 0;
   for (unsigned i = 0; i < VX.GetRecordCount(); ++i) VX.GetRecord(i);
   std::string Message;
-  if (!RunFatalAware([&] { VX.ToFile(Out); }, &Message))
+  if (!RunFatalAware([&] { VX.ToFile(Out, "vexlin"); }, &Message))
     HarnessFailure("records from a listing not writable: %s", Message.c_str());
 
   VXFile Again;

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   VX.LogMe();
 
   RunFatalAware([&] { ToClstr(VX, Listing); });
-  if (!RunFatalAware([&] { VX.ToFile(Out1); })) return 0;
+  if (!RunFatalAware([&] { VX.ToFile(Out1, "vexlin"); })) return 0;
 
   // Records written by the program read back, and a second round trip
   // writes the same bytes.
@@ -52,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   std::string Message;
   if (!RunFatalAware([&] { Again.FromFile(Out1); }, &Message))
     HarnessFailure("written records unreadable: %s", Message.c_str());
-  if (!RunFatalAware([&] { Again.ToFile(Out2); }, &Message))
+  if (!RunFatalAware([&] { Again.ToFile(Out2, "vexlin"); }, &Message))
     HarnessFailure("rewrite failed: %s", Message.c_str());
   VXFile Third;
   RunFatalAware([&] { Third.FromFile(Out2); });
-  RunFatalAware([&] { Third.ToFile(Out1); });
+  RunFatalAware([&] { Third.ToFile(Out1, "vexlin"); });
   // Records with equal sort keys may change places, so the lines are
   // compared as sets (without carriage returns at their ends).
   if (SortedLines(ReadScratchFile(Out1)) != SortedLines(ReadScratchFile(Out2)))

@@ -6,6 +6,7 @@
 #include <climits>
 #include <string>
 
+#include "cmd/clustersinks.h"
 #include "cmd/commands.h"
 #include "cmd/shardrun.h"
 #include "cmd/readprogress.h"
@@ -49,8 +50,10 @@ void LoadLibrary(Clusterer &C, unsigned InputTotal) {
             [&C](const char *Label, const byte *Seq, unsigned L) { C.AddLibSeed(Label, Seq, L); });
 }
 
-ClusterResultSettings ReadResultSettings() {
+// CmdLine: the command line the headers record.
+ClusterResultSettings ReadResultSettings(const std::string &CmdLine) {
   ClusterResultSettings S;
+  S.CmdLine = CmdLine;
   S.VX = opt_vx;
   S.HitFractId = opt_id;
   S.BlastOut = opt_blastout;
@@ -116,7 +119,7 @@ void CmdCluster() {
 }
 
 void RunClustering(ShardRun &Run) {
-  const ClusterResultSettings Results = ReadResultSettings();
+  const ClusterResultSettings Results = ReadResultSettings(Run.ResultCmdLine());
   // A shard job writes only its shard file: the merge names the results.
   if (Run.WritesResults() && !Results.AnyRequested())
     Die("No output file, use --vx, --blastout and/or --fastapairs");
@@ -128,7 +131,8 @@ void RunClustering(ShardRun &Run) {
   // A run that writes a shard file opens none of the result files: the
   // merge writes them.
   Clusterer C;
-  C.Open(Run.WritesResults() ? Results : ClusterResultSettings());
+  ClusterWriters Writers;
+  if (Run.WritesResults()) Writers.Open(Results, C);
 
   // The input in file order, or sorted by length inside the run.
   SFasta InFile;
@@ -141,7 +145,7 @@ void RunClustering(ShardRun &Run) {
   SetAlphabet(SF);
   const unsigned Total = ProgressTotal(SF);
 
-  C.Init(AlnScoringFromOptions(), SearchSettingsFromOptions());
+  C.Init(AlnScoringFromOptions(), SearchSettingsFromOptions(), ClusterSettingsFromOptions());
   if (Run.Mode == ShardRun::Merge) C.StoreSeedsUnindexed();
   if (!opt_lib.empty()) LoadLibrary(C, Total);
   const unsigned Threads = GetThreadCount();

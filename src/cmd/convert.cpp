@@ -19,7 +19,7 @@ void CmdSortVX() {
   RequireOutput();
   VXFile VX;
   VX.FromFile(opt_sortvx);
-  VX.ToFile(opt_output);
+  VX.ToFile(opt_output, GetCmdLine());
 }
 
 void CmdVX2Clstr() {
@@ -33,7 +33,7 @@ void CmdClstr2VX() {
   RequireOutput();
   VXFile VX;
   ReadClstr(opt_clstr2vx, VX);
-  VX.ToFile(opt_output);
+  VX.ToFile(opt_output, GetCmdLine());
 }
 
 void CmdVX2Fasta() {

@@ -48,6 +48,21 @@ SearchSettings SearchSettingsFromOptions() {
   return S;
 }
 
+LengthLimits LengthLimitsFromOptions() {
+  LengthLimits Limits;
+  Limits.MinLen = opt_minlen;
+  Limits.MaxLen = opt_maxlen;
+  return Limits;
+}
+
+ClusterSettings ClusterSettingsFromOptions() {
+  ClusterSettings S;
+  S.Lengths = LengthLimitsFromOptions();
+  S.LibOnly = opt_libonly;
+  S.WithLib = !opt_lib.empty();
+  return S;
+}
+
 void WarnIfNotNucleo(double Share, const std::string &FileName) {
   if (Share >= 0.5) return;
   Warning("--nucleo, but %.0f%% of the letters at the start of %s are not A, C, G, T, U or N",

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "align/alnparams.h"
+#include "search/clusterer.h"
 #include "search/searchsettings.h"
+#include "seqs/lengthlimits.h"
 
 // --match, --mismatch, --gapopen, --gapext.
 AlnScoring AlnScoringFromOptions();
@@ -26,3 +28,10 @@ void WarnIfNotNucleo(double Share, const std::string &FileName);
 // Every setting of the seed search, for the alphabet in IsNucleoAlphabet
 // (the reverse strand only for nucleotides).
 SearchSettings SearchSettingsFromOptions();
+
+// --minlen and --maxlen.
+LengthLimits LengthLimitsFromOptions();
+
+// The clustering engine's treatment of the queries: the length limits,
+// --libonly and whether --lib was given.
+ClusterSettings ClusterSettingsFromOptions();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "cmd/settings.h"
 #include "frame/outfiles.h"
 #include "seqs/sfasta.h"
 
@@ -69,8 +70,6 @@ void ReadPair(const char *Option, const std::string &Text, unsigned &i, unsigned
     CmdLineError("Option --%s: '%s' is not i/N with 1 <= i <= N <= 1000000", Option, Text.c_str());
 }
 
-bool IsSearched(unsigned L) { return !(L < opt_minlen || (opt_maxlen != 0 && L > opt_maxlen)); }
-
 const char *KindName(unsigned Kind) {
   return Kind == SHARD_Searches ? "the search records of a chunk (--chunk with --shard)"
                                 : "search outcomes (--shard, or --chunk with --chunksearches)";
@@ -79,6 +78,8 @@ const char *KindName(unsigned Kind) {
 }  // namespace
 
 void ShardRun::FromOptions() {
+  m_Lengths = LengthLimitsFromOptions();
+  m_CmdLine = GetCmdLine();
   const bool Shard = !opt_shard.empty(), Chunk = !opt_chunk.empty();
   if (Shard) ReadPair("shard", opt_shard, m_Index, m_Count);
   if (Chunk) ReadPair("chunk", opt_chunk, m_Chunk, m_ChunkCount);
@@ -91,7 +92,7 @@ void ShardRun::FromOptions() {
     m_OutcomeNames = SplitNames(opt_mergeshards);
     // The result files carry the command line of the run as one process
     // would have it.
-    g_Argv = WithoutOptions(g_Argv, PartOptions, 6, nullptr, 0);
+    m_CmdLine = CmdLineText(WithoutOptions(g_Argv, PartOptions, std::size(PartOptions), nullptr, 0));
     return;
   }
   if (!Shard && !Chunk) {
@@ -133,7 +134,7 @@ void ShardRun::FromOptions() {
 
 void ShardRun::ComputeIdentity() {
   const std::vector<std::string> Line =
-      WithoutOptions(g_Argv, PartOptions, 6, nullptr, 0);
+      WithoutOptions(g_Argv, PartOptions, std::size(PartOptions), nullptr, 0);
   const std::vector<std::string> Quiet = WithoutOptions(
       Line, QuietOptions, std::size(QuietOptions), QuietFlags, std::size(QuietFlags), true);
   for (size_t i = 1; i < Quiet.size(); ++i) {
@@ -259,17 +260,16 @@ void ShardRun::CheckEnds(Readers &R) {
 }
 
 bool ShardRun::PlayOutcome(const char *Label, const byte *Seq, unsigned L, const SeedStore &St,
-                           SearchHitCallback Callback, SearchHit &Best) {
-  return ReaderOf(m_Outcomes, m_Record).Play(Label, Seq, L, St, Callback, Best);
+                           HitSink *Sink, SearchHit &Best) {
+  return ReaderOf(m_Outcomes, m_Record).Play(Label, Seq, L, St, Sink, Best);
 }
 
 void ShardRun::Start(Clusterer &C) {
   if (Mode == Whole) return;
   if (Mode != Slice)
-    C.SetOutcomeSource([this](const char *Label, const byte *Seq, unsigned L, const SeedStore &St,
-                              SearchHitCallback Callback, SearchHit &Best) {
-      return PlayOutcome(Label, Seq, L, St, Callback, Best);
-    });
+    C.SetOutcomeSource(
+        [this](const char *Label, const byte *Seq, unsigned L, const SeedStore &St, HitSink *Sink,
+               SearchHit &Best) { return PlayOutcome(Label, Seq, L, St, Sink, Best); });
   if (Mode == Merge) return;
   ShardHeader H;
   H.Id = m_Id;
@@ -285,7 +285,7 @@ void ShardRun::Start(Clusterer &C) {
   H.First = m_First;
   H.End = m_End;
   m_Writer.Create(m_ShardOut, H);
-  if (Mode == Slice) C.SetRecorder(&m_Writer);
+  if (Mode == Slice) C.AddSink(&m_Writer);
 }
 
 void ShardRun::EnterChunk(Clusterer &C) {
@@ -294,7 +294,7 @@ void ShardRun::EnterChunk(Clusterer &C) {
   C.SetOutcomeSource(Clusterer::OutcomeSource());
   m_ChunkSeeds = C.GetStore().GetEntryCount();
   if (Mode == ChunkStep) {
-    C.SetRecorder(&m_Writer);
+    C.AddSink(&m_Writer);
     C.UseRecordedSearches();
     m_Batch.resize(1);
   }
@@ -335,13 +335,13 @@ void ShardRun::Query(Clusterer &C, unsigned Record, const char *Label, const byt
     if (m_Batch.size() < BatchSize) m_Batch.resize(BatchSize);
     BatchQuery &Q = m_Batch[m_BatchFill++];
     Q.Set(Label, Seq, L);
-    Q.Search = IsSearched(L);
+    Q.Search = m_Lengths.Keeps(L);
     if (m_BatchFill == BatchSize) SearchBatch(C);
     return;
   }
   BatchQuery &Q = m_Batch[0];
   Q.Set(Label, Seq, L);
-  Q.Search = IsSearched(L);
+  Q.Search = m_Lengths.Keeps(L);
   if (Q.Search) ReaderOf(m_Searches, Record).ReadSearch(Q, C.GetStore(), m_ChunkSeeds);
   C.ReplayQuery(Q, Pos, Read);
 }

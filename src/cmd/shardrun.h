@@ -28,6 +28,7 @@
 
 #include "search/clusterer.h"
 #include "search/shardfile.h"
+#include "seqs/lengthlimits.h"
 
 class ShardRun {
  public:
@@ -41,9 +42,15 @@ class ShardRun {
   void Check();
 
   bool WritesResults() const { return Mode == Whole || Mode == Merge; }
+
+  // The command line the result files record (set by FromOptions): a
+  // merge's own without the options that name a part of the run, which is
+  // the line of the run as one process.
+  const std::string &ResultCmdLine() const { return m_CmdLine; }
   void SetThreadCount(unsigned n) { m_Threads = n; }
 
-  // After the clustering engine's StartQueries: the recorder or source.
+  // After the clustering engine's StartQueries: the shard writer as a sink,
+  // or the outcome source.
   void Start(Clusterer &C);
 
   // True once Record (from 0) and every later one are of no use here.
@@ -61,6 +68,8 @@ class ShardRun {
   typedef std::vector<std::unique_ptr<ShardReader>> Readers;
 
   ShardIdentity m_Id;
+  std::string m_CmdLine;
+  LengthLimits m_Lengths;  // the queries searched; the others are only counted
   unsigned m_Threads = 1;
   unsigned m_Index = 0, m_Count = 0;            // --shard i/N
   unsigned m_Chunk = 0, m_ChunkCount = 0;       // --chunk j/J
@@ -85,7 +94,7 @@ class ShardRun {
   void OpenSet(const std::vector<std::string> &Names, unsigned Kind, unsigned Count,
                unsigned Slices, unsigned First, unsigned End, Readers &Out);
   bool PlayOutcome(const char *Label, const byte *Seq, unsigned L, const SeedStore &St,
-                   SearchHitCallback Callback, SearchHit &Best);
+                   HitSink *Sink, SearchHit &Best);
   void EnterChunk(Clusterer &C);
   void SearchBatch(Clusterer &C);
   static ShardReader &ReaderOf(Readers &R, unsigned Record);

@@ -44,10 +44,10 @@ void WriteText(FILE *f, const std::string &Text) {
 // and searched in parallel (queries never become references, so none waits
 // for another); the side files, the log lines and the progress are then
 // written in input order, as one thread writes them.
-void SearchQueriesInParallel(const ChimeSearch &CS, const ChimeSettings &S, SFasta &Queries,
-                             unsigned ThreadCount, std::vector<ChimeraHit> &Hits,
-                             unsigned &Processed, unsigned &Found, unsigned &TooShort,
-                             unsigned &TooLong) {
+void SearchQueriesInParallel(const ChimeSearch &CS, const ChimeSettings &S,
+                             const LengthLimits &Lengths, SFasta &Queries, unsigned ThreadCount,
+                             std::vector<ChimeraHit> &Hits, unsigned &Processed, unsigned &Found,
+                             unsigned &TooShort, unsigned &TooLong) {
   std::vector<ChimeScratch> Scratch(ThreadCount);
   for (ChimeScratch &W : Scratch) CS.InitScratch(W);
   // A block holds the queries within the length limits; every query read,
@@ -88,11 +88,7 @@ void SearchQueriesInParallel(const ChimeSearch &CS, const ChimeSettings &S, SFas
     ReadQuery R;
     R.Pos = ProgressPos(Queries, 0, PROGRESS_TOTAL);
     const unsigned QL = Queries.GetSeqLength();
-    if (QL < opt_minlen)
-      ++TooShort;
-    else if (opt_maxlen != 0 && QL > opt_maxlen)
-      ++TooLong;
-    else {
+    if (Lengths.Count(QL, TooShort, TooLong)) {
       R.Searched = true;
       Block.emplace_back();
       Block.back().Label = Queries.GetLabel();
@@ -123,9 +119,10 @@ bool AnyLabelHasSize(const std::string &FileName) {
 // (ParentOrder). The references start empty and grow as parents join them.
 // Queries outside the length limits are not searched and count as not
 // chimeric. The per-query lines and the side files follow the order taken.
-void SearchByAbundance(ChimeSearch &CS, const ChimeSettings &S, SFasta &Queries,
-                       unsigned ThreadCount, std::vector<ChimeraHit> &Hits, unsigned &Processed,
-                       unsigned &Found, unsigned &TooShort, unsigned &TooLong) {
+void SearchByAbundance(ChimeSearch &CS, const ChimeSettings &S, const LengthLimits &Lengths,
+                       SFasta &Queries, unsigned ThreadCount, std::vector<ChimeraHit> &Hits,
+                       unsigned &Processed, unsigned &Found, unsigned &TooShort,
+                       unsigned &TooLong) {
   std::vector<ChimeQuery> Records;
   std::vector<uint64> Sizes;
   bool AnySize = false;
@@ -163,12 +160,7 @@ void SearchByAbundance(ChimeSearch &CS, const ChimeSettings &S, SFasta &Queries,
     Which.clear();
     for (unsigned Pos = Begin; Pos < End; ++Pos) {
       const unsigned QL = SIZE(Records[Order[Pos]].Seq);
-      if (QL < opt_minlen)
-        ++TooShort;
-      else if (opt_maxlen != 0 && QL > opt_maxlen)
-        ++TooLong;
-      else
-        Which.push_back(Order[Pos]);
+      if (Lengths.Count(QL, TooShort, TooLong)) Which.push_back(Order[Pos]);
     }
     SearchChimeBlock(CS, Scratch.data(), ThreadCount, Records, Which);
     unsigned k = 0;
@@ -226,6 +218,7 @@ void CmdTandor() {
   IsNucleoAlphabet = true;
   SetDerivedOptions();
   const ChimeSettings S = ReadSettings();
+  const LengthLimits Lengths = LengthLimitsFromOptions();
 
   static ChimeSearch CS;
   SearchSettings Search = SearchSettingsFromOptions();
@@ -254,9 +247,11 @@ void CmdTandor() {
   unsigned Processed = 0, Found = 0, TooShort = 0, TooLong = 0;
   const unsigned ThreadCount = GetThreadCount();
   if (ByAbundance)
-    SearchByAbundance(CS, S, Queries, ThreadCount, Hits, Processed, Found, TooShort, TooLong);
+    SearchByAbundance(CS, S, Lengths, Queries, ThreadCount, Hits, Processed, Found, TooShort,
+                      TooLong);
   else if (ThreadCount > 1)
-    SearchQueriesInParallel(CS, S, Queries, ThreadCount, Hits, Processed, Found, TooShort, TooLong);
+    SearchQueriesInParallel(CS, S, Lengths, Queries, ThreadCount, Hits, Processed, Found, TooShort,
+                            TooLong);
   else
     for (;;) {
       const byte *Q = Queries.GetNextSeq();
@@ -265,14 +260,7 @@ void CmdTandor() {
                    "Chimera search %s, %u found (%.1f%%)", opt_tandor.c_str(), Found,
                    GetPct(Found, Processed));
       const unsigned QL = Queries.GetSeqLength();
-      if (QL < opt_minlen) {
-        ++TooShort;
-        continue;
-      }
-      if (opt_maxlen != 0 && QL > opt_maxlen) {
-        ++TooLong;
-        continue;
-      }
+      if (!Lengths.Count(QL, TooShort, TooLong)) continue;
       ++Processed;
       Hits.emplace_back();
       ChimeraHit &Hit = Hits.back();
@@ -284,7 +272,7 @@ void CmdTandor() {
   ProgressStep(LastPos(PROGRESS_TOTAL), PROGRESS_TOTAL, "Chimera search %s, %u found (%.1f%%)",
                opt_tandor.c_str(), Found, GetPct(Found, Processed));
   Queries.Close();
-  ReportSkippedForLength(TooShort, TooLong);
+  Lengths.ReportSkipped(TooShort, TooLong);
 
   std::vector<unsigned> Order;
   SortChimeHits(Hits, Order);

@@ -10,21 +10,23 @@ bool IsNucleoAlphabet = true;
 std::vector<std::string> g_Argv;
 time_t g_StartTime = time(nullptr);
 
-std::string GetCmdLine() {
+std::string CmdLineText(const std::vector<std::string> &Argv) {
   std::string s;
-  for (unsigned i = 0; i < SIZE(g_Argv); ++i) {
+  for (unsigned i = 0; i < SIZE(Argv); ++i) {
     // The thread count changes no result, so the files that record the
     // command line are the same bytes for every count.
-    if (g_Argv[i] == "--threads") {
+    if (Argv[i] == "--threads") {
       ++i;
       continue;
     }
-    if (g_Argv[i].compare(0, 10, "--threads=") == 0) continue;
+    if (Argv[i].compare(0, 10, "--threads=") == 0) continue;
     if (!s.empty()) s += ' ';
-    s += g_Argv[i];
+    s += Argv[i];
   }
   return s;
 }
+
+std::string GetCmdLine() { return CmdLineText(g_Argv); }
 
 void SetDerivedOptions() {
   if (IsNucleoAlphabet) {
@@ -43,20 +45,6 @@ void SetDerivedOptions() {
     opt_maxrejects = 0;
     opt_wordcountreject = false;
   }
-}
-
-void ReportSkippedForLength(unsigned TooShort, unsigned TooLong) {
-  if (TooShort == 0 && TooLong == 0) return;
-  const double Total = double(TooShort) + double(TooLong);
-  if (opt_maxlen == 0) {
-    fprintf(stderr, "%.0f sequence%s skipped for length: shorter than --minlen %u (no --maxlen)\n",
-            Total, Total == 1 ? "" : "s", opt_minlen);
-    return;
-  }
-  fprintf(stderr,
-          "%.0f sequence%s skipped for length: %u shorter than --minlen %u, %u longer than "
-          "--maxlen %u\n",
-          Total, Total == 1 ? "" : "s", TooShort, opt_minlen, TooLong, opt_maxlen);
 }
 
 const char *GetVersionLine() {

@@ -36,8 +36,11 @@ extern std::vector<std::string> g_Argv;
 // Wall-clock second at process start; elapsed times are measured from it.
 extern time_t g_StartTime;
 
-// Saved argument list joined by single spaces, program name first, without
+// An argument list joined by single spaces, program name first, without
 // --threads and its value (the line that result files record).
+std::string CmdLineText(const std::vector<std::string> &Argv);
+
+// CmdLineText of this process's own argument list.
 std::string GetCmdLine();
 
 // Alphabet-dependent defaults of --w and --k, then --exact and --optimal.
@@ -104,10 +107,6 @@ void CheckCommandOptions();
 
 // Whether the options List (space-separated) hold Name.
 bool ListHoldsOption(const char *List, const std::string &Name);
-
-// One line on standard error (also under --quiet) counting the sequences a
-// command left out for --minlen and --maxlen; nothing when none.
-void ReportSkippedForLength(unsigned TooShort, unsigned TooLong);
 
 // "vexlin v1.1.579q": the start banner (--version writes the version alone).
 const char *GetVersionLine();

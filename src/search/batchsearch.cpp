@@ -403,7 +403,7 @@ unsigned BatchSearcher::AddNewCandidates(const BatchQuery &Q) {
   });
 }
 
-bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit &Best) {
+bool BatchSearcher::Replay(BatchQuery &Q, HitSink *Sink, SearchHit &Best) {
   Searcher &M = *m_U;
   IncCounter(COUNTER_Search);
   M.ReserveEntries();
@@ -453,7 +453,7 @@ bool BatchSearcher::Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit 
         }
         return M.AlignAndJudge(Entry);
       },
-      Callback, Best, nullptr);
+      Sink, Best, nullptr);
 
   for (unsigned a = 0; a < AlnCount; ++a) {
     const BatchQuery::Aln &A = Q.Alns[a];

@@ -114,10 +114,10 @@ class BatchSearcher {
   // alone against any later store (by this searcher or another one).
   void SearchAll(std::vector<BatchQuery> &Queries, unsigned n, bool Standalone = false);
 
-  // Replays Q's search against the store as it is now, reporting to Callback
-  // as the one-query search would; true when a seed was accepted (the best
-  // in Best).
-  bool Replay(BatchQuery &Q, SearchHitCallback Callback, SearchHit &Best);
+  // Replays Q's search against the store as it is now, reporting to Sink as
+  // the one-query search would; true when a seed was accepted (the best in
+  // Best).
+  bool Replay(BatchQuery &Q, HitSink *Sink, SearchHit &Best);
 
   // Stores the query of the last Replay as a new seed; returns its index.
   // Its words reach the word index at StoreWords.

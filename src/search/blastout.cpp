@@ -33,8 +33,8 @@ char MatchChar(char a, char b, char IdChar, char DiffChar, float *const *SubstMx
 
 }  // namespace
 
-void WriteBlastHeader(FILE *f) {
-  fprintf(f, "# %s\n", GetCmdLine().c_str());
+void WriteBlastHeader(FILE *f, const std::string &CmdLine) {
+  fprintf(f, "# %s\n", CmdLine.c_str());
   fprintf(f, "# version=%s\n", g_Version);
 }
 

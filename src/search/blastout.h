@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "align/alnparams.h"
 #include "search/searchhit.h"
@@ -16,8 +17,9 @@ struct BlastSettings {
   bool TermGaps = false;    // --blast_termgaps: show terminal gaps
 };
 
-// Writes the two header lines of a --blastout file.
-void WriteBlastHeader(FILE *f);
+// Writes the two header lines of a --blastout file, the first one holding
+// CmdLine (the run's command line as the file records it).
+void WriteBlastHeader(FILE *f, const std::string &CmdLine);
 
 // One block for the hit: rows of S.RowLength columns of query, match line and
 // target, with coordinates, then the identities/gaps/Id line. Terminal gaps

@@ -1,17 +1,14 @@
-// The clustering engine: the seed store, the hit callback that writes the
-// records and reports, the cluster tables and the run's summary.
+// The clustering engine: the seed store, the events to the sinks, the
+// cluster tables and the run's summary.
 
 #include "search/clusterer.h"
 
 #include <chrono>
 #include <ctime>
 
-#include "frame/outfiles.h"
+#include "search/shardfile.h"
 
 namespace {
-
-// The run whose hit callback is active.
-Clusterer *g_Run = nullptr;
 
 void LogGapPenalty(float Score, const char *Caption) {
   if (Score == MINUS_INFINITY)
@@ -91,31 +88,13 @@ double AvgClusterSize(const ClusterRunCounts &C) {
   return Clusters == 0 ? 0.0 : double(C.Seqs) / Clusters;
 }
 
-void Clusterer::Open(const ClusterResultSettings &S) {
-  g_Run = this;
-  m_Results = S;
-  if (!S.VX.empty()) m_VX.Create(S.VX, S.HitFractId);
-  if (!S.BlastOut.empty()) {
-    m_BlastOut = CreateOutputFile(S.BlastOut);
-    WriteBlastHeader(m_BlastOut);
-  }
-  if (!S.FastaPairs.empty()) m_FastaPairs = CreateOutputFile(S.FastaPairs);
-  if (!S.Tabular.empty()) m_Tabular = CreateOutputFile(S.Tabular);
-  m_Out.Open(S.Outputs);
-}
-
-void Clusterer::Init(const AlnScoring &Scoring, const SearchSettings &Settings) {
+void Clusterer::Init(const AlnScoring &Scoring, const SearchSettings &Settings,
+                     const ClusterSettings &Run) {
+  m_Run = Run;
   m_AP.Init(IsNucleoAlphabet, Scoring);
   m_U.Init(Settings, m_AP);
   LogParameters(m_AP, Scoring, Settings);
-  if (m_Tabular != nullptr) {
-    m_Karlin = KarlinForScoring(m_AP, IsNucleoAlphabet);
-    Log("\n");
-    Log("Bit scores and e-values (ungapped statistics of the substitution scores):\n");
-    Log("%10.4g  Lambda\n", m_Karlin.Lambda);
-    Log("%10.4g  K\n", m_Karlin.K);
-    Log("%10.4g  H\n", m_Karlin.H);
-  }
+  for (ClusterSink *S : m_Sinks) S->OnStart();
 }
 
 void Clusterer::AddLibSeed(const char *Label, const byte *Seq, unsigned L) {
@@ -129,22 +108,11 @@ void Clusterer::AddLibSeed(const char *Label, const byte *Seq, unsigned L) {
 void Clusterer::StartQueries() {
   m_ClusterSize.assign(m_NumLibSeeds, 1);
   m_TotalFractId.assign(m_NumLibSeeds, 0.0f);
-  m_LibSeedWritten.assign(m_NumLibSeeds, false);
   m_TotalClusterCount = m_NumLibSeeds;
 }
 
 bool Clusterer::OnHit(const SearchHit &Hit) {
-  Clusterer &R = *g_Run;
-  if (R.m_Recorder != nullptr) R.m_Recorder->OnHit(Hit);
-  if (Hit.SeedIndex < R.m_NumLibSeeds && !R.m_LibSeedWritten[Hit.SeedIndex]) {
-    R.m_VX.WriteLibSeed(Hit.SeedIndex, R.m_U.GetSeedLength(Hit.SeedIndex),
-                        R.m_U.GetSeedLabel(Hit.SeedIndex));
-    R.m_LibSeedWritten[Hit.SeedIndex] = true;
-  }
-  R.m_VX.WriteHit(Hit);
-  WriteFastaPair(R.m_FastaPairs, Hit);
-  WriteBlastHit(R.m_BlastOut, Hit, R.m_AP, R.m_Results.Blast);
-  WriteTabularHit(R.m_Tabular, Hit, R.m_AP, R.m_Karlin);
+  for (ClusterSink *S : m_Sinks) S->OnHit(Hit);
   return true;
 }
 
@@ -180,16 +148,11 @@ double CPUSecs() {
 
 void Clusterer::AddQuery(const char *Label, const byte *Seq, unsigned L, unsigned Pos,
                          const std::string &Read) {
-  const bool Searched = !(L < opt_minlen || (opt_maxlen != 0 && L > opt_maxlen));
   if (m_ThreadCount <= 1) {
     ++m_SeqCount;
-    m_Out.OnQuery(Label);
+    for (ClusterSink *S : m_Sinks) S->OnQuery(Label, L);
     if (m_Progress) m_Progress(GetCounts(), Pos, Read);
-    if (L < opt_minlen)
-      ++m_TooShortCount;
-    else if (!Searched)
-      ++m_TooLongCount;
-    else
+    if (m_Run.Lengths.Count(L, m_TooShortCount, m_TooLongCount))
       ClusterQuery(Label, Seq, L, nullptr);
     return;
   }
@@ -201,7 +164,7 @@ void Clusterer::AddQuery(const char *Label, const byte *Seq, unsigned L, unsigne
   }
   BatchQuery &Q = m_Batch[m_BatchFill];
   Q.Set(Label, Seq, L);
-  Q.Search = Searched;
+  Q.Search = m_Run.Lengths.Keeps(L);
   m_BatchPos[m_BatchFill] = Pos;
   m_BatchRead[m_BatchFill] = Read;
   if (++m_BatchFill == BatchSize) RunBatch();
@@ -237,12 +200,11 @@ void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L, Bat
   SearchHit &Best = m_Best;
   bool Found;
   if (m_Source)
-    Found = m_Source(Label, Seq, L, m_U, OnHit, Best);
+    Found = m_Source(Label, Seq, L, m_U, this, Best);
   else if (Q != nullptr)
-    Found = m_Batcher.Replay(*Q, OnHit, Best);
+    Found = m_Batcher.Replay(*Q, this, Best);
   else
-    Found = m_U.Search(Label, Seq, L, OnHit, Best);
-  if (m_Recorder != nullptr) m_Recorder->OnOutcome(Label, L, Found, Best);
+    Found = m_U.Search(Label, Seq, L, this, Best);
   if (Found) {
     if (!(Best.FractId >= 0.0 && Best.FractId <= 1.0))
       AssertFailed("FractId >= 0.0 && FractId <= 1.0", "vxcluster", 283);
@@ -250,11 +212,10 @@ void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L, Bat
     m_SumFractId += Best.FractId;
     ++m_ClusterSize[Best.SeedIndex];
     m_TotalFractId[Best.SeedIndex] += float(Best.FractId);
-    m_Out.OnMember(m_U, Best.SeedIndex, Best.SeedIndex < m_NumLibSeeds, Label, L, Best.FractId,
-                   Best.Strand);
-  } else if (opt_libonly) {
+    for (ClusterSink *S : m_Sinks) S->OnMember(Label, L, Best);
+  } else if (m_Run.LibOnly) {
     ++m_NotMatchedCount;
-    m_VX.WriteNoHit(L, Label);
+    for (ClusterSink *S : m_Sinks) S->OnNoHit(Label, L);
   } else {
     ++m_NewClusterCount;
     ++m_TotalClusterCount;
@@ -265,12 +226,11 @@ void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L, Bat
       SeedIndex = m_U.AddSeed(Label, Seq, L);
     else
       SeedIndex = (Q != nullptr ? m_Batcher.AddAsSeed(*Q) : m_U.AddSeed());
-    m_VX.WriteNewSeed(SeedIndex, L, Label);
-    m_Out.OnNewSeed(SeedIndex, Label, L);
     if (SeedIndex != SIZE(m_ClusterSize))
       AssertFailed("SeedIndex == SIZE(ClusterSize)", "vxcluster", 306);
     m_ClusterSize.push_back(1);
     m_TotalFractId.push_back(0.0f);
+    for (ClusterSink *S : m_Sinks) S->OnNewSeed(SeedIndex, Label, L);
   }
 }
 
@@ -285,38 +245,21 @@ void Clusterer::UseRecordedSearches() { m_Batcher.Init(m_U, 1); }
 
 void Clusterer::ReplayQuery(BatchQuery &Q, unsigned Pos, const std::string &Read) {
   ++m_SeqCount;
-  m_Out.OnQuery(Q.Label.c_str());
+  for (ClusterSink *S : m_Sinks) S->OnQuery(Q.Label.c_str(), Q.L);
   if (m_Progress) m_Progress(GetCounts(), Pos, Read);
-  if (Q.L < opt_minlen)
-    ++m_TooShortCount;
-  else if (!Q.Search)
-    ++m_TooLongCount;
-  else
+  // Q.Search was set by the same length filter.
+  if (m_Run.Lengths.Count(Q.L, m_TooShortCount, m_TooLongCount))
     ClusterQuery(Q.Label.c_str(), Q.Seq.data(), Q.L, &Q);
-}
-
-void Clusterer::WriteClusterRecords() {
-  if (m_TotalClusterCount != SIZE(m_ClusterSize))
-    AssertFailed("SIZE(ClusterSize) == TotalClusterCount", "vxcluster", 341);
-  for (unsigned ClusterIndex = 0; ClusterIndex < m_TotalClusterCount; ++ClusterIndex) {
-    unsigned Size = m_ClusterSize[ClusterIndex];
-    const char *Label = m_U.GetSeedLabel(ClusterIndex);
-    float AvgFractId = Size >= 2 ? m_TotalFractId[ClusterIndex] / float(Size - 1) : 0.0f;
-    if (ClusterIndex < m_NumLibSeeds)
-      m_VX.WriteLibCluster(ClusterIndex, Size, Label, AvgFractId);
-    else
-      m_VX.WriteNewCluster(ClusterIndex, Size, Label, AvgFractId);
-  }
 }
 
 void Clusterer::LogSummary() const {
   const ClusterRunCounts C = GetCounts();
   Log("\n");
   if (m_TooShortCount > 0 || m_TooLongCount > 0)
-    Log("%u seqs < minlen=%u, %u seqs > maxlen=%u\n", m_TooShortCount, opt_minlen,
-        m_TooLongCount, opt_maxlen);
-  ReportSkippedForLength(m_TooShortCount, m_TooLongCount);
-  if (opt_lib.empty())
+    Log("%u seqs < minlen=%u, %u seqs > maxlen=%u\n", m_TooShortCount, m_Run.Lengths.MinLen,
+        m_TooLongCount, m_Run.Lengths.MaxLen);
+  m_Run.Lengths.ReportSkipped(m_TooShortCount, m_TooLongCount);
+  if (!m_Run.WithLib)
     Log("%u seqs, %u clusters, avg size %.1f, avg id %.1f%%\n", m_SeqCount, m_NewClusterCount,
         AvgClusterSize(C), AvgFractIdPct(C));
   else
@@ -356,18 +299,14 @@ void Clusterer::Finish() {
   // longest pair) go before the statistics take memory of their own.
   GetTBBand().Release();
   m_U.LogIndexStats(10);
-  WriteClusterRecords();
-  m_VX.Close();
   if (m_U.Settings().Check.CheckFast) {
     AlnCheckStats Stats = m_U.CheckStats();
     Stats.Add(m_Batcher.m_TakenCheck);
     PWA::LogStats(Stats);
   }
-  m_Out.Close(m_U, m_ClusterSize, GetCounts());
+  if (m_TotalClusterCount != SIZE(m_ClusterSize))
+    AssertFailed("SIZE(ClusterSize) == TotalClusterCount", "vxcluster", 341);
+  for (ClusterSink *S : m_Sinks) S->OnEnd();
   m_U.Clear();
   LogSummary();
-  CloseOutputFile(m_BlastOut, m_Results.BlastOut);
-  CloseOutputFile(m_FastaPairs, m_Results.FastaPairs);
-  CloseOutputFile(m_Tabular, m_Results.Tabular);
-  g_Run = nullptr;
 }

@@ -2,13 +2,12 @@
 // file order; a query at or above --id to a seed joins that seed's cluster,
 // any other becomes a new seed (or, under --libonly, is reported as not
 // matched). Library sequences, added before the first query, are the first
-// seeds. Results go to the cluster-record file (--vx), the optional
-// --blastout, --fastapairs and --tabular reports and the cluster outputs (--reps,
-// --clusters, --clstr, --summary).
+// seeds. The engine writes no file: what it decides goes as events to the
+// sinks its command added (clustersink.h).
 //
-// The calls come in this order: Open, Init (once the alphabet is known),
-// AddLibSeed for each library sequence, StartQueries, AddQuery for each
-// query, EndQueries, Finish.
+// The calls come in this order: AddSink for each sink, Init (once the
+// alphabet is known), AddLibSeed for each library sequence, StartQueries,
+// AddQuery for each query, EndQueries, Finish.
 //
 // With more than one thread the queries are taken in batches: searched in
 // parallel against the seeds of the batch's start, then replayed and
@@ -21,44 +20,33 @@
 #include <vector>
 
 #include "align/alnparams.h"
-#include "align/karlin.h"
 #include "search/batchsearch.h"
-#include "search/blastout.h"
 #include "search/clusterout.h"
-#include "search/shardfile.h"
-#include "search/tabular.h"
+#include "search/clustersink.h"
 #include "search/ultra.h"
-#include "search/vxfile.h"
+#include "seqs/lengthlimits.h"
 
-// The result files of a run, read once from the options by the command; an
-// empty name means the file is not wanted.
-struct ClusterResultSettings {
-  std::string VX;           // --vx
-  double HitFractId = 0.9;  // --id: a hit at or above it is an H record, below an R record
-  std::string BlastOut;     // --blastout
-  BlastSettings Blast;
-  std::string FastaPairs;         // --fastapairs
-  std::string Tabular;            // --tabular
-  ClusterOutputSettings Outputs;  // --reps, --clusters, --clstr, --summary
-
-  bool AnyRequested() const {
-    return !VX.empty() || !BlastOut.empty() || !FastaPairs.empty() || !Tabular.empty() ||
-           Outputs.AnyRequested();
-  }
+// How the engine treats the queries, read once from the options by the
+// command.
+struct ClusterSettings {
+  LengthLimits Lengths;  // --minlen, --maxlen: other queries are counted, not searched
+  bool LibOnly = false;  // --libonly: a query without hit is reported, never made a seed
+  bool WithLib = false;  // --lib: the summary counts library and new clusters apart
 };
 
-class Clusterer {
+class Clusterer : private HitSink {
  public:
   Clusterer() = default;
   Clusterer(const Clusterer &) = delete;
   Clusterer &operator=(const Clusterer &) = delete;
 
-  // Creates the result files and writes their headers.
-  void Open(const ClusterResultSettings &S);
+  // Sink gets every event from now on, after the sinks added before it; it
+  // must outlive the run.
+  void AddSink(ClusterSink *Sink) { m_Sinks.push_back(Sink); }
 
   // Scoring tables and seed store for the alphabet set in IsNucleoAlphabet,
-  // and the search and alignment parameters in the log.
-  void Init(const AlnScoring &Scoring, const SearchSettings &Settings);
+  // and the search and alignment parameters in the log; then OnStart.
+  void Init(const AlnScoring &Scoring, const SearchSettings &Settings, const ClusterSettings &Run);
 
   // One library sequence, stored as the next seed.
   void AddLibSeed(const char *Label, const byte *Seq, unsigned L);
@@ -78,7 +66,7 @@ class Clusterer {
       ProgressFn;
   void SetProgress(ProgressFn Fn) { m_Progress = Fn; }
 
-  // One query: counted, filtered by --minlen and --maxlen, then searched and
+  // One query: counted, filtered by its length, then searched and
   // clustered (with several threads, when its batch is full or at
   // EndQueries). Pos and Read go to the progress function.
   void AddQuery(const char *Label, const byte *Seq, unsigned L, unsigned Pos = 0,
@@ -87,19 +75,15 @@ class Clusterer {
   // Clusters the queries still waiting.
   void EndQueries();
 
-  // Timer and counter reports, the cluster records, the cluster outputs and
-  // the summary lines; closes every result file.
+  // Timer and counter reports, OnEnd, the summary lines.
   void Finish();
 
-  // Sharded runs. A recorder receives each searched query's hits and
-  // outcome (a shard writes them to its file; the run's own result files are
-  // then not opened). A source stands in for the search: each searched
-  // query's outcome is played from it, and a query without hit is stored as
-  // a new seed from its own label and letters.
-  typedef std::function<bool(const char *Label, const byte *Seq, unsigned L,
-                             const SeedStore &Store, SearchHitCallback Callback, SearchHit &Best)>
+  // Sharded runs. A source stands in for the search: each searched query's
+  // outcome is played from it, and a query without hit is stored as a new
+  // seed from its own label and letters.
+  typedef std::function<bool(const char *Label, const byte *Seq, unsigned L, const SeedStore &Store,
+                             HitSink *Sink, SearchHit &Best)>
       OutcomeSource;
-  void SetRecorder(ShardWriter *W) { m_Recorder = W; }
   void SetOutcomeSource(OutcomeSource Fn) { m_Source = Fn; }
   // A run that only plays outcomes (the merge) searches nothing: from now
   // on its seeds, library ones included, are stored without their words.
@@ -114,29 +98,28 @@ class Clusterer {
   void UseRecordedSearches();
   void ReplayQuery(BatchQuery &Q, unsigned Pos = 0, const std::string &Read = std::string());
 
+  // What the sinks read: the seeds, the scoring, and by seed index each
+  // cluster's members (seed included) and their summed identities with the
+  // seed (the seed's own not counted).
   const Ultra &GetStore() const { return m_U; }
+  const AlnParams &GetAlnParams() const { return m_AP; }
   unsigned GetLibSeedCount() const { return m_NumLibSeeds; }
   unsigned GetTotalClusterCount() const { return m_TotalClusterCount; }
+  const std::vector<unsigned> &GetClusterSizes() const { return m_ClusterSize; }
+  const std::vector<float> &GetTotalFractIds() const { return m_TotalFractId; }
   ClusterRunCounts GetCounts() const;
 
  private:
-  static bool OnHit(const SearchHit &Hit);
+  bool OnHit(const SearchHit &Hit) override;
   void ClusterQuery(const char *Label, const byte *Seq, unsigned L, BatchQuery *Q);
   void RunBatch();
-  void WriteClusterRecords();
   void LogSummary() const;
 
-  ClusterResultSettings m_Results;
+  std::vector<ClusterSink *> m_Sinks;
+  ClusterSettings m_Run;
   Ultra m_U;
   AlnParams m_AP;
-  VXFile m_VX;
-  FILE *m_BlastOut = nullptr;
-  FILE *m_FastaPairs = nullptr;
-  FILE *m_Tabular = nullptr;
-  KarlinParams m_Karlin;  // for --tabular
-  ClusterOutputs m_Out;  // --reps, --clusters, --clstr, --summary
   unsigned m_NumLibSeeds = 0;
-  std::vector<bool> m_LibSeedWritten;
   std::vector<unsigned> m_ClusterSize;  // members including the seed
   // The best hit of the current query; kept so that its path's room is
   // reused (only read when the search accepted a seed).
@@ -152,7 +135,6 @@ class Clusterer {
   unsigned m_NotMatchedCount = 0;
   double m_SumFractId = 0.0;
 
-  ShardWriter *m_Recorder = nullptr;
   OutcomeSource m_Source;
   bool m_Unindexed = false;
   ProgressFn m_Progress;

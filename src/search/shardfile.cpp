@@ -223,16 +223,16 @@ void ShardWriter::OnHit(const SearchHit &Hit) {
   ++m_HitCount;
 }
 
-void ShardWriter::OnOutcome(const char *Label, unsigned L, bool Found, const SearchHit &Best) {
+void ShardWriter::WriteOutcome(const char *Label, unsigned L, const SearchHit *Best) {
   PutU32(L);
   PutU64(HashLabel(Label));
   PutU32(m_HitCount);
   PutBytes(m_Hits.data(), m_Hits.size());
-  PutU32(Found ? 1 : 0);
-  if (Found) {
-    PutU32(Best.SeedIndex);
-    PutU32((unsigned char)Best.Strand);
-    PutF64(Best.FractId);
+  PutU32(Best != nullptr ? 1 : 0);
+  if (Best != nullptr) {
+    PutU32(Best->SeedIndex);
+    PutU32((unsigned char)Best->Strand);
+    PutF64(Best->FractId);
   }
   m_Hits.clear();
   m_HitCount = 0;
@@ -441,7 +441,7 @@ void ShardReader::ReadHit(const SeedStore &St, bool WithPath, SearchHit &h) {
 }
 
 bool ShardReader::Play(const char *Label, const byte *Seq, unsigned L, const SeedStore &St,
-                       SearchHitCallback Callback, SearchHit &Best) {
+                       HitSink *Sink, SearchHit &Best) {
   if (m_Left == 0) Bad("has fewer queries than its slice: not of this input");
   --m_Left;
   const unsigned RecL = GetU32();
@@ -454,7 +454,7 @@ bool ShardReader::Play(const char *Label, const byte *Seq, unsigned L, const See
   const unsigned HitCount = GetU32();
   for (unsigned k = 0; k < HitCount; ++k) {
     ReadHit(St, true, h);
-    Callback(h);
+    if (Sink != nullptr) Sink->OnHit(h);
   }
   const bool Found = GetFlag();
   if (Found) {

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "search/batchsearch.h"
+#include "search/clustersink.h"
 #include "search/searchhit.h"
 #include "search/ultra.h"
 
@@ -84,14 +85,20 @@ uint64 HashLabel(const char *Label);
 // nothing. Returns the seed index.
 unsigned StoreSeedUnindexed(SeedStore &St, const char *Label, const byte *Seq, unsigned L);
 
-// Writes one shard file (whole or not at all).
-class ShardWriter {
+// Writes one shard file (whole or not at all). SHARD_Outcomes: as a sink of
+// the clustering engine, each searched query's hits, then its outcome.
+class ShardWriter : public ClusterSink {
  public:
   void Create(const std::string &Path, const ShardHeader &H);
 
-  // SHARD_Outcomes: a hit of the current query, then its outcome.
-  void OnHit(const SearchHit &Hit);
-  void OnOutcome(const char *Label, unsigned L, bool Found, const SearchHit &Best);
+  void OnHit(const SearchHit &Hit) override;
+  void OnMember(const char *Label, unsigned L, const SearchHit &Best) override {
+    WriteOutcome(Label, L, &Best);
+  }
+  void OnNewSeed(unsigned, const char *Label, unsigned L) override {
+    WriteOutcome(Label, L, nullptr);
+  }
+  void OnNoHit(const char *Label, unsigned L) override { WriteOutcome(Label, L, nullptr); }
 
   // SHARD_Searches: one query's parallel search record.
   void WriteSearch(const BatchQuery &Q);
@@ -99,6 +106,8 @@ class ShardWriter {
   void Close();
 
  private:
+  // Best: the accepted seed, null when none was.
+  void WriteOutcome(const char *Label, unsigned L, const SearchHit *Best);
   void PutU32(unsigned x);
   void PutU64(uint64 x);
   void PutF64(double x);
@@ -129,12 +138,12 @@ class ShardReader {
   bool AtEnd() const { return m_Left == 0; }
 
   // SHARD_Outcomes: the next query's outcome, which must be of the query
-  // (Label, Seq, L); its hits go to Callback, in their order, filled from
+  // (Label, Seq, L); its hits go to Sink, in their order, filled from
   // the seeds of St (each must name a seed of St, with a strand St stores
   // and a path that spans both sequences). True when a seed was accepted
   // (in Best).
-  bool Play(const char *Label, const byte *Seq, unsigned L, const SeedStore &St,
-            SearchHitCallback Callback, SearchHit &Best);
+  bool Play(const char *Label, const byte *Seq, unsigned L, const SeedStore &St, HitSink *Sink,
+            SearchHit &Best);
 
   // SHARD_Searches: the next parallel search record, into Q (whose label,
   // letters and length are already set). The record must be a search of

@@ -669,7 +669,7 @@ void Searcher::GetStepAndMinCount(unsigned L, unsigned &Step, unsigned &MinCount
   }
 }
 
-bool Searcher::Search(const char *Label, const byte *Seq, unsigned L, SearchHitCallback Callback,
+bool Searcher::Search(const char *Label, const byte *Seq, unsigned L, HitSink *Sink,
                       SearchHit &Best) {
   IncCounter(COUNTER_Search);
   ReserveEntries();
@@ -681,7 +681,7 @@ bool Searcher::Search(const char *Label, const byte *Seq, unsigned L, SearchHitC
   SetQueryWords(Step);
   FindCandidates(MinCount);
   m_PWA.SetQuery(Label, Seq, L);
-  return TryCandidates([this](unsigned Entry) { return AlignAndJudge(Entry); }, Callback, Best);
+  return TryCandidates([this](unsigned Entry) { return AlignAndJudge(Entry); }, Sink, Best);
 }
 
 // Entry of a seed's plus strand, with the range check in the store's terms.

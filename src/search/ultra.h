@@ -6,7 +6,7 @@
 // with enough shared words become candidates, thinned by the bump rule and
 // tried in decreasing order of shared words with the pairwise aligner until
 // --maxaccepts accepts or --maxrejects rejects. Accepts (and, with
-// --output_rejects, rejects) go to the caller's callback; the best accept is
+// --output_rejects, rejects) go to the caller's hit sink; the best accept is
 // returned.
 //
 // A seed index is what callers see (the cluster number). With m_Rev every
@@ -38,9 +38,16 @@
 #include "search/searchsettings.h"
 #include "search/windex.h"
 
-// Receives one hit; answers true to go on, false to stop the search (heeded
-// only with AllHits).
-typedef bool (*SearchHitCallback)(const SearchHit &Hit);
+// Receives the hits a search reports, with whatever context it holds.
+class HitSink {
+ public:
+  // One hit; answers true to go on, false to stop the search (heeded only
+  // with AllHits).
+  virtual bool OnHit(const SearchHit &Hit) = 0;
+
+ protected:
+  ~HitSink() = default;
+};
 
 // The threshold and the bump rule, applied to candidates in entry order: a
 // count below MinCount or below the running threshold t is dropped; a count
@@ -206,9 +213,8 @@ class Searcher {
   // Searches the seeds for (Label, Seq, L), which must stay valid until the
   // next Search or AddSeed. True when at least one seed was accepted; the
   // best accept (the later one among equal identities) is written to Best.
-  // Callback may be null.
-  bool Search(const char *Label, const byte *Seq, unsigned L, SearchHitCallback Callback,
-              SearchHit &Best);
+  // Sink may be null.
+  bool Search(const char *Label, const byte *Seq, unsigned L, HitSink *Sink, SearchHit &Best);
 
   // Stores the query of the last Search as a new seed of Store (the one this
   // searcher reads); returns its seed index.
@@ -293,12 +299,12 @@ class Searcher {
   PairOutcome AlignAndJudgeTo(const char *Label, const byte *Seq, unsigned L);
 
   // Tries the candidates of the current query (m_HotSeeds in the order of
-  // OrderCandidates) under the settings' stops, reporting to Callback (may be
+  // OrderCandidates) under the settings' stops, reporting to Sink (may be
   // null). Outcome(Entry) gives each pair's outcome: AlignAndJudge, or one
   // recorded before. Returns whether any was accepted; the best in Best.
   // Visited, when given, receives the number of candidates reached.
   template <class OutcomeFn>
-  bool TryCandidates(OutcomeFn &&Outcome, SearchHitCallback Callback, SearchHit &Best,
+  bool TryCandidates(OutcomeFn &&Outcome, HitSink *Sink, SearchHit &Best,
                      unsigned *Visited = nullptr);
 
   // Fills the hit record for Entry.
@@ -483,7 +489,7 @@ class Ultra : public SeedStore, public Searcher {
 };
 
 template <class OutcomeFn>
-bool Searcher::TryCandidates(OutcomeFn &&Outcome, SearchHitCallback Callback, SearchHit &Best,
+bool Searcher::TryCandidates(OutcomeFn &&Outcome, HitSink *Sink, SearchHit &Best,
                              unsigned *Visited) {
   const SearchSettings &S = m_Store->Settings();
   const unsigned MaxAccepts = S.MaxAccepts;
@@ -501,7 +507,7 @@ bool Searcher::TryCandidates(OutcomeFn &&Outcome, SearchHitCallback Callback, Se
     if (o.Path != nullptr) {
       FillHit(Entry, o.FractId, o.Path);
       // A refused hit is neither counted nor kept.
-      if (S.AllHits && Callback != nullptr && !Callback(m_Hit)) {
+      if (S.AllHits && Sink != nullptr && !Sink->OnHit(m_Hit)) {
         ++i;
         break;
       }
@@ -515,9 +521,9 @@ bool Searcher::TryCandidates(OutcomeFn &&Outcome, SearchHitCallback Callback, Se
         break;
       }
     } else {
-      if (S.OutputRejects && Callback != nullptr) {
+      if (S.OutputRejects && Sink != nullptr) {
         FillHit(Entry, 0.0, "?");
-        Callback(m_Hit);
+        Sink->OnHit(m_Hit);
       }
       ++Rejects;
       if (MaxRejects != 0 && Rejects >= MaxRejects) {
@@ -528,6 +534,6 @@ bool Searcher::TryCandidates(OutcomeFn &&Outcome, SearchHitCallback Callback, Se
   }
   if (Visited != nullptr) *Visited = i;
   if (Accepts == 0) return false;
-  if (!S.AllHits && Callback != nullptr) Callback(Best);
+  if (!S.AllHits && Sink != nullptr) Sink->OnHit(Best);
   return true;
 }

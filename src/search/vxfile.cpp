@@ -83,17 +83,17 @@ VXFile::~VXFile() { Clear(); }
 
 // --------------------------------------------------------------- writing
 
-void VXFile::Create(const std::string &FileName, double HitFractId) {
+void VXFile::Create(const std::string &FileName, double HitFractId, const std::string &CmdLine) {
   Close();
   m_HitFractId = HitFractId;
   m_File = CreateOutputFile(FileName);
   m_FileName = FileName;
-  WriteHeader();
+  WriteHeader(CmdLine);
 }
 
-void VXFile::WriteHeader() {
+void VXFile::WriteHeader(const std::string &CmdLine) {
   FILE *f = m_File;
-  fprintf(f, "# %s\n", GetCmdLine().c_str());
+  fprintf(f, "# %s\n", CmdLine.c_str());
   fprintf(f, "# version=%s\n", g_Version);
   fputs("# Tab-separated fields:\n", f);
   fputs("# 1=Type, 2=ClusterNr, 3=SeqLength or ClusterSize, 4=PctId, 5=Strand, "
@@ -394,14 +394,14 @@ void VXFile::Sort() {
   Progress("Sorting done\n");
 }
 
-void VXFile::ToFile(const std::string &FileName) {
+void VXFile::ToFile(const std::string &FileName, const std::string &CmdLine) {
   // An unknown type stops the run before the output exists, so no cut
   // file is left behind.
   for (unsigned RecIndex : m_Order)
     if (!IsKnownType(m_Types[RecIndex]))
       Die("VXFile::ToFile, Invalid rec type '%c'", m_Types[RecIndex]);
 
-  Create(FileName, m_HitFractId);  // records are copied as read: no hit decision
+  Create(FileName, m_HitFractId, CmdLine);  // records are copied as read: no hit decision
   const unsigned N = SIZE(m_Order);
   for (unsigned k = 0; k < N; ++k) {
     ProgressStep(k, N, "Writing %s", FileName.c_str());

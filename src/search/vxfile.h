@@ -57,9 +57,10 @@ class VXFile {
   // ------------------------------------------------------------- writing
 
   // Creates FileName (fatal when it cannot be created) and writes the eight
-  // header lines, the first one holding the current command line. A hit at
+  // header lines, the first one holding CmdLine (the run's command line as
+  // the file records it). A hit at
   // or above HitFractId (--id) is written as H, any other as R.
-  void Create(const std::string &FileName, double HitFractId);
+  void Create(const std::string &FileName, double HitFractId, const std::string &CmdLine);
 
   bool IsOpen() const { return m_File != nullptr; }
 
@@ -124,7 +125,7 @@ class VXFile {
   // A record type other than L, S, H, R, N, C, D is fatal
   // ("VXFile::ToFile, Invalid rec type '<c>'"), found before the file is
   // created. A D record of size below 2 is not written.
-  void ToFile(const std::string &FileName);
+  void ToFile(const std::string &FileName, const std::string &CmdLine);
 
   // Every record in Order to the log, one line each (debugging).
   void LogMe() const;
@@ -149,7 +150,7 @@ class VXFile {
   std::vector<unsigned> m_SeedStarts;
 
   const char *SaveText(const char *s);
-  void WriteHeader();
+  void WriteHeader(const std::string &CmdLine);
   void WriteRecordLine(const VXRecord &Rec);
   void ParseBuffer(const std::string &FileName, unsigned FileSize);
   void ParseLine(const std::string &FileName, unsigned LineNr, char *Line, char *LineEnd,

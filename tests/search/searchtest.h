@@ -6,7 +6,18 @@
 
 #include "align/alnparams.h"
 #include "search/searchsettings.h"
+#include "search/ultra.h"
 #include "kit/testkit.h"
+
+// A hit sink that hands each hit to a function.
+class FnHitSink final : public HitSink {
+ public:
+  explicit FnHitSink(bool (*Fn)(const SearchHit &)) : m_Fn(Fn) {}
+  bool OnHit(const SearchHit &Hit) override { return m_Fn(Hit); }
+
+ private:
+  bool (*m_Fn)(const SearchHit &);
+};
 
 // Resets the options and builds the parameters (and letter tables) of one
 // alphabet.

@@ -38,6 +38,7 @@ bool Record(const SearchHit &h) {
   g_Events.push_back(e);
   return true;
 }
+FnHitSink g_Record(Record);
 
 void AddSeedEvent(unsigned Seed) {
   Event e;
@@ -83,7 +84,8 @@ RunResult Serial(const SearchSettings &S, const AlnParams &AP, const std::vector
   for (size_t q = 0; q < Queries.size(); ++q) {
     g_Query = unsigned(q);
     SearchHit Best;
-    if (!U.Search(Labels[q].c_str(), Bytes(Queries[q]), unsigned(Queries[q].size()), Record, Best))
+    if (!U.Search(Labels[q].c_str(), Bytes(Queries[q]), unsigned(Queries[q].size()), &g_Record,
+                  Best))
       AddSeedEvent(U.AddSeed());
   }
   RunResult R;
@@ -118,7 +120,7 @@ RunResult Batched(const SearchSettings &S, const AlnParams &AP, const std::vecto
       SearchHit Best;
       const double Aligned = g_Counters[COUNTER_AlignCurrToSeed];
       const unsigned Recorded = unsigned(Batch[i].Alns.size());
-      if (!B.Replay(Batch[i], Record, Best)) AddSeedEvent(B.AddAsSeed(Batch[i]));
+      if (!B.Replay(Batch[i], &g_Record, Best)) AddSeedEvent(B.AddAsSeed(Batch[i]));
       const double Used = g_Counters[COUNTER_AlignCurrToSeed] - Aligned;
       if (Used > Recorded) R.Serial += unsigned(Used) - Recorded;
     }

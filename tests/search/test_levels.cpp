@@ -168,10 +168,10 @@ TEST_F(LevelsTest, SearchesReportTheSameHitsWithBits) {
   }
   ASSERT_GT(Seqs.size(), 100u);
   static std::vector<std::string> *Hits;
-  const auto Collect = [](const SearchHit &h) {
+  FnHitSink Collect([](const SearchHit &h) {
     Hits->push_back(std::string(h.TargetLabel) + h.Strand + std::to_string(h.FractId) + h.Path);
     return true;
-  };
+  });
   struct Case {
     bool AllHits;
     unsigned MaxAccepts, MaxRejects;
@@ -199,8 +199,8 @@ TEST_F(LevelsTest, SearchesReportTheSameHitsWithBits) {
       Hits = &Runs[Bits];
       for (const std::string &Query : Seqs) {
         SearchHit Best;
-        Hits->push_back(U.Search("q", Bytes(Query), unsigned(Query.size()), Collect, Best) ? "+"
-                                                                                          : "-");
+        Hits->push_back(U.Search("q", Bytes(Query), unsigned(Query.size()), &Collect, Best) ? "+"
+                                                                                            : "-");
       }
     }
     EXPECT_EQ(Runs[1], Runs[0]) << "allhits " << c.AllHits << " rev " << c.Rev << " id " << c.Id;

@@ -23,6 +23,7 @@ bool Record(const SearchHit &Hit) {
   g_Hits.push_back(Hit);
   return g_Answer;
 }
+FnHitSink g_Record(Record);
 
 struct Store {
   std::vector<std::string> Labels;
@@ -92,7 +93,7 @@ TEST_F(UltraTest, NoSeedsNoAlignment) {
   U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
   SearchHit Best;
   const double Aligned = g_Counters[COUNTER_AlignCurrToSeed];
-  EXPECT_FALSE(U.Search("q", Bytes("ACGTACGTACGTAAAC"), 16, Record, Best));
+  EXPECT_FALSE(U.Search("q", Bytes("ACGTACGTACGTAAAC"), 16, &g_Record, Best));
   EXPECT_EQ(g_Counters[COUNTER_AlignCurrToSeed], Aligned);
   EXPECT_TRUE(g_Hits.empty());
 }
@@ -160,7 +161,7 @@ TEST_F(UltraTest, LaterEqualIdentityBecomesTheBestHit) {
     Set.MaxAccepts = 0;
   });
   SearchHit Best;
-  ASSERT_TRUE(U.Search("q", Bytes(Q), 200, Record, Best));
+  ASSERT_TRUE(U.Search("q", Bytes(Q), 200, &g_Record, Best));
   ASSERT_EQ(g_Hits.size(), 3u);
   EXPECT_EQ(Best.SeedIndex, g_Hits.back().SeedIndex);
   EXPECT_EQ(Best.FractId, 1.0);
@@ -183,7 +184,7 @@ TEST_F(UltraTest, CallbackSeesTheBestOnceOrEveryAcceptAndRejects) {
   });
   SearchHit Best;
 
-  ASSERT_TRUE(U.Search("q", Bytes(Q), 300, Record, Best));
+  ASSERT_TRUE(U.Search("q", Bytes(Q), 300, &g_Record, Best));
   ASSERT_EQ(g_Hits.size(), 1u);  // the best only, after the search
   EXPECT_EQ(g_Hits[0].SeedIndex, 1u);
   EXPECT_STREQ(g_Hits[0].QueryLabel, "q");
@@ -193,7 +194,7 @@ TEST_F(UltraTest, CallbackSeesTheBestOnceOrEveryAcceptAndRejects) {
 
   g_Hits.clear();
   Tune(U, [&](SearchSettings &Set) { Set.OutputRejects = true; });
-  ASSERT_TRUE(U.Search("q", Bytes(Q), 300, Record, Best));
+  ASSERT_TRUE(U.Search("q", Bytes(Q), 300, &g_Record, Best));
   ASSERT_EQ(g_Hits.size(), 3u);  // two rejects as they come, then the best
   unsigned Rejects = 0;
   for (const SearchHit &h : g_Hits)
@@ -214,7 +215,7 @@ TEST_F(UltraTest, CallbackSeesTheBestOnceOrEveryAcceptAndRejects) {
   });
   g_Answer = false;
   SearchHit Untouched;
-  EXPECT_FALSE(U.Search("q", Bytes(Q), 300, Record, Untouched));
+  EXPECT_FALSE(U.Search("q", Bytes(Q), 300, &g_Record, Untouched));
   EXPECT_EQ(g_Hits.size(), 1u);
   EXPECT_EQ(Untouched.TargetLabel, nullptr);
 }

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The command line a writer is given for its header.
+const char *const CMD_LINE = "vexlin --input seqs.fa --vx out.vx";
+
 const char *const HEADER_TAIL =
     "# version=1.1.579\n"
     "# Tab-separated fields:\n"
@@ -36,7 +39,6 @@ class VXFileTest : public ::testing::Test {
   void SetUp() override {
     ResetOptionsForTest();
     opt_quiet = true;
-    g_Argv = {"vexlin", "--input", "seqs.fa", "--vx", "out.vx"};
   }
   void TearDown() override { CloseLogFile(); }
   // A file of the test's scratch folder, which is the working folder: the
@@ -63,7 +65,7 @@ SearchHit MakeHit(double FractId, const char *Path) {
 TEST_F(VXFileTest, WritesHeaderAndEveryRecordLayout) {
   std::string Path = TempPath("layouts.vx");
   VXFile VX;
-  VX.Create(Path, 0.9);
+  VX.Create(Path, 0.9, CMD_LINE);
   VX.WriteLibSeed(3, 100, "lib1");
   VX.WriteHit(MakeHit(0.974, "MMMMMDDIMMM"));
   VX.WriteHit(MakeHit(0.9, "MMMM"));  // exactly --id: a hit
@@ -96,7 +98,7 @@ TEST_F(VXFileTest, WritesHeaderAndEveryRecordLayout) {
 TEST_F(VXFileTest, HitDecisionFollowsId) {
   std::string Path = TempPath("decision.vx");
   VXFile VX;
-  VX.Create(Path, 0.97);
+  VX.Create(Path, 0.97, CMD_LINE);
   VX.WriteHit(MakeHit(0.974, "MMMM"));
   VX.WriteHit(MakeHit(0.969, "MMMM"));
   VX.Close();
@@ -122,7 +124,7 @@ TEST_F(VXFileTest, FailedWriteIsFatal) {
   EXPECT_EXIT(
       {
         VXFile VX;
-        VX.Create("/dev/full", 0.9);
+        VX.Create("/dev/full", 0.9, CMD_LINE);
         for (unsigned i = 0; i < 10000; ++i) VX.WriteNewSeed(i, 100, "a label of some length");
         VX.Close();
       },
@@ -303,7 +305,7 @@ TEST_F(VXFileTest, ToFileReproducesEveryLine) {
   WriteFile(In, std::string("# an older command line\n") + HEADER_TAIL + Records);
   VXFile VX;
   VX.FromFile(In);
-  VX.ToFile(Out);
+  VX.ToFile(Out, CMD_LINE);
   std::string Expected = std::string("# vexlin --input seqs.fa --vx out.vx\n") + HEADER_TAIL;
   std::string Text = ReadFile(Out);
   ASSERT_EQ(Text.substr(0, Expected.size()), Expected);
@@ -316,7 +318,7 @@ TEST_F(VXFileTest, ToFileDropsLibraryClustersOfOne) {
   WriteFile(In, "D\t0\t1\t100.0\t*\t*\t*\t*\tlib1\t*\nC\t1\t1\t*\t*\t*\t*\t*\ts1\t*\n");
   VXFile VX;
   VX.FromFile(In);
-  VX.ToFile(Out);
+  VX.ToFile(Out, CMD_LINE);
   EXPECT_EQ(ReadFile(Out), std::string("# vexlin --input seqs.fa --vx out.vx\n") + HEADER_TAIL +
                                "C\t1\t1\t*\t*\t*\t*\t*\ts1\t*\n");
 }
@@ -329,7 +331,7 @@ TEST_F(VXFileTest, UnknownTypeIsFatalWhileReading) {
       {
         VXFile VX;
         VX.FromFile(In);
-        VX.ToFile(Out);
+        VX.ToFile(Out, CMD_LINE);
       },
       ::testing::ExitedWithCode(1), "line 2: type 'X'");
   EXPECT_NE(access(Out.c_str(), F_OK), 0);

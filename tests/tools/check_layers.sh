@@ -72,6 +72,12 @@ expect engine_reads_option 1 "src/mid/m.h:3: reads an option"
 make_tree
 mkdir -p "$scratch/t/src/cmd"
 echo 'vx_layer(cmd vx_top)' >"$scratch/t/src/cmd/CMakeLists.txt"
+printf '#include "top/t.h"\nvoid Merge() { g_Argv = Shorter(g_Argv); }\n' >"$scratch/t/src/cmd/c.cpp"
+expect command_rewrites_argv 1 "src/cmd/c.cpp:2: changes the argument list"
+
+make_tree
+mkdir -p "$scratch/t/src/cmd"
+echo 'vx_layer(cmd vx_top)' >"$scratch/t/src/cmd/CMakeLists.txt"
 printf '#include "top/t.h"\nvoid Cmd() { opt_id = 0.5; }\n' >"$scratch/t/src/cmd/c.cpp"
 expect command_sets_option 0 "layers ok: 4 layers"
 
