@@ -186,23 +186,20 @@ bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q) {
   const SearchSettings &Set = S.Store().Settings();
   // The query is the one Select set.
   S.ReadyAligner();
-  unsigned Accepts = 0;
-  unsigned Rejects = 0;
+  CandidateStops Stops(Set);
   unsigned Entry, Count;
   for (unsigned c = 0; S.CandidateInOrder(c, Entry, Count); ++c) {
     Q.Visited.push_back(Entry);
     Q.VisitedCounts.push_back(Count);
     if (Set.Self && strcmp(S.Store().GetEntryLabel(Entry), Q.Label.c_str()) == 0) continue;
     const bool Accepted = (Record(S, Q, Entry, false, nullptr, nullptr, 0).Path != nullptr);
-    const bool Stopped = Accepted ? (Set.MaxAccepts != 0 && ++Accepts >= Set.MaxAccepts)
-                                  : (Set.MaxRejects != 0 && ++Rejects >= Set.MaxRejects);
-    if (Stopped) break;
+    if (Stops.Stop(Accepted)) break;
   }
   // What the rule needs to go on with entries added later: the candidates
   // drawn, and the threshold and maximum of the bump rule's scan.
   Q.HotCount = S.CandidatesDrawn();
   S.GetBumpScan(Q.BumpMin, Q.BumpMax);
-  return Accepts != 0;
+  return Stops.Accepts != 0;
 }
 
 // Q's walk merged with the new candidates New (keys by
@@ -246,8 +243,7 @@ bool BatchSearcher::WalkWithNew(unsigned Thread, BatchQuery &Q, const std::vecto
   if (AlnOf.size() < Q.EntryCount) AlnOf.resize(Q.EntryCount, 0);
   for (unsigned a = 0; a < Q.Alns.size(); ++a)
     if (!Q.Alns[a].New) AlnOf[Q.Alns[a].Entry] = a + 1;
-  unsigned Accepts = 0;
-  unsigned Rejects = 0;
+  CandidateStops Stops(Set);
   for (const unsigned Item : Order) {
     bool Accepted;
     if ((Item & NewBit) == 0) {
@@ -262,13 +258,11 @@ bool BatchSearcher::WalkWithNew(unsigned Thread, BatchQuery &Q, const std::vecto
       const byte *TSeq = (Key % Strands == 0 ? T.Seq.data() : T.RevSeq.data());
       Accepted = (Record(S, Q, Key, true, T.Label.c_str(), TSeq, T.L).Path != nullptr);
     }
-    const bool Stopped = Accepted ? (Set.MaxAccepts != 0 && ++Accepts >= Set.MaxAccepts)
-                                  : (Set.MaxRejects != 0 && ++Rejects >= Set.MaxRejects);
-    if (Stopped) break;
+    if (Stops.Stop(Accepted)) break;
   }
   for (const BatchQuery::Aln &A : Q.Alns)
     if (!A.New) AlnOf[A.Entry] = 0;
-  return Accepts != 0;
+  return Stops.Accepts != 0;
 }
 
 // Words of Q shared with every strand of the earlier batch queries j < i

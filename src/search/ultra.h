@@ -78,6 +78,25 @@ struct CandidateFilter {
   }
 };
 
+// The stops of a walk over the candidates in trial order: it ends at the
+// MaxAccepts-th accept or the MaxRejects-th reject (0: no limit). A search,
+// its replay and the batch's parallel walks all stop by this rule.
+struct CandidateStops {
+  unsigned MaxAccepts;
+  unsigned MaxRejects;
+  unsigned Accepts = 0;
+  unsigned Rejects = 0;
+
+  explicit CandidateStops(const SearchSettings &S)
+      : MaxAccepts(S.MaxAccepts), MaxRejects(S.MaxRejects) {}
+
+  // Counts one candidate tried; true when the walk ends with it.
+  bool Stop(bool Accepted) {
+    if (Accepted) return ++Accepts >= MaxAccepts && MaxAccepts != 0;
+    return ++Rejects >= MaxRejects && MaxRejects != 0;
+  }
+};
+
 // Shared, read-only while searches run: settings, scoring, the word index
 // and the seeds.
 class SeedStore {
@@ -492,10 +511,7 @@ template <class OutcomeFn>
 bool Searcher::TryCandidates(OutcomeFn &&Outcome, HitSink *Sink, SearchHit &Best,
                              unsigned *Visited) {
   const SearchSettings &S = m_Store->Settings();
-  const unsigned MaxAccepts = S.MaxAccepts;
-  const unsigned MaxRejects = S.MaxRejects;
-  unsigned Accepts = 0;
-  unsigned Rejects = 0;
+  CandidateStops Stops(S);
   double BestId = 0.0;
   unsigned i = 0;
   for (; HasCandidate(i); ++i) {
@@ -515,8 +531,7 @@ bool Searcher::TryCandidates(OutcomeFn &&Outcome, HitSink *Sink, SearchHit &Best
         Best = m_Hit;
         BestId = o.FractId;
       }
-      ++Accepts;
-      if (MaxAccepts != 0 && Accepts >= MaxAccepts) {
+      if (Stops.Stop(true)) {
         ++i;
         break;
       }
@@ -525,15 +540,14 @@ bool Searcher::TryCandidates(OutcomeFn &&Outcome, HitSink *Sink, SearchHit &Best
         FillHit(Entry, 0.0, "?");
         Sink->OnHit(m_Hit);
       }
-      ++Rejects;
-      if (MaxRejects != 0 && Rejects >= MaxRejects) {
+      if (Stops.Stop(false)) {
         ++i;
         break;
       }
     }
   }
   if (Visited != nullptr) *Visited = i;
-  if (Accepts == 0) return false;
+  if (Stops.Accepts == 0) return false;
   if (!S.AllHits && Sink != nullptr) Sink->OnHit(Best);
   return true;
 }

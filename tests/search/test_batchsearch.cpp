@@ -236,6 +236,32 @@ TEST_F(BatchSearchTest, SameAsOneSearchAfterAnotherForEverySetting) {
   }
 }
 
+// A query whose own walk accepts a stored seed is taken for no likely seed
+// of its batch (its words are not made ready for one), whatever the accept
+// limit, none (0) included; a query that accepts nothing is one.
+TEST_F(BatchSearchTest, AQueryThatAcceptsIsNoLikelySeedAtEveryAcceptLimit) {
+  SeqRandom r(44);
+  const std::string Base = RandomSeq(r, 300, NucleoLetters);
+  const std::string Near = Mutate(r, Base, 1, NucleoLetters);
+  const std::string Other = RandomSeq(r, 300, NucleoLetters);
+  for (unsigned MaxAccepts : {0u, 1u, 3u}) {
+    SearchSettings S = Settings(0.9);
+    S.MaxAccepts = MaxAccepts;
+    Ultra U;
+    U.Init(S, AP);
+    AddLib(U, {Base});
+    BatchSearcher B;
+    B.Init(U, 2);
+    std::vector<BatchQuery> Batch(2);
+    Batch[0].Set("near", Bytes(Near), unsigned(Near.size()));
+    Batch[1].Set("other", Bytes(Other), unsigned(Other.size()));
+    for (BatchQuery &Q : Batch) Q.Search = true;
+    B.SearchAll(Batch, 2);
+    EXPECT_FALSE(Batch[0].MaySeed) << "maxaccepts " << MaxAccepts;
+    EXPECT_TRUE(Batch[1].MaySeed) << "maxaccepts " << MaxAccepts;
+  }
+}
+
 // A query whose reject limit is reached through a seed made earlier in its
 // batch: the parallel search, which did not see that seed, accepted an older
 // one that the replay must never reach.
