@@ -101,7 +101,7 @@ void Searcher::CountRareLists() {
   uint16_t *Counts = m_WordCounts;
   unsigned *Touched = m_Touched;
   unsigned n = 0;
-  const Windex &WX = m_Store->m_Windex;
+  const Windex &WX = m_Store->GetIndex();
   const size_t Rare = m_RareWords.size();
   const size_t Ahead = 4;  // the last pieces of the lists ahead are fetched meanwhile
   for (size_t i = 0; i < Rare && i < Ahead; ++i) __builtin_prefetch(WX.LastPiece(m_RareWords[i]));
