@@ -18,6 +18,13 @@ unsigned CountBits(const std::vector<unsigned> &Words, const std::vector<uint64_
   return x;
 }
 
+// One bit per word of Words, over WordCount words.
+void SetWordBits(const std::vector<unsigned> &Words, unsigned WordCount, std::vector<uint64_t> &Bits) {
+  Bits.assign(WordCount / 64 + 1, 0);
+  uint64_t *b = Bits.data();
+  for (unsigned w : Words) b[w >> 6] |= uint64_t(1) << (w & 63);
+}
+
 }  // namespace
 
 void BatchQuery::Set(const char *QLabel, const byte *QSeq, unsigned QL) {
@@ -74,13 +81,13 @@ void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n, bool
     Q.InBatch = true;
     Q.MaySeed = false;
     Q.WordsTaken = false;
-    Q.WordsGrouped = false;
     Q.ClearRecords();
     if (!Q.Search) return;
     Searcher &S = ThreadSearcher(Thread);
     Select(S, Q);
     FirstWalk(Thread, i);
-    TakeSeedWords(S, Q);
+    // The earlier queries that later ones count their words with.
+    if (Q.MaySeed) TakeSeedWords(S, Q);
   });
   ParallelFor(m_ThreadCount, n, [&](unsigned Thread, unsigned i) { SecondWalk(Thread, i); });
 }
@@ -134,26 +141,24 @@ void BatchSearcher::Select(Searcher &S, BatchQuery &Q) {
   Q.UniqueWords.assign(S.GetUniqueWords(), S.GetUniqueWords() + S.GetUniqueWordCount());
 }
 
-// The bits cost one pass over the words; the grouped lists wait until the
-// query is likely to become a seed.
+// The words of a query likely to become a seed: its distinct words at step
+// 1, grouped by word part for the word index, and when the searcher counts
+// with bits, the same words as one bit per word for the other queries of
+// the batch; with both strands, those of its reverse complement too.
 void BatchSearcher::TakeSeedWords(Searcher &S, BatchQuery &Q) {
   if (m_Strands == 2) {
     Q.RevSeq.resize(size_t(Q.L) + 1);
     RevComp(Q.Seq.data(), Q.L, Q.RevSeq.data());
     Q.RevSeq[Q.L] = 0;
   }
-  if (m_UseBits) {
-    S.TakeWordBits(Q.Seq.data(), Q.L, Q.WordBits[0]);
-    if (m_Strands == 2) S.TakeWordBits(Q.RevSeq.data(), Q.L, Q.WordBits[1]);
-  } else
-    GroupSeedWords(S, Q);
-  Q.WordsTaken = true;
-}
-
-void BatchSearcher::GroupSeedWords(Searcher &S, BatchQuery &Q) {
   S.TakeGroupedWords(Q.Seq.data(), Q.L, Q.SeedWords, Q.SeedPartEnds);
   if (m_Strands == 2) S.TakeGroupedWords(Q.RevSeq.data(), Q.L, Q.RevSeedWords, Q.RevPartEnds);
-  Q.WordsGrouped = true;
+  if (m_UseBits) {
+    const unsigned WordCount = S.Store().GetIndex().GetWordCount();
+    SetWordBits(Q.SeedWords, WordCount, Q.WordBits[0]);
+    if (m_Strands == 2) SetWordBits(Q.RevSeedWords, WordCount, Q.WordBits[1]);
+  }
+  Q.WordsTaken = true;
 }
 
 // Words of Q shared with strand Strand of batch query j (whose seed words
@@ -321,7 +326,7 @@ void BatchSearcher::SecondWalk(unsigned Thread, unsigned i) {
   if (!Keys.empty()) Likely = !WalkWithNew(Thread, Q, Keys);
   // The word index's lists of a likely seed (the others of the batch count
   // through its bits meanwhile).
-  if (Likely && !Q.WordsGrouped) GroupSeedWords(S, Q);
+  if (Likely && !Q.WordsTaken) TakeSeedWords(S, Q);
 }
 
 // The entries added since Q was searched that are candidates, in entry
@@ -472,7 +477,6 @@ unsigned BatchSearcher::AddAsSeed(const BatchQuery &Q) {
   // Later queries of the batch count their words shared with this one, and
   // StoreWords indexes them.
   if (!Q.WordsTaken) TakeSeedWords(M, (*m_Batch)[j]);
-  if (!Q.WordsGrouped) GroupSeedWords(M, (*m_Batch)[j]);
   m_NewSeeds.push_back(j);
   // What the one-query search counts for taking the seed's words: those at
   // step 1 unless its search took them, and those of the other strand.

@@ -50,14 +50,14 @@ struct BatchQuery {
   std::vector<unsigned> Visited;        // candidates its own walk reached, in walk order
   std::vector<unsigned> VisitedCounts;  // their shared words
 
-  // Its words at step 1 (and with both strands those of its reverse
-  // complement RevSeq), when WordsTaken: as one bit per word in WordBits[0]
-  // (WordBits[1]) when the searcher counts with bits, for the other queries
-  // of the batch to count their shared words; and when WordsGrouped, the
-  // distinct ones in SeedWords (RevSeedWords), grouped by word part, part p
-  // ending at SeedPartEnds[p] (RevPartEnds[p]), for the word index.
+  // Its distinct words at step 1 (and with both strands those of its
+  // reverse complement RevSeq), when WordsTaken (it may become a seed): in
+  // SeedWords (RevSeedWords), grouped by word part, part p ending at
+  // SeedPartEnds[p] (RevPartEnds[p]), for the word index; and when the
+  // searcher counts with bits, as one bit per word in WordBits[0]
+  // (WordBits[1]), for the other queries of the batch to count their shared
+  // words.
   bool WordsTaken = false;
-  bool WordsGrouped = false;
   std::vector<uint64_t> WordBits[2];
   // Made by SearchAll in batch mode: the replay and AddAsSeed may use the
   // other queries of the batch. Otherwise (standalone, or Set since) the
@@ -136,7 +136,6 @@ class BatchSearcher {
   Searcher &ThreadSearcher(unsigned Thread);
   void Select(Searcher &S, BatchQuery &Q);
   void TakeSeedWords(Searcher &S, BatchQuery &Q);
-  void GroupSeedWords(Searcher &S, BatchQuery &Q);
   void CountLikelySeeds(Searcher &S, unsigned i, std::vector<unsigned> &Keys);
   bool Walk(unsigned Thread, BatchQuery &Q);
   static constexpr unsigned NewBit = 1u << 31;

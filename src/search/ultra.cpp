@@ -189,19 +189,6 @@ void Searcher::SetQueryWords(unsigned Step, bool Count) {
   if (Count) IncCounter(COUNTER_Step, Step);
 }
 
-void Searcher::TakeWordBits(const byte *Seq, unsigned L, std::vector<uint64_t> &Bits) {
-  const Windex &WX = m_Store->GetIndex();
-  AllocSeqLength(L);
-  const unsigned n = WX.SeqToWords(Seq, L, 1, m_QueryWords);
-  Bits.assign(WX.GetWordCount() / 64 + 1, 0);
-  uint64_t *b = Bits.data();
-  for (unsigned i = 0; i < n; ++i) {
-    const unsigned w = m_QueryWords[i];
-    b[w >> 6] |= uint64_t(1) << (w & 63);
-  }
-  m_Step = 0;  // the word arrays no longer hold the query's words
-}
-
 void Searcher::TakeGroupedWords(const byte *Seq, unsigned L, std::vector<unsigned> &Out,
                                 unsigned *PartEnds) {
   const Windex &WX = m_Store->GetIndex();

@@ -372,11 +372,9 @@ class Searcher {
   void AdoptWalk(const unsigned *Entries, unsigned n);
 
   // The words of other letters than the query's, at step 1, through the
-  // word arrays, which then hold none of the query's words: as one bit per
-  // word (WordCount / 64 + 1 words of Bits), or distinct in Out, grouped by
-  // word part (Windex::WordPart) in order of first occurrence within a
-  // part, part p ending at PartEnds[p].
-  void TakeWordBits(const byte *Seq, unsigned L, std::vector<uint64_t> &Bits);
+  // word arrays, which then hold none of the query's words: distinct in
+  // Out, grouped by word part (Windex::WordPart) in order of first
+  // occurrence within a part, part p ending at PartEnds[p].
   void TakeGroupedWords(const byte *Seq, unsigned L, std::vector<unsigned> &Out,
                         unsigned *PartEnds);
 
