@@ -30,18 +30,17 @@
 template <class F>
 void Searcher::ForEachOfWord(unsigned Word, F &&f) const {
   const SeedStore &St = *m_Store;
-  const Windex &WX = St.m_Windex;
+  const Windex &WX = St.GetIndex();
   WX.ForEachStretchFromLast(Word, [&f](const unsigned *List, unsigned Size) {
     for (unsigned j = 0; j < Size; ++j) f(List[j]);
     return true;
   });
   if (!St.MinusByComplement()) return;
-  const byte *Listed = St.m_MinusListed;
-  const bool AnyListed = (St.m_MinusListedCount > 0);
+  const bool AnyListed = (St.GetMinusListedCount() > 0);
   WX.ForEachStretchFromLast(St.ComplementWord(Word), [&](const unsigned *List, unsigned Size) {
     for (unsigned j = 0; j < Size; ++j) {
       const unsigned Entry = List[j];
-      if (AnyListed && (Entry % 2 == 1 || Listed[Entry + 1])) continue;
+      if (AnyListed && (Entry % 2 == 1 || St.IsMinusListed(Entry + 1))) continue;
       f(Entry + 1);
     }
     return true;
@@ -53,7 +52,7 @@ void Searcher::ForEachOfWord(unsigned Word, F &&f) const {
 // the counters' limit.
 bool Searcher::ChooseLevels() {
   const SeedStore &St = *m_Store;
-  const Windex &WX = St.m_Windex;
+  const Windex &WX = St.GetIndex();
   const bool ByComplement = St.MinusByComplement();
   m_Dense.clear();
   m_RareWords.clear();
@@ -88,7 +87,7 @@ unsigned Searcher::CountDense(unsigned Entry) const {
   const SeedStore &St = *m_Store;
   // A minus-strand entry that the index does not list holds word w when its
   // plus entry holds w's complement.
-  const bool ByComp = (St.MinusByComplement() && Entry % 2 == 1 && St.m_MinusListed[Entry] == 0);
+  const bool ByComp = (St.MinusByComplement() && Entry % 2 == 1 && !St.IsMinusListed(Entry));
   unsigned x = 0;
   for (const DenseWord &d : m_Dense)
     x += ByComp ? Windex::ChunksHold(d.CompBits, d.Compn, Entry - 1)
@@ -193,7 +192,7 @@ void Searcher::DrawLevel(unsigned Lo, unsigned Hi) {
   }
   std::sort(New.begin(), New.end());
 
-  const unsigned Bump = m_Store->m_Settings.Bump;
+  const unsigned Bump = m_Store->Settings().Bump;
   unsigned k = m_HotCount;
   if (Bump == 0) {
     for (const unsigned Entry : New) {

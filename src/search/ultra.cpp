@@ -21,27 +21,26 @@ Ultra::~Ultra() { Clear(); }
 
 void SeedStore::InitStore(const SearchSettings &Settings, const AlnParams &AP) {
   m_Settings = Settings;
-  m_FractId = Settings.FractId;
   m_Rev = Settings.Rev;
   m_Windex.Init(Settings.WordLength);
   m_AP = AP;
 }
 
 void SeedStore::Retune(const SearchSettings &Settings) {
-  asserta(Settings.WordLength == m_Settings.WordLength &&
-              Settings.HSPWordLength == m_Settings.HSPWordLength && Settings.Rev == m_Rev,
-          "ultra", __LINE__);
+  // The index, the searchers' aligners and the entries were made for these.
+  asserta(Settings.WordLength == m_Settings.WordLength, "ultra", __LINE__);
+  asserta(Settings.HSPWordLength == m_Settings.HSPWordLength, "ultra", __LINE__);
+  asserta(Settings.Rev == m_Rev, "ultra", __LINE__);
   m_Settings = Settings;
-  m_FractId = Settings.FractId;
 }
 
 void Searcher::Attach(const SeedStore &Store) {
   m_Store = &Store;
-  const SearchSettings &S = Store.m_Settings;
+  const SearchSettings &S = Store.Settings();
   m_PWA.Init(S.HSPWordLength, S.Check, S.LogMemGrows);
   free(m_Marks);
-  m_Marks = (byte *)mymalloc(Store.m_Windex.GetWordCount());
-  memset(m_Marks, 0, Store.m_Windex.GetWordCount());
+  m_Marks = (byte *)mymalloc(Store.GetIndex().GetWordCount());
+  memset(m_Marks, 0, Store.GetIndex().GetWordCount());
   ReserveEntries();
 }
 
@@ -118,7 +117,7 @@ void Searcher::AllocSeqLength(unsigned L) {
   if (L <= m_MaxSeqLength) return;
   StartTimer(TIMER_U_AllocSeqLength);
   m_MaxSeqLength = (L > 0xffffffffu - 1024 ? 0xffffffffu : L + 1024);
-  if (m_Store->m_Settings.LogMemGrows) Log("Ultra::AllocSeqLength(%u)\n", m_MaxSeqLength);
+  if (m_Store->Settings().LogMemGrows) Log("Ultra::AllocSeqLength(%u)\n", m_MaxSeqLength);
   free(m_QueryWords);
   free(m_UniqueWords);
   m_QueryWords = (unsigned *)mymalloc(ArrayBytes(m_MaxSeqLength, sizeof(unsigned)));
@@ -153,7 +152,7 @@ void SeedStore::AllocSeedCount(unsigned n) {
 }
 
 void Searcher::ReserveEntries(unsigned AtLeast) {
-  const unsigned n = (AtLeast > m_Store->m_MaxSeedCount ? AtLeast : m_Store->m_MaxSeedCount);
+  const unsigned n = (AtLeast > m_Store->GetEntryCapacity() ? AtLeast : m_Store->GetEntryCapacity());
   if (n <= m_EntryCapacity) return;
   StartTimer(TIMER_U_AllocSeedCount);
   const unsigned Old = m_EntryCapacity;
@@ -183,7 +182,7 @@ void Searcher::SetQuery(const char *Label, const byte *Seq, unsigned L) {
 }
 
 void Searcher::SetQueryWords(unsigned Step, bool Count) {
-  const Windex &WX = m_Store->m_Windex;
+  const Windex &WX = m_Store->GetIndex();
   m_QueryWordCount = WX.SeqToWords(m_QuerySeq, m_QueryLength, Step, m_QueryWords);
   m_UniqueWordCount = WX.GetUniqueWords(m_QueryWords, m_QueryWordCount, m_UniqueWords, m_Marks);
   m_Step = Step;
@@ -191,7 +190,7 @@ void Searcher::SetQueryWords(unsigned Step, bool Count) {
 }
 
 void Searcher::TakeWordBits(const byte *Seq, unsigned L, std::vector<uint64_t> &Bits) {
-  const Windex &WX = m_Store->m_Windex;
+  const Windex &WX = m_Store->GetIndex();
   AllocSeqLength(L);
   const unsigned n = WX.SeqToWords(Seq, L, 1, m_QueryWords);
   Bits.assign(WX.GetWordCount() / 64 + 1, 0);
@@ -205,7 +204,7 @@ void Searcher::TakeWordBits(const byte *Seq, unsigned L, std::vector<uint64_t> &
 
 void Searcher::TakeGroupedWords(const byte *Seq, unsigned L, std::vector<unsigned> &Out,
                                 unsigned *PartEnds) {
-  const Windex &WX = m_Store->m_Windex;
+  const Windex &WX = m_Store->GetIndex();
   AllocSeqLength(L);
   const unsigned n = WX.SeqToWords(Seq, L, 1, m_QueryWords);
   const unsigned u = WX.GetUniqueWords(m_QueryWords, n, m_UniqueWords, m_Marks);
@@ -299,29 +298,28 @@ unsigned SeedStore::AddMinusEntry(unsigned PlusEntry, const byte *RevSeq) {
 unsigned Searcher::AddQueryAsSeed(SeedStore &Store) {
   asserta(&Store == m_Store, "ultra", __LINE__);
   if (m_Step != 1) SetQueryWords(1);
-  const bool Rev = Store.m_Rev;
-  Store.AllocSeedCount(Store.m_SeedCount + (Rev ? 2 : 1));
+  const bool Rev = Store.BothStrands();
+  Store.AllocSeedCount(Store.GetEntryCount() + (Rev ? 2 : 1));
   ReserveEntries();
 
   const unsigned Entry = Store.AddEntry(m_QueryLabel, nullptr, m_QuerySeq, m_QueryLength);
-  Store.m_Windex.AddWords(Entry, m_UniqueWords, m_UniqueWordCount);
+  Store.IndexWords(Entry, m_UniqueWords, m_UniqueWordCount);
   if (!Rev) return Entry;
 
   const unsigned L = m_QueryLength;
-  const unsigned RevEntry = Store.AddEntry(nullptr, Store.m_SeedLabels[Entry], nullptr, L);
-  byte *RevSeq = Store.m_SeedSeqs[RevEntry];
-  RevComp(m_QuerySeq, L, RevSeq);
+  const unsigned RevEntry = Store.AddMinusEntry(Entry, nullptr);
+  const byte *RevSeq = Store.GetEntrySeq(RevEntry);
 
   // The reverse strand's words count as taken whether or not they are
   // listed.
   IncCounter(COUNTER_Step, 1);
   if (!Store.NoteMinusListing(RevEntry)) return Entry / 2;
   // The word arrays now hold the reverse strand's words, not the query's.
-  m_QueryWordCount = Store.m_Windex.SeqToWords(RevSeq, L, 1, m_QueryWords);
-  m_UniqueWordCount =
-      Store.m_Windex.GetUniqueWords(m_QueryWords, m_QueryWordCount, m_UniqueWords, m_Marks);
+  const Windex &WX = Store.GetIndex();
+  m_QueryWordCount = WX.SeqToWords(RevSeq, L, 1, m_QueryWords);
+  m_UniqueWordCount = WX.GetUniqueWords(m_QueryWords, m_QueryWordCount, m_UniqueWords, m_Marks);
   m_Step = 0;
-  Store.m_Windex.AddWords(RevEntry, m_UniqueWords, m_UniqueWordCount);
+  Store.IndexWords(RevEntry, m_UniqueWords, m_UniqueWordCount);
   return Entry / 2;
 }
 
@@ -358,17 +356,17 @@ void Searcher::ClearCounts() {
   // Only the touched counters when they are known, else all of them.
   if (m_TouchedKnown) {
     for (unsigned i = 0; i < m_TouchedCount; ++i) m_WordCounts[m_Touched[i]] = 0;
-  } else if (m_Store->m_SeedCount > 0)
-    memset(m_WordCounts, 0, size_t(m_Store->m_SeedCount) * sizeof(uint16_t));
+  } else if (m_Store->GetEntryCount() > 0)
+    memset(m_WordCounts, 0, size_t(m_Store->GetEntryCount()) * sizeof(uint16_t));
   m_TouchedCount = 0;
   m_TouchedKnown = true;
 }
 
 void Searcher::SetWordCounts() {
   StartTimer(TIMER_U_SetWordCounts);
-  const unsigned SeedCount = m_Store->m_SeedCount;
+  const unsigned SeedCount = m_Store->GetEntryCount();
   uint16_t *Counts = m_WordCounts;
-  const Windex &WX = m_Store->m_Windex;
+  const Windex &WX = m_Store->GetIndex();
 
   ClearCounts();
 
@@ -434,19 +432,18 @@ void Searcher::SetWordCounts() {
 // have distinct complements, so each counter still counts distinct words.
 void Searcher::CountMinusByComplement(bool MaySaturate, bool Track, unsigned &n) {
   const SeedStore &St = *m_Store;
-  const Windex &WX = St.m_Windex;
+  const Windex &WX = St.GetIndex();
   uint16_t *Counts = m_WordCounts;
   unsigned *Touched = m_Touched;
   // Only entries 2i and listed entries 2i+1 are in the lists.
-  const byte *Listed = St.m_MinusListed;
-  const bool AnyListed = (St.m_MinusListedCount > 0);
+  const bool AnyListed = (St.GetMinusListedCount() > 0);
   for (unsigned i = 0; i < m_UniqueWordCount; ++i) {
     const unsigned Word = St.ComplementWord(m_UniqueWords[i]);
     WX.ForEachStretchFromLast(Word, [&](const unsigned *List, unsigned Size) {
       unsigned k = n;
       for (unsigned j = 0; j < Size; ++j) {
         const unsigned Entry = List[j];
-        if (AnyListed && (Entry % 2 == 1 || Listed[Entry + 1])) continue;
+        if (AnyListed && (Entry % 2 == 1 || St.IsMinusListed(Entry + 1))) continue;
         uint16_t &c = Counts[Entry + 1];
         if (MaySaturate) {
           c = uint16_t(c + (c != 0xffffu));
@@ -523,9 +520,9 @@ void SeedStore::LogIndexStats(unsigned TopN) const {
 
 void Searcher::SetHotHits(unsigned MinCount) {
   StartTimer(TIMER_U_SetHotHits);
-  const unsigned SeedCount = m_Store->m_SeedCount;
+  const unsigned SeedCount = m_Store->GetEntryCount();
   const uint16_t *Counts = m_WordCounts;
-  const unsigned Bump = m_Store->m_Settings.Bump;
+  const unsigned Bump = m_Store->Settings().Bump;
   unsigned n = 0;
   // Entries that reach MinCount, in entry order: from the touched entries
   // when they are known (an entry not listed has a count of 0), else from a
@@ -604,7 +601,7 @@ void Searcher::SortCandidates() {
 
 const char *Searcher::AlignCurrToSeed(unsigned Entry) {
   const SeedStore &St = *m_Store;
-  return AlignCurrTo(St.m_SeedLabels[Entry], St.m_SeedSeqs[Entry], St.m_SeedLengths[Entry]);
+  return AlignCurrTo(St.GetEntryLabel(Entry), St.GetEntrySeq(Entry), St.GetEntryLength(Entry));
 }
 
 const char *Searcher::AlignCurrTo(const char *Label, const byte *Seq, unsigned L) {
@@ -612,12 +609,12 @@ const char *Searcher::AlignCurrTo(const char *Label, const byte *Seq, unsigned L
   const SeedStore &St = *m_Store;
   m_PWA.SetTarget(Label, Seq, L);
   // Only an alignment that reaches the threshold is kept.
-  return m_PWA.AlignAtLeast(St.m_AP, St.m_Settings.AH, St.m_FractId);
+  return m_PWA.AlignAtLeast(St.GetAlnParams(), St.Settings().AH, St.Settings().FractId);
 }
 
 Searcher::PairOutcome Searcher::AlignAndJudge(unsigned Entry) {
   const SeedStore &St = *m_Store;
-  return AlignAndJudgeTo(St.m_SeedLabels[Entry], St.m_SeedSeqs[Entry], St.m_SeedLengths[Entry]);
+  return AlignAndJudgeTo(St.GetEntryLabel(Entry), St.GetEntrySeq(Entry), St.GetEntryLength(Entry));
 }
 
 Searcher::PairOutcome Searcher::AlignAndJudgeTo(const char *Label, const byte *Seq, unsigned L) {
@@ -625,12 +622,12 @@ Searcher::PairOutcome Searcher::AlignAndJudgeTo(const char *Label, const byte *S
   const char *Path = AlignCurrTo(Label, Seq, L);
   if (Path == nullptr) return o;
   // Coverage is judged first: a pair that fails it is a reject like any.
-  const SearchSettings &S = m_Store->m_Settings;
+  const SearchSettings &S = m_Store->Settings();
   if ((S.CovShort > 0.0 || S.CovLong > 0.0) &&
       !PathCovers(Path, m_QueryLength, L, S.CovShort, S.CovLong))
     return o;
-  const double Id = GetFractIdGivenPath(m_QuerySeq, Seq, Path, m_Store->m_Settings.IdPrefix);
-  if (Id >= m_Store->m_FractId) {
+  const double Id = GetFractIdGivenPath(m_QuerySeq, Seq, Path, m_Store->Settings().IdPrefix);
+  if (Id >= m_Store->Settings().FractId) {
     o.Path = Path;
     o.FractId = Id;
   }
@@ -644,12 +641,12 @@ void Searcher::FillHit(unsigned Entry, double FractId, const char *Path) {
   h.QuerySeq = m_QuerySeq;
   h.QueryStart = 0;
   h.QueryLength = m_QueryLength;
-  h.TargetLabel = St.m_SeedLabels[Entry];
-  h.TargetSeq = St.m_SeedSeqs[Entry];
+  h.TargetLabel = St.GetEntryLabel(Entry);
+  h.TargetSeq = St.GetEntrySeq(Entry);
   h.SeedStart = 0;
-  h.TargetLength = St.m_SeedLengths[Entry];
+  h.TargetLength = St.GetEntryLength(Entry);
   if (IsNucleoAlphabet)
-    h.Strand = (St.m_Rev && Entry % 2 == 1 ? '-' : '+');
+    h.Strand = (St.BothStrands() && Entry % 2 == 1 ? '-' : '+');
   else
     h.Strand = '.';
   h.SeedIndex = St.EntryToSeedIndex(Entry);
@@ -658,11 +655,11 @@ void Searcher::FillHit(unsigned Entry, double FractId, const char *Path) {
 }
 
 void Searcher::GetStepAndMinCount(unsigned L, unsigned &Step, unsigned &MinCount) const {
-  const SearchSettings &S = m_Store->m_Settings;
+  const SearchSettings &S = m_Store->Settings();
   Step = 1;
   MinCount = 0;
   if (S.WordCountReject) {
-    const unsigned MW = MinWords(L, m_Store->m_Windex.GetWordLength(), m_Store->m_FractId);
+    const unsigned MW = MinWords(L, m_Store->GetIndex().GetWordLength(), m_Store->Settings().FractId);
     const unsigned SW = S.StepWords;
     if (SW != 0) {
       Step = (MW / SW > 1 ? MW / SW : 1);

@@ -125,6 +125,9 @@ class SeedStore {
   // The word index, to read.
   const Windex &GetIndex() const { return m_Windex; }
 
+  // The alignment parameters (a copy of InitStore's).
+  const AlnParams &GetAlnParams() const { return m_AP; }
+
   // Room for n entries (per-entry arrays of the store only).
   void AllocSeedCount(unsigned n);
 
@@ -146,8 +149,10 @@ class SeedStore {
     m_Windex.AddWords(Entry, Unique, U);
   }
 
-  // Stored entries (both strands of each seed with BothStrands).
+  // Stored entries (both strands of each seed with BothStrands), and the
+  // entries the per-entry arrays have room for (AllocSeedCount).
   unsigned GetEntryCount() const { return m_SeedCount; }
+  unsigned GetEntryCapacity() const { return m_MaxSeedCount; }
   bool BothStrands() const { return m_Rev; }
 
   // One entry's label (shared by both entries of a seed), letters and length.
@@ -192,15 +197,12 @@ class SeedStore {
   void ClearStore();
 
  private:
-  // The searcher is the other half of the engine: it reads the arrays
-  // directly. Tests may set up counts through tests/search/searchprobe.h.
-  friend class Searcher;
+  // Tests may set up counts through tests/search/searchprobe.h.
   friend struct SearchProbe;
 
   unsigned PlusEntry(unsigned SeedIndex) const;
 
   SearchSettings m_Settings;
-  double m_FractId = 0.0;  // identity threshold for an accept (m_Settings.FractId)
   Windex m_Windex;         // word length m_Settings.WordLength
   AlnParams m_AP;
 
@@ -508,14 +510,14 @@ class Ultra : public SeedStore, public Searcher {
 template <class OutcomeFn>
 bool Searcher::TryCandidates(OutcomeFn &&Outcome, HitSink *Sink, SearchHit &Best,
                              unsigned *Visited) {
-  const SearchSettings &S = m_Store->m_Settings;
+  const SearchSettings &S = m_Store->Settings();
   CandidateStops Stops(S);
   double BestId = 0.0;
   unsigned i = 0;
   for (; HasCandidate(i); ++i) {
     OrderCandidates(i + 1);
     const unsigned Entry = m_HotSeeds[m_HotOrder[i]];
-    if (S.Self && strcmp(m_Store->m_SeedLabels[Entry], m_QueryLabel) == 0) continue;
+    if (S.Self && strcmp(m_Store->GetEntryLabel(Entry), m_QueryLabel) == 0) continue;
 
     const PairOutcome o = Outcome(Entry);
     if (o.Path != nullptr) {

@@ -367,6 +367,31 @@ TEST_F(UltraTest, SeedIndexOutOfRangeIsAnAssertion) {
               "SeedIndex\\*2 < m_SeedCount");
 }
 
+TEST_F(UltraTest, RetuningKeepsWhatShapedTheStore) {
+  Ultra U;
+  U.Init(TestSettings(8, 4, DefaultHeuristics(), 0.9), AP);
+  U.AddSeed("a", Bytes("ACGTACGTACGTACGTACGT"), 20);
+  // What a search reads each time may change.
+  Tune(U, [](SearchSettings &Set) {
+    Set.FractId = 0.5;
+    Set.MaxAccepts = 3;
+  });
+  EXPECT_EQ(U.Settings().FractId, 0.5);
+  EXPECT_EQ(U.Settings().MaxAccepts, 3u);
+  struct Row {
+    const char *Name;
+    void (*Change)(SearchSettings &);
+    const char *Message;
+  } Rows[] = {
+      {"word length", [](SearchSettings &S) { S.WordLength = 9; }, "Settings.WordLength =="},
+      {"HSP word length", [](SearchSettings &S) { S.HSPWordLength = 5; },
+       "Settings.HSPWordLength =="},
+      {"strands", [](SearchSettings &S) { S.Rev = true; }, "Settings.Rev =="},
+  };
+  for (const Row &r : Rows)
+    EXPECT_EXIT(Tune(U, r.Change), ::testing::ExitedWithCode(1), r.Message) << r.Name;
+}
+
 }  // namespace
 
 namespace {
