@@ -101,13 +101,19 @@ void Searcher::CountRareLists() {
   uint16_t *Counts = m_WordCounts;
   unsigned *Touched = m_Touched;
   unsigned n = 0;
-  for (const unsigned Word : m_RareWords)
-    ForEachOfWord(Word, [Counts, Touched, &n](unsigned Entry) {
+  const Windex &WX = m_Store->GetIndex();
+  const size_t Rare = m_RareWords.size();
+  const size_t Ahead = 4;  // the last pieces of the lists ahead are fetched meanwhile
+  for (size_t i = 0; i < Rare && i < Ahead; ++i) __builtin_prefetch(WX.LastPiece(m_RareWords[i]));
+  for (size_t i = 0; i < Rare; ++i) {
+    if (i + Ahead < Rare) __builtin_prefetch(WX.LastPiece(m_RareWords[i + Ahead]));
+    ForEachOfWord(m_RareWords[i], [Counts, Touched, &n](unsigned Entry) {
       const unsigned c = Counts[Entry];
       Touched[n] = Entry;
       n += (c == 0);
       Counts[Entry] = uint16_t(c + 1);
     });
+  }
   for (unsigned i = 0; i < n; ++i) {
     const unsigned Entry = Touched[i];
     Counts[Entry] = uint16_t(Counts[Entry] + CountDense(Entry));

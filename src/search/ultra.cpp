@@ -389,8 +389,13 @@ void Searcher::SetWordCounts() {
   // A count can only pass 65,535 when the query has more distinct words;
   // then the counts stop there instead of wrapping.
   const bool MaySaturate = (m_UniqueWordCount > 0xffffu);
+  // The last pieces of the lists a few words ahead are fetched meanwhile.
+  const unsigned Ahead = 4;
+  for (unsigned i = 0; i < m_UniqueWordCount && i < Ahead; ++i)
+    __builtin_prefetch(WX.LastPiece(m_UniqueWords[i]));
   for (unsigned i = 0; i < m_UniqueWordCount; ++i) {
     const unsigned Word = m_UniqueWords[i];
+    if (i + Ahead < m_UniqueWordCount) __builtin_prefetch(WX.LastPiece(m_UniqueWords[i + Ahead]));
     if (MaySaturate) {
       WX.ForEachStretchFromLast(Word, [Counts](const unsigned *List, unsigned Size) {
         for (unsigned j = 0; j < Size; ++j) {

@@ -27,6 +27,8 @@ void Windex::Free() {
   }
   free(DenseSlots);
   DenseSlots = nullptr;
+  free(DenseFlags);
+  DenseFlags = nullptr;
   free(Tails);
   free(Sizes);
   free(Marks);
@@ -50,7 +52,8 @@ void Windex::Init(unsigned w) {
   Tails = (unsigned *)calloc(WordCount, sizeof(unsigned));
   // Calloc'd too: pages of words that never become common are never touched.
   DenseSlots = (unsigned *)calloc(WordCount, sizeof(unsigned));
-  if (Sizes == nullptr || Tails == nullptr || DenseSlots == nullptr)
+  DenseFlags = (uint64_t *)calloc(WordCount / 64 + 1, sizeof(uint64_t));
+  if (Sizes == nullptr || Tails == nullptr || DenseSlots == nullptr || DenseFlags == nullptr)
     Die("Out of memory, Windex::Init(%u), %s words", w, IntToStr(WordCount));
 }
 
@@ -236,6 +239,7 @@ void Windex::MakeDense(unsigned Word, unsigned SeedIndex) {
     ListOutOfMemory(*this, Word);
   }
   DenseSlots[Word] = unsigned(Maps.size());
+  DenseFlags[Word / 64] |= uint64_t(1) << (Word % 64);
   Tails[Word] = Last;
 }
 
@@ -247,66 +251,9 @@ double Windex::GetDenseBytes() const {
   return Bytes;
 }
 
-void Windex::AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U) {
-  StartTimer(TIMER_AddWords);
-  for (unsigned i = 0; i < U; ++i) {
-    const unsigned Word = Unique[i];
-    const unsigned Size = Sizes[Word];
-    if (Size == MaxListSize()) ListOutOfMemory(*this, Word);
-    if (DenseSlots[Word] == 0 && DenseMinSize != 0 && Size + 1 >= DenseMinSize &&
-        uint64(Size + 1) * DenseShare >= uint64(SeedIndex) + 1)
-      MakeDense(Word, SeedIndex);
-    if (IsDense(Word) && !StillDense(Word, SeedIndex)) Undense(Word);
-    if (IsDense(Word)) {
-      // A common list takes seeds in ascending order only.
-      asserta(SeedIndex > Tails[Word] || Size == 0, "windex", __LINE__);
-      std::vector<uint64_t *> &Chunks = m_Parts[WordPart(Word)].Bitmaps[DenseSlots[Word] - 1];
-      if (!AddChunks(Word, Chunks, SeedIndex)) ListOutOfMemory(*this, Word);
-      SetChunkBit(Chunks, SeedIndex);
-      Tails[Word] = SeedIndex;
-      Sizes[Word] = Size + 1;
-      continue;
-    }
-    AppendToList(Word, SeedIndex);
-  }
-  EndTimer(TIMER_AddWords);
-}
-
-// Whether Word's bits stay the cheaper form when SeedIndex joins: a seed
-// that opens a new chunk finds the chunk before it holding at least half
-// the share that made the list common, and no chunk skipped.
-bool Windex::StillDense(unsigned Word, unsigned SeedIndex) const {
-  const std::vector<uint64_t *> &Chunks = m_Parts[WordPart(Word)].Bitmaps[DenseSlots[Word] - 1];
-  const size_t c = SeedIndex / ChunkSeeds;
-  if (c < Chunks.size()) return true;
-  if (c > Chunks.size() || Chunks.empty()) return false;
-  unsigned n = 0;
-  for (unsigned k = 0; k < ChunkWords; ++k) n += unsigned(__builtin_popcountll(Chunks.back()[k]));
-  return uint64(n) * DenseShare * 2 >= ChunkSeeds;
-}
-
-// Makes Word a list again, for good: its seeds go back into pieces and its
-// chunks serve other words' bits.
-void Windex::Undense(unsigned Word) {
-  SlabPart &P = m_Parts[WordPart(Word)];
-  std::vector<uint64_t *> &Chunks = P.Bitmaps[DenseSlots[Word] - 1];
-  std::vector<unsigned> Seeds;
-  Seeds.reserve(Sizes[Word]);
-  // Stretches come last first, each ascending: taken backwards, then turned.
-  ForEachDenseStretchFromLast(Word, [&Seeds](const unsigned *List, unsigned n) {
-    for (unsigned j = n; j > 0; --j) Seeds.push_back(List[j - 1]);
-    return true;
-  });
-  std::reverse(Seeds.begin(), Seeds.end());
-  P.FreeChunks.insert(P.FreeChunks.end(), Chunks.begin(), Chunks.end());
-  std::vector<uint64_t *>().swap(Chunks);
-  DenseSlots[Word] = NotDense;
-  Sizes[Word] = 0;
-  for (unsigned Seed : Seeds) AppendToList(Word, Seed);
-}
-
-// Appends Seed to Word's list of pieces.
-void Windex::AppendToList(unsigned Word, unsigned SeedIndex) {
+// Appends Seed to Word's list of pieces. Inline: it is the body of the
+// loop over a seed's words (AddWords).
+inline void Windex::AppendToList(unsigned Word, unsigned SeedIndex) {
   const unsigned Size = Sizes[Word];
   if (Size == 0 || Size == FirstEntries) {
     // Stretch 0 (two seeds), or stretch 1 (its link and six seeds, one
@@ -368,6 +315,87 @@ void Windex::AppendToList(unsigned Word, unsigned SeedIndex) {
     Tails[Word] = Place;
   }
   Sizes[Word] = Size + 1;
+}
+
+// Adds SeedIndex to Word's bits, after making the list bits or a list
+// again as its share says; false when Word is (or stays) a list.
+bool Windex::AddToCommon(unsigned Word, unsigned SeedIndex) {
+  const unsigned Size = Sizes[Word];
+  if (DenseSlots[Word] == 0 && uint64(Size + 1) * DenseShare >= uint64(SeedIndex) + 1)
+    MakeDense(Word, SeedIndex);
+  if (IsDense(Word) && !StillDense(Word, SeedIndex)) Undense(Word);
+  if (!IsDense(Word)) return false;
+  // A common list takes seeds in ascending order only.
+  asserta(SeedIndex > Tails[Word] || Size == 0, "windex", __LINE__);
+  std::vector<uint64_t *> &Chunks = m_Parts[WordPart(Word)].Bitmaps[DenseSlots[Word] - 1];
+  if (!AddChunks(Word, Chunks, SeedIndex)) ListOutOfMemory(*this, Word);
+  SetChunkBit(Chunks, SeedIndex);
+  Tails[Word] = SeedIndex;
+  Sizes[Word] = Size + 1;
+  return true;
+}
+
+// The loop over a seed's words waits on each list's last piece, seldom in
+// cache; the pieces of a group of words are fetched together before the
+// group is written.
+static const unsigned FetchGroup = 32;
+
+void Windex::AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U) {
+  StartTimer(TIMER_AddWords);
+  // Read once: the loop's stores go through pointers that may alias them.
+  // Only a list of MinSize seeds can be bits or become bits, and a list
+  // becomes bits only at its share; the flags of the lists that are bits
+  // stay in cache, unlike their slots.
+  const unsigned MinSize = (DenseMinSize == 0 ? UINT_MAX : DenseMinSize);
+  const uint64 Share = DenseShare;
+  const uint64_t *Flags = DenseFlags;
+  for (unsigned i = 0; i < U; ++i) {
+    if (i % FetchGroup == 0)
+      for (unsigned j = i; j < U && j < i + FetchGroup; ++j) __builtin_prefetch(LastPiece(Unique[j]), 1);
+    const unsigned Word = Unique[i];
+    const unsigned Size = Sizes[Word];
+    if (Size == MaxListSize()) ListOutOfMemory(*this, Word);
+    if (Size + 1 >= MinSize &&
+        (((Flags[Word / 64] >> (Word % 64)) & 1) != 0 || uint64(Size + 1) * Share >= uint64(SeedIndex) + 1) &&
+        AddToCommon(Word, SeedIndex))
+      continue;
+    AppendToList(Word, SeedIndex);
+  }
+  EndTimer(TIMER_AddWords);
+}
+
+// Whether Word's bits stay the cheaper form when SeedIndex joins: a seed
+// that opens a new chunk finds the chunk before it holding at least half
+// the share that made the list common, and no chunk skipped.
+bool Windex::StillDense(unsigned Word, unsigned SeedIndex) const {
+  const std::vector<uint64_t *> &Chunks = m_Parts[WordPart(Word)].Bitmaps[DenseSlots[Word] - 1];
+  const size_t c = SeedIndex / ChunkSeeds;
+  if (c < Chunks.size()) return true;
+  if (c > Chunks.size() || Chunks.empty()) return false;
+  unsigned n = 0;
+  for (unsigned k = 0; k < ChunkWords; ++k) n += unsigned(__builtin_popcountll(Chunks.back()[k]));
+  return uint64(n) * DenseShare * 2 >= ChunkSeeds;
+}
+
+// Makes Word a list again, for good: its seeds go back into pieces and its
+// chunks serve other words' bits.
+void Windex::Undense(unsigned Word) {
+  SlabPart &P = m_Parts[WordPart(Word)];
+  std::vector<uint64_t *> &Chunks = P.Bitmaps[DenseSlots[Word] - 1];
+  std::vector<unsigned> Seeds;
+  Seeds.reserve(Sizes[Word]);
+  // Stretches come last first, each ascending: taken backwards, then turned.
+  ForEachDenseStretchFromLast(Word, [&Seeds](const unsigned *List, unsigned n) {
+    for (unsigned j = n; j > 0; --j) Seeds.push_back(List[j - 1]);
+    return true;
+  });
+  std::reverse(Seeds.begin(), Seeds.end());
+  P.FreeChunks.insert(P.FreeChunks.end(), Chunks.begin(), Chunks.end());
+  std::vector<uint64_t *>().swap(Chunks);
+  DenseSlots[Word] = NotDense;
+  DenseFlags[Word / 64] &= ~(uint64_t(1) << (Word % 64));
+  Sizes[Word] = 0;
+  for (unsigned Seed : Seeds) AppendToList(Word, Seed);
 }
 
 unsigned Windex::GetSeed(unsigned Word, unsigned i) const {

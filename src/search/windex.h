@@ -71,7 +71,7 @@ class Windex {
     DenseMinSize = MinSize;
   }
 
-  bool IsDense(unsigned Word) const { return DenseSlots[Word] - 1 < NotDense - 1; }
+  bool IsDense(unsigned Word) const { return ((DenseFlags[Word / 64] >> (Word % 64)) & 1) != 0; }
 
   // The bits of a common list are kept in chunks of ChunkSeeds seeds: seed
   // s is bit s % 64 of 64-bit word (s / 64) % 64 of chunk s / ChunkSeeds.
@@ -97,6 +97,14 @@ class Windex {
 
   // Bytes held by the bits of the common lists.
   double GetDenseBytes() const;
+
+  // Word's last piece, where a read or a write of its list starts; null
+  // when it has none (no seed, or bits). A loop over many words' lists
+  // waits on those pieces, seldom in cache: fetched (__builtin_prefetch) a
+  // few words ahead, the waits overlap.
+  const void *LastPiece(unsigned Word) const {
+    return (Sizes[Word] == 0 || IsDense(Word)) ? nullptr : At(Tails[Word]);
+  }
 
   // Appends SeedIndex to the seed list of each of the U distinct words.
   // Which bytes it writes depends only on the word and its list's contents.
@@ -269,6 +277,9 @@ class Windex {
   // seed of a common list is in its Tails entry.
   static constexpr unsigned NotDense = ~0u;
   unsigned *DenseSlots = nullptr;
+  // Per word, one bit: whether it is bits now (its slot neither 0 nor
+  // NotDense). Small enough to stay in cache.
+  uint64_t *DenseFlags = nullptr;
   static void SetChunkBit(std::vector<uint64_t *> &Chunks, unsigned Seed) {
     Chunks[Seed / ChunkSeeds][(Seed / 64) % ChunkWords] |= uint64_t(1) << (Seed % 64);
   }
@@ -278,6 +289,7 @@ class Windex {
   bool StillDense(unsigned Word, unsigned SeedIndex) const;
   void Undense(unsigned Word);
   void AppendToList(unsigned Word, unsigned SeedIndex);
+  bool AddToCommon(unsigned Word, unsigned SeedIndex);
 
   // The seeds of a common list, a chunk a stretch, last first.
   template <class F>
