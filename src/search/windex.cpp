@@ -239,7 +239,7 @@ void Windex::MakeDense(unsigned Word, unsigned SeedIndex) {
     ListOutOfMemory(*this, Word);
   }
   DenseSlots[Word] = unsigned(Maps.size());
-  DenseFlags[Word / 64] |= uint64_t(1) << (Word % 64);
+  __atomic_fetch_or(&DenseFlags[Word / 64], uint64_t(1) << (Word % 64), __ATOMIC_RELAXED);
   Tails[Word] = Last;
 }
 
@@ -348,7 +348,6 @@ void Windex::AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U) {
   // stay in cache, unlike their slots.
   const unsigned MinSize = (DenseMinSize == 0 ? UINT_MAX : DenseMinSize);
   const uint64 Share = DenseShare;
-  const uint64_t *Flags = DenseFlags;
   for (unsigned i = 0; i < U; ++i) {
     if (i % FetchGroup == 0)
       for (unsigned j = i; j < U && j < i + FetchGroup; ++j) __builtin_prefetch(LastPiece(Unique[j]), 1);
@@ -356,7 +355,7 @@ void Windex::AddWords(unsigned SeedIndex, const unsigned *Unique, unsigned U) {
     const unsigned Size = Sizes[Word];
     if (Size == MaxListSize()) ListOutOfMemory(*this, Word);
     if (Size + 1 >= MinSize &&
-        (((Flags[Word / 64] >> (Word % 64)) & 1) != 0 || uint64(Size + 1) * Share >= uint64(SeedIndex) + 1) &&
+        (IsDense(Word) || uint64(Size + 1) * Share >= uint64(SeedIndex) + 1) &&
         AddToCommon(Word, SeedIndex))
       continue;
     AppendToList(Word, SeedIndex);
@@ -393,7 +392,7 @@ void Windex::Undense(unsigned Word) {
   P.FreeChunks.insert(P.FreeChunks.end(), Chunks.begin(), Chunks.end());
   std::vector<uint64_t *>().swap(Chunks);
   DenseSlots[Word] = NotDense;
-  DenseFlags[Word / 64] &= ~(uint64_t(1) << (Word % 64));
+  __atomic_fetch_and(&DenseFlags[Word / 64], ~(uint64_t(1) << (Word % 64)), __ATOMIC_RELAXED);
   Sizes[Word] = 0;
   for (unsigned Seed : Seeds) AppendToList(Word, Seed);
 }

@@ -71,7 +71,9 @@ class Windex {
     DenseMinSize = MinSize;
   }
 
-  bool IsDense(unsigned Word) const { return ((DenseFlags[Word / 64] >> (Word % 64)) & 1) != 0; }
+  bool IsDense(unsigned Word) const {
+    return ((__atomic_load_n(&DenseFlags[Word / 64], __ATOMIC_RELAXED) >> (Word % 64)) & 1) != 0;
+  }
 
   // The bits of a common list are kept in chunks of ChunkSeeds seeds: seed
   // s is bit s % 64 of 64-bit word (s / 64) % 64 of chunk s / ChunkSeeds.
@@ -278,7 +280,10 @@ class Windex {
   static constexpr unsigned NotDense = ~0u;
   unsigned *DenseSlots = nullptr;
   // Per word, one bit: whether it is bits now (its slot neither 0 nor
-  // NotDense). Small enough to stay in cache.
+  // NotDense). Small enough to stay in cache. The bits of 64 words share a
+  // 64-bit word, and words of different parts are added from different
+  // threads, so every access is atomic; relaxed, since a word's bit is
+  // written only by the thread adding its part.
   uint64_t *DenseFlags = nullptr;
   static void SetChunkBit(std::vector<uint64_t *> &Chunks, unsigned Seed) {
     Chunks[Seed / ChunkSeeds][(Seed / 64) % ChunkWords] |= uint64_t(1) << (Seed % 64);
