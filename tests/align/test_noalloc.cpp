@@ -3,7 +3,7 @@
 
 #include "align/mx.h"
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Every allocation of the test process passes through here (operator new
 // included), so a count that does not move proves that nothing allocated.
 static unsigned long s_MallocCalls = 0;
@@ -17,7 +17,7 @@ extern "C" void *malloc(size_t n) {
 class NoAllocTest : public AlignTest {};
 
 TEST_F(NoAllocTest, WarmAlignersAllocateNothing) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "allocation count needs the plain allocator";
 #else
   AlnParams AP = MakeParams(true);

@@ -15,6 +15,11 @@
 # in word counts and identities; nucleotides and proteins; a few thousand
 # queries), and a committed subset of real 16S sequences.
 #
+# With THREADS_DIFF_INPUTS=small (the thread sanitizer's build sets it)
+# every case runs on smaller sets (a few hundred queries, the first 16 real
+# sequences) at --threads 1, 2 and 3 only: the same paths, at the cost the
+# sanitizer can pay.
+#
 # Usage: threads_diff.sh VEXLIN DATA_DIR   (DATA_DIR holds 16s_subset.fa)
 set -u
 exe=$(realpath "$1")
@@ -24,12 +29,21 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
 THREADS="2 3 8"
+small=0
+case "${THREADS_DIFF_INPUTS:-}" in
+  "") ;;
+  small) small=1 THREADS="2 3" ;;
+  *) echo "THREADS_DIFF_INPUTS must be unset or small, not ${THREADS_DIFF_INPUTS}"; exit 1 ;;
+esac
 failures=0
 
 # ---------------------------------------------------------------- inputs
-python3 - <<'EOF' || exit 1
-import random
+SMALL=$small python3 - <<'EOF' || exit 1
+import os, random
 rng = random.Random(17)
+small = os.environ['SMALL'] == '1'
+# Families of each set, families of runs, chimeras.
+NUC, RUNS, PROT, CHIM = (12, 2, 6, 12) if small else (60, 8, 40, 40)
 COMP = {'A': 'T', 'C': 'G', 'G': 'C', 'T': 'A'}
 
 def revcomp(s):
@@ -80,9 +94,9 @@ def family_set(prefix, alphabet, families, lo, hi, rates, strand):
             recs.append(('%s%d;fam=%d' % (prefix, n, fam), seq))
     return recs, roots
 
-nuc, nroots = family_set('n', 'ACGT', 60, 180, 420, (0.01, 0.06), True)
+nuc, nroots = family_set('n', 'ACGT', NUC, 180, 420, (0.01, 0.06), True)
 # Runs of near-identical queries of the same length in a row.
-for fam in range(8):
+for fam in range(RUNS):
     root = ''.join(rng.choice('ACGT') for _ in range(300))
     for m in range(40):
         seq = root if m % 3 == 0 else mutate(root, 0.01, 'ACGT').ljust(300, 'A')[:300]
@@ -90,22 +104,27 @@ for fam in range(8):
 write('nuc.fa', nuc)
 write('nuclib.fa', nroots[::2])
 amino = 'ACDEFGHIKLMNPQRSTVWY'
-prot, proots = family_set('p', amino, 40, 120, 300, (0.1, 0.35), False)
+prot, proots = family_set('p', amino, PROT, 120, 300, (0.1, 0.35), False)
 write('prot.fa', prot)
 write('protlib.fa', proots[::2])
 # Chimeras of two roots for the chimera search, among their parents.
-chim = list(nroots[:20])
-for i in range(40):
-    a, b = rng.sample(nroots[:20], 2)
+parents = nroots[:20]
+chim = list(parents)
+for i in range(CHIM):
+    a, b = rng.sample(parents, 2)
     cut = rng.randint(60, 150)
     chim.append(('chim%d' % i, mutate(a[1][:cut] + b[1][cut:], 0.01, 'ACGT')))
 write('chim.fa', chim)
 # The same with abundances: parents abundant, chimeras rarer, many equal sizes.
-write('chimsize.fa', [('%s;size=%d' % (l, rng.randint(20, 200) if i < 20 else rng.randint(1, 10)), s)
+write('chimsize.fa', [('%s;size=%d' % (l, rng.randint(20, 200) if i < len(parents) else rng.randint(1, 10)), s)
                       for i, (l, s) in enumerate(chim)], sort=False)
 write('protguide.fa', [(l, s) for l, s in proots[:40]], sort=False)
 EOF
-cp "$data/16s_subset.fa" real16s.fa
+if [ $small = 1 ]; then
+  awk '/^>/ {n++} n <= 16' "$data/16s_subset.fa" >real16s.fa
+else
+  cp "$data/16s_subset.fa" real16s.fa
+fi
 
 # ---------------------------------------------------------------- compare
 # The log without its lines of times and without --threads in its first
@@ -129,9 +148,25 @@ clean_file() {
   esac
 }
 
+# A sharded de novo run: two chunks of two search jobs each, every job and
+# step at the run's options (with its thread count), then the merge; the
+# shard files go, the results stay.
+sharded() {
+  local j i state=()
+  for j in 1 2; do
+    [ "$j" = 2 ] && state=(--chunkstate e1.shard)
+    for i in 1 2; do
+      "$exe" "$@" --chunk "$j/2" --shard "$i/2" "${state[@]}" --shardout "c${j}s$i.shard" || return 1
+    done
+    "$exe" "$@" --chunk "$j/2" "${state[@]}" --chunksearches "c${j}s1.shard,c${j}s2.shard" \
+      --shardout "e$j.shard" || return 1
+  done
+  "$exe" "$@" --mergeshards e1.shard,e2.shard && rm ./*.shard
+}
+
 # run NAME ARGS...: runs the command in a folder of its own per thread count
 # (inputs are in the folder above, outputs named plainly), then compares each
-# output with the one-thread run's.
+# output with the one-thread run's. With STEP=sharded, the run is sharded.
 run() {
   local name=$1
   shift
@@ -139,7 +174,7 @@ run() {
   for t in 1 $THREADS; do
     local dir="$name.t$t"
     mkdir -p "$dir"
-    if ! (cd "$dir" && "$exe" "$@" --threads "$t" --quiet >stdout 2>stderr); then
+    if ! (cd "$dir" && ${STEP:-"$exe"} "$@" --threads "$t" --quiet >stdout 2>stderr); then
       echo "FAIL $name --threads $t: exit status not 0"
       sed 's/^/  /' "$dir/stderr" | head -20
       failures=$((failures + 1))
@@ -181,6 +216,12 @@ run prot_denovo --input ../prot.fa --amino --id 0.5 $ALL $REPORTS
 run prot_lib_coverage --input ../prot.fa --lib ../protlib.fa --amino --id 0.5 --cov_short 0.99 $ALL $REPORTS
 run prot_lib --input ../prot.fa --lib ../protlib.fa --amino --id 0.6 --maxaccepts 2 --output_rejects $ALL
 run prot_libonly --input ../prot.fa --lib ../protlib.fa --libonly --amino --id 0.5 $ALL $REPORTS
+# Word length 4: 256 words, fewer than the 512 bits of the flags of eight
+# parts, so the words of two parts, indexed by two threads, share a flag word.
+run nuc_w4 --input ../nuc.fa --id 0.9 --rev --w 4 $ALL
+# The chunks' search jobs walk their batches over the threads.
+STEP=sharded run nuc_chunks --input ../nuc.fa --id 0.9 --rev --vx r.vx --reps reps.fa \
+  --clusters clusters.tsv --clstr r.clstr --summary summary.json --blastout blast.txt
 run real16s_97 --input ../real16s.fa --id 0.97 $ALL $REPORTS
 run real16s_90 --input ../real16s.fa --id 0.9 --rev --allhits --maxaccepts 3 --check_fast $ALL $REPORTS
 

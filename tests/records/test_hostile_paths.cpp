@@ -17,7 +17,7 @@ namespace {
 // instead of the expected message. The sanitizers reserve far more address
 // space up front, so their builds keep the check of the message only.
 void CapMemory() {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   struct rlimit Limit = {1u << 30, 1u << 30};
   setrlimit(RLIMIT_AS, &Limit);
 #endif

@@ -220,8 +220,8 @@ TEST(WindexDeath, WordLengthBeyondTheTablesIsRefused) {
 }
 
 TEST(WindexDeath, ListThatCannotGrowStopsWithWordAndSizes) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
   SetUpAlphabet(true);
   EXPECT_EXIT(

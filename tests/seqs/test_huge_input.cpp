@@ -13,7 +13,7 @@
 namespace {
 
 void LoadWithLittleMemory(const std::string &Path) {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // Loading the file first would now fail as out of memory.
   struct rlimit Limit;
   Limit.rlim_cur = Limit.rlim_max = 1u << 30;
