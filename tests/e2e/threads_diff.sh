@@ -217,8 +217,9 @@ run prot_lib_coverage --input ../prot.fa --lib ../protlib.fa --amino --id 0.5 --
 run prot_lib --input ../prot.fa --lib ../protlib.fa --amino --id 0.6 --maxaccepts 2 --output_rejects $ALL
 run prot_libonly --input ../prot.fa --lib ../protlib.fa --libonly --amino --id 0.5 $ALL $REPORTS
 # Word length 4: 256 words, fewer than the 512 bits of the flags of eight
-# parts, so the words of two parts, indexed by two threads, share a flag word.
-run nuc_w4 --input ../nuc.fa --id 0.9 --rev --w 4 $ALL
+# parts, so the words of two parts, indexed by two threads, share a flag
+# word; at 0.97 enough seeds are stored that their lists turn into bits.
+run nuc_w4 --input ../nuc.fa --id 0.97 --rev --w 4 $ALL
 # The chunks' search jobs walk their batches over the threads.
 STEP=sharded run nuc_chunks --input ../nuc.fa --id 0.9 --rev --vx r.vx --reps reps.fa \
   --clusters clusters.tsv --clstr r.clstr --summary summary.json --blastout blast.txt
