@@ -177,7 +177,8 @@ class Windex {
   double GetMemBytes(const unsigned *ListSizes = nullptr) const;
 
   // Word statistics and the TopN most frequent words, to the log (list
-  // lengths from ListSizes when given, as GetMemBytes).
+  // lengths from ListSizes when given, as GetMemBytes). Words of equal list
+  // size are listed in increasing order.
   void LogWordStats(unsigned TopN, const unsigned *ListSizes = nullptr) const;
 
   // Every non-empty seed list, to the log (debugging aid).
