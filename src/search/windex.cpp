@@ -4,11 +4,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <new>
 #include <vector>
 
 #include "align/alnparams.h"
+#include "seqs/sortbylength.h"
 
 // Added to a list's nominal capacity at each growth (Windex::GrowBy).
 static const unsigned ListGrowBy = 8;
@@ -437,42 +437,23 @@ void Windex::LogWordStats(unsigned TopN, const unsigned *ListSizes) const {
   Log("Word length %u, nr. words %s\n", m_WordLength, IntToStr(WordCount));
   if (WordCount == 0) return;
 
-  // The words ranked by decreasing list size, equal sizes by increasing
-  // word. Only the first TopN and the size at the middle rank are needed,
-  // so neither costs a sort of every word.
+  std::vector<unsigned> Order;
+  SortDescending(Sizes, WordCount, Order);
+
   double Total = 0.0;
   for (unsigned Word = 0; Word < WordCount; ++Word) Total += Sizes[Word];
-  const unsigned n = (TopN < WordCount ? TopN : WordCount);
-  std::vector<unsigned> Top;
-  Top.reserve(size_t(n) + 1);
-  auto Before = [Sizes](unsigned a, unsigned b) {
-    return Sizes[a] > Sizes[b] || (Sizes[a] == Sizes[b] && a < b);
-  };
-  for (unsigned Word = 0; Word < WordCount && n > 0; ++Word) {
-    if (Top.size() == n && !Before(Word, Top.front())) continue;
-    Top.push_back(Word);
-    std::push_heap(Top.begin(), Top.end(), Before);
-    if (Top.size() > n) {
-      std::pop_heap(Top.begin(), Top.end(), Before);
-      Top.pop_back();
-    }
-  }
-  std::sort_heap(Top.begin(), Top.end(), Before);
-  unsigned Max = 0;
-  for (unsigned Word = 0; Word < WordCount; ++Word) Max = std::max(Max, Sizes[Word]);
-  std::vector<unsigned> Ranked(Sizes, Sizes + WordCount);
-  std::nth_element(Ranked.begin(), Ranked.begin() + WordCount / 2, Ranked.end(),
-                   std::greater<unsigned>());
-  const double Median = Ranked[WordCount / 2];
+  const double Max = Sizes[Order[0]];
+  const double Median = Sizes[Order[WordCount / 2]];
   const double Mean = Total / WordCount;
 
   Log("Total words: %s\n", CountToStr(Total));
-  Log("Seqs/word: max = %.1f, mean = %.1f, median = %.1f\n", double(Max), Mean, Median);
+  Log("Seqs/word: max = %.1f, mean = %.1f, median = %.1f\n", Max, Mean, Median);
   Log("\n");
   Log("Top words:\n");
   Log(" Nr. seeds  Word\n");
   Log("----------  ----\n");
-  for (unsigned Word : Top) Log("%10u  %s\n", Sizes[Word], WordToStr(Word));
+  const unsigned n = (TopN < WordCount ? TopN : WordCount);
+  for (unsigned i = 0; i < n; ++i) Log("%10u  %s\n", Sizes[Order[i]], WordToStr(Order[i]));
 }
 
 void Windex::LogMe() const {

@@ -177,8 +177,7 @@ class Windex {
   double GetMemBytes(const unsigned *ListSizes = nullptr) const;
 
   // Word statistics and the TopN most frequent words, to the log (list
-  // lengths from ListSizes when given, as GetMemBytes). Words of equal list
-  // size are listed in increasing order.
+  // lengths from ListSizes when given, as GetMemBytes).
   void LogWordStats(unsigned TopN, const unsigned *ListSizes = nullptr) const;
 
   // Every non-empty seed list, to the log (debugging aid).

@@ -164,32 +164,6 @@ TEST(Windex, WordStatsListEveryWordWhenTopNExceedsWordCount) {
             "         0  A\n");
 }
 
-TEST(Windex, WordStatsListEqualSizesInWordOrder) {
-  SetUpAlphabet(true);
-  LogCapture Cap;
-  Windex WX;
-  WX.Init(2);
-  // Sizes: TT (15) 3, CA (4) 3, GG (10) 3, AC (1) 1; every other word 0.
-  const unsigned Words[] = {15, 4, 10};
-  for (unsigned Seed = 0; Seed < 3; ++Seed) WX.AddWords(Seed, Words, 3);
-  const unsigned AC = 1;
-  WX.AddWords(3, &AC, 1);
-  WX.LogWordStats(3);
-  EXPECT_EQ(Cap.Text(),
-            "\n"
-            "Windex::LogWordStats()\n"
-            "Word length 2, nr. words 16\n"
-            "Total words: 10\n"
-            "Seqs/word: max = 3.0, mean = 0.6, median = 0.0\n"
-            "\n"
-            "Top words:\n"
-            " Nr. seeds  Word\n"
-            "----------  ----\n"
-            "         3  CA\n"
-            "         3  GG\n"
-            "         3  TT\n");
-}
-
 TEST(Windex, LogMeListsNonEmptyWordsInValueOrder) {
   SetUpAlphabet(true);
   LogCapture Cap;
