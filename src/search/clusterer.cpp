@@ -6,8 +6,6 @@
 #include <chrono>
 #include <ctime>
 
-#include "search/shardfile.h"
-
 namespace {
 
 void LogGapPenalty(float Score, const char *Caption) {
@@ -99,7 +97,7 @@ void Clusterer::Init(const AlnScoring &Scoring, const SearchSettings &Settings,
 
 void Clusterer::AddLibSeed(const char *Label, const byte *Seq, unsigned L) {
   if (m_Unindexed)
-    StoreSeedUnindexed(m_U, Label, Seq, L);
+    m_U.AddSeedUnindexed(Label, Seq, L);
   else
     m_U.AddSeed(Label, Seq, L);
   ++m_NumLibSeeds;
@@ -221,7 +219,7 @@ void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L, Bat
     ++m_TotalClusterCount;
     unsigned SeedIndex;
     if (m_Unindexed)
-      SeedIndex = StoreSeedUnindexed(m_U, Label, Seq, L);
+      SeedIndex = m_U.AddSeedUnindexed(Label, Seq, L);
     else if (m_Source)
       SeedIndex = m_U.AddSeed(Label, Seq, L);
     else

@@ -21,8 +21,8 @@
 
 #include "align/alnparams.h"
 #include "search/batchsearch.h"
-#include "search/clusterout.h"
 #include "search/clustersink.h"
+#include "search/runcounts.h"
 #include "search/ultra.h"
 #include "seqs/lengthlimits.h"
 

@@ -142,6 +142,11 @@ class SeedStore {
   // Its words are not listed. Returns the new entry.
   unsigned AddMinusEntry(unsigned PlusEntry, const byte *RevSeq);
 
+  // Stores (Label, Seq, L) as the next seed, and its reverse complement
+  // with BothStrands, without listing their words: for a run that searches
+  // nothing. Returns the seed index.
+  unsigned AddSeedUnindexed(const char *Label, const byte *Seq, unsigned L);
+
   // Lists Entry's words Unique[0..U-1] (distinct) in the word index. Calls
   // whose words lie in different word parts may run at once
   // (Windex::AddWords).
@@ -180,7 +185,8 @@ class SeedStore {
   // (both strands of every seed), into Sizes: the figures the logs report.
   void GetAllEntryListSizes(std::vector<unsigned> &Sizes) const;
 
-  // The index's memory and word statistics, to the log, in those figures.
+  // The index's memory and word statistics, to the log, in those figures
+  // (nothing without a log).
   void LogIndexStats(unsigned TopN) const;
 
   // The plus-strand entry of a seed.
