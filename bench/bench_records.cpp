@@ -11,7 +11,7 @@
 
 #include "frame/myutils.h"
 #include "search/searchhit.h"
-#include "search/vxfile.h"
+#include "records/vxfile.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // as a .vx file (--clstr2vx), read back, and written as a listing again.
 #include "fuzz_common.h"
 #include "records/clstr.h"
-#include "search/vxfile.h"
+#include "records/vxfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   FuzzInit();

@@ -3,7 +3,7 @@
 // writing a listing (--vx2clstr). What the program writes it must read back.
 #include "fuzz_common.h"
 #include "records/clstr.h"
-#include "search/vxfile.h"
+#include "records/vxfile.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "align/karlin.h"
 #include "frame/outfiles.h"
-#include "search/tabular.h"
-#include "search/vxfile.h"
+#include "records/tabular.h"
+#include "records/vxfile.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "search/blastout.h"
+#include "records/blastout.h"
 #include "search/clusterer.h"
-#include "search/clusterout.h"
+#include "records/clusterout.h"
 #include "search/clustersink.h"
 
 // The result files of a run, read once from the options by the command; an

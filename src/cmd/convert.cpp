@@ -4,7 +4,7 @@
 #include "cmd/commands.h"
 #include "records/clstr.h"
 #include "records/conversions.h"
-#include "search/vxfile.h"
+#include "records/vxfile.h"
 #include "seqs/seqdb.h"
 
 namespace {

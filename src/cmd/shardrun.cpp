@@ -263,7 +263,7 @@ bool OutcomePlayback::Find(Ultra &U, const QueryRef &Q, HitSink *Sink, SearchHit
 }
 
 unsigned OutcomePlayback::StoreLibSeed(Ultra &U, const char *Label, const byte *Seq, unsigned L) {
-  return m_Indexed ? U.AddSeed(Label, Seq, L) : StoreSeedUnindexed(U, Label, Seq, L);
+  return m_Indexed ? U.AddSeed(Label, Seq, L) : U.AddSeedUnindexed(Label, Seq, L);
 }
 
 void ShardRun::PlayOutcomes(Clusterer &C) {

@@ -1,5 +1,5 @@
 // The part of a clustering run that one process does when the run is cut
-// into shards (search/shardfile.h has the slices and the shard files):
+// into shards (records/shardfile.h has the slices and the shard files):
 //
 //   Whole       the ordinary run, every query searched and clustered here;
 //   Slice       --shard i/N --shardout F (with --libonly): only slice i of
@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "search/clusterer.h"
+#include "records/shardfile.h"
 #include "search/querybatches.h"
 #include "search/queryoutcomes.h"
-#include "search/shardfile.h"
 
 typedef std::vector<std::unique_ptr<ShardReader>> ShardReaders;
 

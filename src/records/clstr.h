@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "search/vxfile.h"
+#include "records/vxfile.h"
 
 // Writes the records of VX, in sorted order, as a listing. An S or L record
 // starts a cluster; H records are its members; R, N, C and D records are not

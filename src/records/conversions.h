@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frame/myutils.h"
-#include "search/vxfile.h"
+#include "records/vxfile.h"
 #include "seqs/seqdb.h"
 
 // Writes, for each record of VX in sorted order whose type letter occurs in

@@ -22,10 +22,10 @@
 
 #include "align/alnparams.h"
 #include "search/batchsearch.h"
-#include "search/clusterout.h"
 #include "search/clustersink.h"
 #include "search/querybatches.h"
 #include "search/queryoutcomes.h"
+#include "search/runcounts.h"
 #include "search/ultra.h"
 #include "seqs/lengthlimits.h"
 

@@ -282,6 +282,14 @@ unsigned SeedStore::AddMinusEntry(unsigned PlusEntry, const byte *RevSeq) {
   return RevEntry;
 }
 
+unsigned SeedStore::AddSeedUnindexed(const char *Label, const byte *Seq, unsigned L) {
+  AllocSeedCount(m_SeedCount + (m_Rev ? 2 : 1));
+  const unsigned Entry = AddEntry(Label, nullptr, Seq, L);
+  if (!m_Rev) return Entry;
+  AddMinusEntry(Entry, nullptr);
+  return Entry / 2;
+}
+
 unsigned Searcher::AddQueryAsSeed(SeedStore &Store) {
   asserta(&Store == m_Store, "ultra", __LINE__);
   if (m_Step != 1) SetQueryWords(1);

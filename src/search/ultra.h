@@ -142,6 +142,11 @@ class SeedStore {
   // Its words are not listed. Returns the new entry.
   unsigned AddMinusEntry(unsigned PlusEntry, const byte *RevSeq);
 
+  // Stores (Label, Seq, L) as the next seed, and its reverse complement
+  // with BothStrands, without listing their words: for a run that searches
+  // nothing. Returns the seed index.
+  unsigned AddSeedUnindexed(const char *Label, const byte *Seq, unsigned L);
+
   // Lists Entry's words Unique[0..U-1] (distinct) in the word index. Calls
   // whose words lie in different word parts may run at once
   // (Windex::AddWords).

@@ -1,4 +1,4 @@
-#include "search/clusterout.h"
+#include "records/clusterout.h"
 
 #include <cctype>
 #include <climits>

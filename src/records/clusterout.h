@@ -42,20 +42,9 @@
 #include <vector>
 
 #include "frame/myutils.h"
+#include "search/runcounts.h"
 
 class Ultra;
-
-// Counts of a finished run, for the summary.
-struct ClusterRunCounts {
-  unsigned Seqs = 0;        // every input sequence read
-  unsigned LibSeeds = 0;    // library sequences loaded
-  unsigned NewSeeds = 0;    // queries that became seeds
-  unsigned Matched = 0;     // queries that joined a cluster
-  unsigned NotMatched = 0;  // --libonly queries without hit
-  unsigned TooShort = 0;
-  unsigned TooLong = 0;
-  double SumFractId = 0.0;  // best-hit identities (fractions) of the matched
-};
 
 // The files wanted, read once from the options by the command; an empty
 // name means the file is not wanted.

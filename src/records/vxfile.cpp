@@ -1,4 +1,4 @@
-#include "search/vxfile.h"
+#include "records/vxfile.h"
 #include "frame/outfiles.h"
 
 #include <algorithm>

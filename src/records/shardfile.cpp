@@ -1,4 +1,4 @@
-#include "search/shardfile.h"
+#include "records/shardfile.h"
 
 #include <cmath>
 #include <cstring>
@@ -156,14 +156,6 @@ uint64 HashLabel(const char *Label) {
     h *= 0x100000001b3ull;
   }
   return h;
-}
-
-unsigned StoreSeedUnindexed(SeedStore &St, const char *Label, const byte *Seq, unsigned L) {
-  St.SeedStore::AllocSeedCount(St.GetEntryCount() + (St.BothStrands() ? 2 : 1));
-  const unsigned Entry = St.AddEntry(Label, nullptr, Seq, L);
-  if (!St.BothStrands()) return Entry;
-  St.AddMinusEntry(Entry, nullptr);
-  return Entry / 2;
 }
 
 // ---- Writing ----

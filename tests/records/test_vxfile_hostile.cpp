@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "search/vxfile.h"
+#include "records/vxfile.h"
 
 // "nan" reads as an identity; without a consistent place for it the sort's
 // comparison is no ordering at all and the numbers around it stay unsorted.

@@ -80,11 +80,6 @@ void HashWholeFile(const std::string &Path, uint64 &Bytes, uint64 &Hash);
 // 64-bit hash of a label (FNV-1a).
 uint64 HashLabel(const char *Label);
 
-// Stores (Label, Seq, L) as the next seed of St without indexing its words
-// (and its reverse complement with St.m_Rev): for a run that searches
-// nothing. Returns the seed index.
-unsigned StoreSeedUnindexed(SeedStore &St, const char *Label, const byte *Seq, unsigned L);
-
 // Writes one shard file (whole or not at all). SHARD_Outcomes: as a sink of
 // the clustering engine, each searched query's hits, then its outcome.
 class ShardWriter : public ClusterSink {

@@ -1,4 +1,4 @@
-#include "search/blastout.h"
+#include "records/blastout.h"
 
 #include <cctype>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "kit/testkit.h"
-#include "search/vxfile.h"
+#include "records/vxfile.h"
 
 namespace {
 

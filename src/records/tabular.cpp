@@ -1,4 +1,4 @@
-#include "search/tabular.h"
+#include "records/tabular.h"
 
 #include <cctype>
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 
 #include "align/scorepath.h"
-#include "search/tabular.h"
-#include "searchtest.h"
+#include "records/tabular.h"
+#include "search/searchtest.h"
 
 namespace {
 
