@@ -146,6 +146,30 @@ void ParallelFor(unsigned ThreadCount, unsigned n, const LoopBody &Body) {
   g_Pool->Run(ThreadCount, n, Body);
 }
 
+void DonePrefix::Reset(unsigned n) {
+  std::lock_guard<std::mutex> Lock(m_Mutex);
+  m_Done.assign(n, 0);
+  m_Prefix = 0;
+}
+
+void DonePrefix::MarkDone(unsigned i) {
+  bool Grew = false;
+  {
+    std::lock_guard<std::mutex> Lock(m_Mutex);
+    m_Done[i] = 1;
+    while (m_Prefix < m_Done.size() && m_Done[m_Prefix] != 0) {
+      ++m_Prefix;
+      Grew = true;
+    }
+  }
+  if (Grew) m_Cond.notify_all();
+}
+
+void DonePrefix::WaitFor(unsigned k) {
+  std::unique_lock<std::mutex> Lock(m_Mutex);
+  m_Cond.wait(Lock, [&] { return m_Prefix >= k; });
+}
+
 void CounterSink::Clear() { memset(m_Counts, 0, sizeof(m_Counts)); }
 
 CounterRedirect::CounterRedirect(double *Sink) : m_Saved(g_CounterSink) { g_CounterSink = Sink; }

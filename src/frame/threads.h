@@ -16,7 +16,10 @@
 // thread: one message, temporaries removed, exit status 1.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 #include "myutils.h"
 
@@ -36,6 +39,26 @@ unsigned GetUsableCoreCount();
 // thread and no thread is made. Not to be called from inside a body.
 void ParallelFor(unsigned ThreadCount, unsigned n,
                  const std::function<void(unsigned Thread, unsigned i)> &Body);
+
+// Items 0 .. n-1 of a parallel loop, marked done in any order by the
+// threads that run them; a thread may wait until a prefix of them is done.
+// A waiter must never hold an item that an unfinished item of the prefix
+// waits for (in a ParallelFor, whose indexes are handed out in increasing
+// order, a body may wait for items of lower index).
+class DonePrefix {
+ public:
+  // Items 0 .. n-1, none done.
+  void Reset(unsigned n);
+  void MarkDone(unsigned i);
+  // Returns once items 0 .. k-1 are all done.
+  void WaitFor(unsigned k);
+
+ private:
+  std::mutex m_Mutex;
+  std::condition_variable m_Cond;
+  std::vector<unsigned char> m_Done;
+  unsigned m_Prefix = 0;  // items 0 .. m_Prefix-1 are done
+};
 
 // True while a ParallelFor with more than one thread is running.
 bool InParallelLoop();

@@ -74,22 +74,31 @@ void BatchSearcher::SearchAll(std::vector<BatchQuery> &Queries, unsigned n, bool
   m_NewSeeds.clear();
   m_WordsStored = 0;
   m_FirstNewEntry = m_U->GetEntryCount();
-  // Every query's own walk and words first, so that each second walk can
-  // weigh the earlier queries of its batch.
-  ParallelFor(m_ThreadCount, n, [&](unsigned Thread, unsigned i) {
-    BatchQuery &Q = Queries[i];
+  // Every query's own walk and words (items 0 .. n-1), then each query's
+  // second walk (items n .. 2n-1), which weighs the earlier queries of its
+  // batch: it waits only until their first walks and its own are done, so
+  // that a thread whose first walks end early goes on with second walks.
+  m_FirstWalksDone.Reset(n);
+  ParallelFor(m_ThreadCount, 2 * n, [&](unsigned Thread, unsigned k) {
+    if (k >= n) {
+      m_FirstWalksDone.WaitFor(k - n + 1);
+      SecondWalk(Thread, k - n);
+      return;
+    }
+    BatchQuery &Q = Queries[k];
     Q.InBatch = true;
     Q.MaySeed = false;
     Q.WordsTaken = false;
     Q.ClearRecords();
-    if (!Q.Search) return;
-    Searcher &S = ThreadSearcher(Thread);
-    Select(S, Q);
-    FirstWalk(Thread, i);
-    // The earlier queries that later ones count their words with.
-    if (Q.MaySeed) TakeSeedWords(S, Q);
+    if (Q.Search) {
+      Searcher &S = ThreadSearcher(Thread);
+      Select(S, Q);
+      FirstWalk(Thread, k);
+      // The earlier queries that later ones count their words with.
+      if (Q.MaySeed) TakeSeedWords(S, Q);
+    }
+    m_FirstWalksDone.MarkDone(k);
   });
-  ParallelFor(m_ThreadCount, n, [&](unsigned Thread, unsigned i) { SecondWalk(Thread, i); });
 }
 
 namespace {

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/threads.h"
 #include "search/ultra.h"
 
 // One query of a batch and what its parallel search found.
@@ -161,6 +162,7 @@ class BatchSearcher {
   std::vector<std::vector<uint64>> m_NewKeys;         // per thread: new candidates of a walk, keyed
   std::vector<std::vector<unsigned>> m_Orders;        // per thread: a merged walk's order
   std::vector<BatchQuery> *m_Batch = nullptr;         // the batch of the last SearchAll
+  DonePrefix m_FirstWalksDone;                        // the batch's first walks
   std::vector<unsigned> m_NewSeeds;    // batch queries made seeds since, in order
   unsigned m_FirstNewEntry = 0;        // the store's entries when the batch began
   unsigned m_WordsStored = 0;          // new seeds whose words are in the index

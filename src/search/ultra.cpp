@@ -506,6 +506,9 @@ void SeedStore::GetAllEntryListSizes(std::vector<unsigned> &Sizes) const {
 }
 
 void SeedStore::LogIndexStats(unsigned TopN) const {
+  // The statistics rank every word (a sort of 3.2 million for proteins):
+  // nothing to do when no log takes them.
+  if (GetLogFile() == nullptr) return;
   if (!MinusByComplement()) {
     // The index lists every entry: its own lengths, without a copy.
     m_Windex.GetMemBytes();

@@ -185,7 +185,8 @@ class SeedStore {
   // (both strands of every seed), into Sizes: the figures the logs report.
   void GetAllEntryListSizes(std::vector<unsigned> &Sizes) const;
 
-  // The index's memory and word statistics, to the log, in those figures.
+  // The index's memory and word statistics, to the log, in those figures
+  // (nothing without a log).
   void LogIndexStats(unsigned TopN) const;
 
   // The plus-strand entry of a seed.
