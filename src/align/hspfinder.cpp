@@ -44,12 +44,10 @@ void HSPFinder::AllocLA(unsigned L) {
 void HSPFinder::SetA(const char *Label, const byte *Seq, unsigned L) {
   // The tables hold entries for the previous sequence's words only: those
   // are cleared, not the whole tables (which span every word).
-  StartTimer(TIMER_WF_SetA);
   for (unsigned Pos = 0; Pos < WordCountA; ++Pos) {
     WordPosCountA[WordsA[Pos]] = 0;
     PartnerA[WordsA[Pos]] = ~0u;
   }
-  EndTimer(TIMER_WF_SetA);
 
   AllocLA(L);
   LabelA = Label;
