@@ -24,6 +24,7 @@ void HSPFinder::Init(unsigned k, bool LogMemGrows) {
   free(WordPosCountA);
   free(PartnerA);
   PartnerA = (unsigned *)mymalloc(WordCount * unsigned(sizeof(unsigned)));
+  memset(PartnerA, 0xff, WordCount * sizeof(unsigned));
   PartnerOffset = 0;
   WordPosA = (unsigned *)mymalloc(WordCount * MaxReps * unsigned(sizeof(unsigned)));
   WordPosCountA = (unsigned *)mymalloc(WordCount * unsigned(sizeof(unsigned)));
@@ -41,6 +42,13 @@ void HSPFinder::AllocLA(unsigned L) {
 }
 
 void HSPFinder::SetA(const char *Label, const byte *Seq, unsigned L) {
+  // The tables hold entries for the previous sequence's words only: those
+  // are cleared, not the whole tables (which span every word).
+  for (unsigned Pos = 0; Pos < WordCountA; ++Pos) {
+    WordPosCountA[WordsA[Pos]] = 0;
+    PartnerA[WordsA[Pos]] = ~0u;
+  }
+
   AllocLA(L);
   LabelA = Label;
   SeqA = Seq;
@@ -51,7 +59,6 @@ void HSPFinder::SetA(const char *Label, const byte *Seq, unsigned L) {
   EndTimer(TIMER_WF_SeqToWords);
 
   StartTimer(TIMER_WF_SetA);
-  memset(WordPosCountA, 0, WordCount * sizeof(unsigned));
   for (unsigned Pos = 0; Pos < WordCountA; ++Pos) {
     const unsigned Word = WordsA[Pos];
     unsigned &n = WordPosCountA[Word];
@@ -63,7 +70,8 @@ void HSPFinder::SetA(const char *Label, const byte *Seq, unsigned L) {
 }
 
 void HSPFinder::SetPartners(unsigned Offset) {
-  memset(PartnerA, 0xff, WordCount * sizeof(unsigned));
+  // Only words of A have partners.
+  for (unsigned Pos = 0; Pos < WordCountA; ++Pos) PartnerA[WordsA[Pos]] = ~0u;
   for (unsigned Pos = 0; Pos < WordCountA; ++Pos) {
     const unsigned u = WordsA[Pos];
     if (WordPosA[u * MaxReps] != Pos) continue;  // not its first position

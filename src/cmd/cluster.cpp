@@ -146,7 +146,7 @@ void RunClustering(ShardRun &Run) {
   const unsigned Total = ProgressTotal(SF);
 
   C.Init(AlnScoringFromOptions(), SearchSettingsFromOptions(), ClusterSettingsFromOptions());
-  if (Run.Mode == ShardRun::Merge) C.StoreSeedsUnindexed();
+  Run.PlayOutcomes(C);
   if (!opt_lib.empty()) LoadLibrary(C, Total);
   const unsigned Threads = GetThreadCount();
   // Played or replayed queries go one by one.

@@ -70,6 +70,12 @@ void ReadPair(const char *Option, const std::string &Text, unsigned &i, unsigned
     CmdLineError("Option --%s: '%s' is not i/N with 1 <= i <= N <= 1000000", Option, Text.c_str());
 }
 
+ShardReader &ReaderOf(ShardReaders &R, unsigned Record) {
+  for (auto &p : R)
+    if (Record >= p->Header().First && Record < p->Header().End) return *p;
+  Die("No shard file holds record %u", Record + 1);
+}
+
 const char *KindName(unsigned Kind) {
   return Kind == SHARD_Searches ? "the search records of a chunk (--chunk with --shard)"
                                 : "search outcomes (--shard, or --chunk with --chunksearches)";
@@ -78,7 +84,6 @@ const char *KindName(unsigned Kind) {
 }  // namespace
 
 void ShardRun::FromOptions() {
-  m_Lengths = LengthLimitsFromOptions();
   m_CmdLine = GetCmdLine();
   const bool Shard = !opt_shard.empty(), Chunk = !opt_chunk.empty();
   if (Shard) ReadPair("shard", opt_shard, m_Index, m_Count);
@@ -249,28 +254,26 @@ void ShardRun::Check() {
   }
 }
 
-ShardReader &ShardRun::ReaderOf(Readers &R, unsigned Record) {
-  for (auto &p : R)
-    if (Record >= p->Header().First && Record < p->Header().End) return *p;
-  Die("No shard file holds record %u", Record + 1);
-}
-
 void ShardRun::CheckEnds(Readers &R) {
   for (auto &p : R) p->CheckEnd();
 }
 
-bool ShardRun::PlayOutcome(const char *Label, const byte *Seq, unsigned L, const SeedStore &St,
-                           HitSink *Sink, SearchHit &Best) {
-  return ReaderOf(m_Outcomes, m_Record).Play(Label, Seq, L, St, Sink, Best);
+bool OutcomePlayback::Find(Ultra &U, const QueryRef &Q, HitSink *Sink, SearchHit &Best) {
+  return ReaderOf(*m_Files, Q.Number).Play(Q.Label, Q.Seq, Q.L, U, Sink, Best);
+}
+
+unsigned OutcomePlayback::StoreLibSeed(Ultra &U, const char *Label, const byte *Seq, unsigned L) {
+  return m_Indexed ? U.AddSeed(Label, Seq, L) : U.AddSeedUnindexed(Label, Seq, L);
+}
+
+void ShardRun::PlayOutcomes(Clusterer &C) {
+  if (Mode == Whole || Mode == Slice) return;
+  m_Playback.Init(m_Outcomes, Mode != Merge);
+  C.SetOutcomes(&m_Playback);
 }
 
 void ShardRun::Start(Clusterer &C) {
-  if (Mode == Whole) return;
-  if (Mode != Slice)
-    C.SetOutcomeSource(
-        [this](const char *Label, const byte *Seq, unsigned L, const SeedStore &St, HitSink *Sink,
-               SearchHit &Best) { return PlayOutcome(Label, Seq, L, St, Sink, Best); });
-  if (Mode == Merge) return;
+  if (Mode == Whole || Mode == Merge) return;
   ShardHeader H;
   H.Id = m_Id;
   if (Mode == Slice || Mode == ChunkSearch) {
@@ -291,20 +294,37 @@ void ShardRun::Start(Clusterer &C) {
 void ShardRun::EnterChunk(Clusterer &C) {
   m_InChunk = true;
   CheckEnds(m_Outcomes);
-  C.SetOutcomeSource(Clusterer::OutcomeSource());
+  C.SetOutcomes(nullptr);
   m_ChunkSeeds = C.GetStore().GetEntryCount();
-  if (Mode == ChunkStep) {
-    C.AddSink(&m_Writer);
-    C.UseRecordedSearches();
-    m_Batch.resize(1);
+  m_Engine = &C;
+  const LengthLimits &Lengths = C.GetSettings().Lengths;
+  if (Mode == ChunkSearch) {
+    m_Batches.Init(256 * (m_Threads == 0 ? 1 : m_Threads), Lengths, *this);
+    return;
+  }
+  C.AddSink(&m_Writer);
+  C.UseRecordedSearches();
+  m_Batches.Init(1, Lengths, *this);
+}
+
+void ShardRun::SearchBatch(std::vector<BatchQuery> &Queries, unsigned n) {
+  if (Mode == ChunkSearch) {
+    m_Engine->SearchRecorded(Queries, n, m_Threads);
+    return;
+  }
+  // The in-order step is given every record of the chunk, from its first.
+  for (unsigned i = 0; i < n; ++i) {
+    const unsigned Record = m_ChunkFirst + m_RecordsRead++;
+    if (Queries[i].Search)
+      ReaderOf(m_Searches, Record).ReadSearch(Queries[i], m_Engine->GetStore(), m_ChunkSeeds);
   }
 }
 
-void ShardRun::SearchBatch(Clusterer &C) {
-  C.SearchRecorded(m_Batch, m_BatchFill, m_Threads);
-  for (unsigned i = 0; i < m_BatchFill; ++i)
-    if (m_Batch[i].Search) m_Writer.WriteSearch(m_Batch[i]);
-  m_BatchFill = 0;
+void ShardRun::TakeQuery(BatchQuery &Q, unsigned Pos, const std::string &Read) {
+  if (Mode == ChunkSearch) {
+    if (Q.Search) m_Writer.WriteSearch(Q);
+  } else
+    m_Engine->ReplayQuery(Q, Pos, Read);
 }
 
 void ShardRun::Query(Clusterer &C, unsigned Record, const char *Label, const byte *Seq, unsigned L,
@@ -315,7 +335,6 @@ void ShardRun::Query(Clusterer &C, unsigned Record, const char *Label, const byt
     if (Record >= m_First) C.AddQuery(Label, Seq, L, Pos, Read);
     return;
   case Merge:
-    m_Record = Record;
     C.AddQuery(Label, Seq, L, Pos, Read);
     return;
   case ChunkSearch:
@@ -324,32 +343,18 @@ void ShardRun::Query(Clusterer &C, unsigned Record, const char *Label, const byt
   }
   if (Record < m_ChunkFirst) {
     // The chunks before: their outcomes rebuild the seeds and the counts.
-    m_Record = Record;
     C.AddQuery(Label, Seq, L, Pos, Read);
     return;
   }
   if (!m_InChunk) EnterChunk(C);
-  if (Mode == ChunkSearch) {
-    if (Record < m_First) return;
-    const unsigned BatchSize = 256 * (m_Threads == 0 ? 1 : m_Threads);
-    if (m_Batch.size() < BatchSize) m_Batch.resize(BatchSize);
-    BatchQuery &Q = m_Batch[m_BatchFill++];
-    Q.Set(Label, Seq, L);
-    Q.Search = m_Lengths.Keeps(L);
-    if (m_BatchFill == BatchSize) SearchBatch(C);
-    return;
-  }
-  BatchQuery &Q = m_Batch[0];
-  Q.Set(Label, Seq, L);
-  Q.Search = m_Lengths.Keeps(L);
-  if (Q.Search) ReaderOf(m_Searches, Record).ReadSearch(Q, C.GetStore(), m_ChunkSeeds);
-  C.ReplayQuery(Q, Pos, Read);
+  if (Mode == ChunkSearch && Record < m_First) return;
+  m_Batches.Add(Label, Seq, L, Pos, Read);
 }
 
 void ShardRun::End(Clusterer &C) {
   if (Mode != ChunkSearch && Mode != ChunkStep) return;
   if (!m_InChunk) EnterChunk(C);
-  if (Mode == ChunkSearch && m_BatchFill > 0) SearchBatch(C);
+  m_Batches.Flush();
 }
 
 void ShardRun::Close(Clusterer &C) {

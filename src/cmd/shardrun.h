@@ -28,9 +28,35 @@
 
 #include "search/clusterer.h"
 #include "records/shardfile.h"
-#include "seqs/lengthlimits.h"
+#include "search/querybatches.h"
+#include "search/queryoutcomes.h"
 
-class ShardRun {
+typedef std::vector<std::unique_ptr<ShardReader>> ShardReaders;
+
+// The outcomes recorded in shard files, played as each query's turn comes:
+// the query numbered n by the engine is record n of the input (the engine
+// is given every record from the first). New seeds are stored with their
+// words indexed (the chunks before a chunk, whose seeds it searches) or
+// without (the merge, which searches nothing).
+class OutcomePlayback : public QueryOutcomes {
+ public:
+  // Files: in slice order, covering the records played.
+  void Init(ShardReaders &Files, bool Indexed) {
+    m_Files = &Files;
+    m_Indexed = Indexed;
+  }
+  bool Find(Ultra &U, const QueryRef &Q, HitSink *Sink, SearchHit &Best) override;
+  unsigned StoreSeed(Ultra &U, const QueryRef &Q) override {
+    return StoreLibSeed(U, Q.Label, Q.Seq, Q.L);
+  }
+  unsigned StoreLibSeed(Ultra &U, const char *Label, const byte *Seq, unsigned L) override;
+
+ private:
+  ShardReaders *m_Files = nullptr;
+  bool m_Indexed = true;
+};
+
+class ShardRun : private QueryBatches::Steps {
  public:
   enum ModeKind { Whole, Slice, Merge, ChunkSearch, ChunkStep };
   ModeKind Mode = Whole;
@@ -49,8 +75,12 @@ class ShardRun {
   const std::string &ResultCmdLine() const { return m_CmdLine; }
   void SetThreadCount(unsigned n) { m_Threads = n; }
 
-  // After the clustering engine's StartQueries: the shard writer as a sink,
-  // or the outcome source.
+  // Before the library is loaded: a run that plays recorded outcomes (the
+  // merge, the chunks before a chunk) makes them the engine's outcomes.
+  void PlayOutcomes(Clusterer &C);
+
+  // After the clustering engine's StartQueries: the shard file, and the
+  // shard writer as a sink.
   void Start(Clusterer &C);
 
   // True once Record (from 0) and every later one are of no use here.
@@ -65,11 +95,10 @@ class ShardRun {
   void Close(Clusterer &C);
 
  private:
-  typedef std::vector<std::unique_ptr<ShardReader>> Readers;
+  typedef ShardReaders Readers;
 
   ShardIdentity m_Id;
   std::string m_CmdLine;
-  LengthLimits m_Lengths;  // the queries searched; the others are only counted
   unsigned m_Threads = 1;
   unsigned m_Index = 0, m_Count = 0;            // --shard i/N
   unsigned m_Chunk = 0, m_ChunkCount = 0;       // --chunk j/J
@@ -83,21 +112,21 @@ class ShardRun {
   Readers m_Searches;                        // in slice order
   ShardWriter m_Writer;
 
-  // The outcome reader of the current record (merge and chunk state).
-  unsigned m_Record = 0;
+  OutcomePlayback m_Playback;
   bool m_InChunk = false;
   unsigned m_ChunkSeeds = 0;  // store entries when chunk j began
-  std::vector<BatchQuery> m_Batch;
-  unsigned m_BatchFill = 0;
+  // Chunk j's queries: searched and written in batches (ChunkSearch), or
+  // read from the search records and replayed one by one (ChunkStep).
+  Clusterer *m_Engine = nullptr;
+  QueryBatches m_Batches;
+  unsigned m_RecordsRead = 0;  // chunk j's records whose searches were read
 
   void ComputeIdentity();
   void OpenSet(const std::vector<std::string> &Names, unsigned Kind, unsigned Count,
                unsigned Slices, unsigned First, unsigned End, Readers &Out);
-  bool PlayOutcome(const char *Label, const byte *Seq, unsigned L, const SeedStore &St,
-                   HitSink *Sink, SearchHit &Best);
   void EnterChunk(Clusterer &C);
-  void SearchBatch(Clusterer &C);
-  static ShardReader &ReaderOf(Readers &R, unsigned Record);
+  void SearchBatch(std::vector<BatchQuery> &Queries, unsigned n) override;
+  void TakeQuery(BatchQuery &Q, unsigned Pos, const std::string &Read) override;
   static void CheckEnds(Readers &R);
 };
 

@@ -10,6 +10,7 @@ namespace {
 // Bits per batch query and strand at most (8 KB).
 const unsigned MaxBitWords = 1u << 16;
 
+
 // Words of Words (distinct) whose bit is set in Bits.
 unsigned CountBits(const std::vector<unsigned> &Words, const std::vector<uint64_t> &Bits) {
   const uint64_t *b = Bits.data();
@@ -41,6 +42,14 @@ void BatchSearcher::Init(Ultra &U, unsigned ThreadCount) {
   m_ThreadCount = (ThreadCount == 0 ? 1 : ThreadCount);
   m_Strands = (U.BothStrands() ? 2 : 1);
   m_UseBits = (U.GetIndex().GetWordCount() <= MaxBitWords);
+  // A first walk that rejects its first candidate pauses when alignments
+  // cost far more than taking a query's words (amino acids): the query then
+  // likely becomes a seed or joins one of its batch, and its second walk,
+  // which weighs the earlier queries of the batch, goes on. On 3,000
+  // proteins at 0.5, two threads then spend 11.5% more instructions than one
+  // instead of 19.1%; on 16S at 0.97, 8.9% instead of 7.1%, so nucleotide
+  // walks never pause.
+  m_PauseRejects = (g_AlphaSize == 4 ? 0 : 1);
   m_Workers.clear();
   m_Keys.assign(m_ThreadCount, std::vector<unsigned>());
   m_AlnMaps.assign(m_ThreadCount, std::vector<unsigned>());
@@ -193,7 +202,12 @@ unsigned BatchSearcher::CountNew(Searcher &S, const BatchQuery &Q, unsigned j, u
 // is tried after every entry of equal count, so whatever joins later, the
 // one-query walk reaches a prefix of Q.Visited at most (more candidates only
 // bring its stops sooner). Returns whether it accepted any.
-bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q) {
+//
+// MayPause: after m_PauseRejects rejects (not 0) and no accept, with every
+// candidate drawn, the walk pauses (Q.Paused): Q.Visited then lists, after the
+// candidates aligned, those that the walk could still reach before its
+// stops, unaligned.
+bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q, bool MayPause) {
   Searcher &S = ThreadSearcher(Thread);
   CounterSink Discard;
   CounterRedirect Redirect(Discard.Counts());
@@ -201,6 +215,11 @@ bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q) {
   // The query is the one Select set.
   S.ReadyAligner();
   CandidateStops Stops(Set);
+  // A walk that skips its own label may skip any number of candidates: the
+  // candidates it could reach are not bounded by its stops.
+  const unsigned PauseRejects = m_PauseRejects;
+  MayPause = MayPause && PauseRejects != 0 && !Set.Self && Stops.MaxAccepts != 0 &&
+             Stops.MaxRejects > PauseRejects;
   unsigned Entry, Count;
   for (unsigned c = 0; S.CandidateInOrder(c, Entry, Count); ++c) {
     Q.Visited.push_back(Entry);
@@ -208,6 +227,17 @@ bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q) {
     if (Set.Self && strcmp(S.Store().GetEntryLabel(Entry), Q.Label.c_str()) == 0) continue;
     const bool Accepted = (Record(S, Q, Entry, false, nullptr, nullptr, 0).Path != nullptr);
     if (Stops.Stop(Accepted)) break;
+    if (MayPause && Stops.Accepts == 0 && Stops.Rejects >= PauseRejects && !S.DrawsMore()) {
+      // With no accept yet, the stops come at most after MaxAccepts accepts
+      // or the rejects still allowed, whichever is first.
+      const unsigned More = Stops.MaxAccepts + (Stops.MaxRejects - Stops.Rejects) - 1;
+      for (unsigned k = 1; k <= More && S.CandidateInOrder(c + k, Entry, Count); ++k) {
+        Q.Visited.push_back(Entry);
+        Q.VisitedCounts.push_back(Count);
+      }
+      Q.Paused = true;
+      break;
+    }
   }
   // What the rule needs to go on with entries added later: the candidates
   // drawn, and the threshold and maximum of the bump rule's scan.
@@ -262,9 +292,13 @@ bool BatchSearcher::WalkWithNew(unsigned Thread, BatchQuery &Q, const std::vecto
     bool Accepted;
     if ((Item & NewBit) == 0) {
       if (Set.Self && strcmp(S.Store().GetEntryLabel(Item), Q.Label.c_str()) == 0) continue;
-      // Q's own walk aligned every entry it reached.
-      asserta(AlnOf[Item] != 0, "batchsearch", __LINE__);
-      Accepted = Q.Alns[AlnOf[Item] - 1].Accepted;
+      // Q's own walk aligned every entry it reached, unless it paused.
+      if (AlnOf[Item] != 0)
+        Accepted = Q.Alns[AlnOf[Item] - 1].Accepted;
+      else {
+        asserta(Q.Paused, "batchsearch", __LINE__);
+        Accepted = (Record(S, Q, Item, false, nullptr, nullptr, 0).Path != nullptr);
+      }
     } else {
       const unsigned Key = Keys[Item & ~NewBit];
       const BatchQuery &T = (*m_Batch)[Key / Strands];
@@ -318,7 +352,7 @@ void BatchSearcher::CountLikelySeeds(Searcher &S, unsigned i, std::vector<unsign
 void BatchSearcher::FirstWalk(unsigned Thread, unsigned i) {
   BatchQuery &Q = (*m_Batch)[i];
   if (!Q.Search) return;
-  Q.MaySeed = !Walk(Thread, Q);
+  Q.MaySeed = !Walk(Thread, Q, true);
 }
 
 // Then each query aligns, still in parallel, what its replay will likely
@@ -332,7 +366,8 @@ void BatchSearcher::SecondWalk(unsigned Thread, unsigned i) {
   std::vector<unsigned> &Keys = m_Keys[Thread];
   CountLikelySeeds(S, i, Keys);
   bool Likely = Q.MaySeed;
-  if (!Keys.empty()) Likely = !WalkWithNew(Thread, Q, Keys);
+  // A paused walk goes on here, with the likely seeds before it.
+  if (!Keys.empty() || Q.Paused) Likely = !WalkWithNew(Thread, Q, Keys);
   // The word index's lists of a likely seed (the others of the batch count
   // through its bits meanwhile).
   if (Likely && !Q.WordsTaken) TakeSeedWords(S, Q);

@@ -48,8 +48,13 @@ struct BatchQuery {
   unsigned BumpMin = 0;   // the bump rule's threshold and maximum after them
   unsigned BumpMax = 0;
   std::vector<unsigned> UniqueWords;
-  std::vector<unsigned> Visited;        // candidates its own walk reached, in walk order
-  std::vector<unsigned> VisitedCounts;  // their shared words
+  // The candidates its own walk reached, in walk order, and their shared
+  // words. A paused walk (Paused) lists after the candidates it aligned
+  // those its walk could still reach; the second walk aligns them as far
+  // as it goes, the replay any further ones it needs.
+  std::vector<unsigned> Visited;
+  std::vector<unsigned> VisitedCounts;
+  bool Paused = false;
 
   // Its distinct words at step 1 (and with both strands those of its
   // reverse complement RevSeq), when WordsTaken (it may become a seed): in
@@ -100,6 +105,7 @@ struct BatchQuery {
     AlnCounters.clear();
     Visited.clear();
     VisitedCounts.clear();
+    Paused = false;
   }
 };
 
@@ -138,7 +144,7 @@ class BatchSearcher {
   void Select(Searcher &S, BatchQuery &Q);
   void TakeSeedWords(Searcher &S, BatchQuery &Q);
   void CountLikelySeeds(Searcher &S, unsigned i, std::vector<unsigned> &Keys);
-  bool Walk(unsigned Thread, BatchQuery &Q);
+  bool Walk(unsigned Thread, BatchQuery &Q, bool MayPause = false);
   static constexpr unsigned NewBit = 1u << 31;
   void MergeWalk(const BatchQuery &Q, std::vector<uint64> &New, std::vector<unsigned> &Out);
   bool WalkWithNew(unsigned Thread, BatchQuery &Q, const std::vector<unsigned> &Keys);
@@ -156,6 +162,7 @@ class BatchSearcher {
   // Words are counted through each batch query's bit per word (when the
   // words are few enough for that), else through the searcher's marks.
   bool m_UseBits = false;
+  unsigned m_PauseRejects = 0;  // rejects after which a first walk pauses; 0: never
   std::vector<std::unique_ptr<Searcher>> m_Workers;  // threads 1 .. ThreadCount-1
   std::vector<std::vector<unsigned>> m_Keys;          // per thread: new candidates of a walk
   std::vector<std::vector<unsigned>> m_AlnMaps;       // per thread: recorded alignment of an entry + 1

@@ -96,10 +96,7 @@ void Clusterer::Init(const AlnScoring &Scoring, const SearchSettings &Settings,
 }
 
 void Clusterer::AddLibSeed(const char *Label, const byte *Seq, unsigned L) {
-  if (m_Unindexed)
-    m_U.AddSeedUnindexed(Label, Seq, L);
-  else
-    m_U.AddSeed(Label, Seq, L);
+  m_Outcomes->StoreLibSeed(m_U, Label, Seq, L);
   ++m_NumLibSeeds;
 }
 
@@ -112,15 +109,6 @@ void Clusterer::StartQueries() {
 bool Clusterer::OnHit(const SearchHit &Hit) {
   for (ClusterSink *S : m_Sinks) S->OnHit(Hit);
   return true;
-}
-
-void Clusterer::SetThreadCount(unsigned ThreadCount) {
-  m_ThreadCount = (ThreadCount == 0 ? 1 : ThreadCount);
-  // The diagnostics that log as each alignment or buffer growth happens
-  // keep the order of one thread only when there is one.
-  const SearchSettings &S = m_U.Settings();
-  if (S.Check.LogBadHSPs || S.LogMemGrows) m_ThreadCount = 1;
-  if (m_ThreadCount > 1) m_Batcher.Init(m_U, m_ThreadCount);
 }
 
 namespace {
@@ -144,91 +132,81 @@ double CPUSecs() {
 
 }  // namespace
 
+void Clusterer::SetThreadCount(unsigned ThreadCount) {
+  m_ThreadCount = (ThreadCount == 0 ? 1 : ThreadCount);
+  // The diagnostics that log as each alignment or buffer growth happens
+  // keep the order of one thread only when there is one.
+  const SearchSettings &S = m_U.Settings();
+  if (S.Check.LogBadHSPs || S.LogMemGrows) m_ThreadCount = 1;
+  if (m_ThreadCount <= 1) return;
+  m_Replay.Init(m_U, m_ThreadCount);
+  m_Outcomes = &m_Replay;
+  m_Batches.Init(QueriesPerThread * m_ThreadCount, m_Run.Lengths, *this);
+}
+
 void Clusterer::AddQuery(const char *Label, const byte *Seq, unsigned L, unsigned Pos,
                          const std::string &Read) {
-  if (m_ThreadCount <= 1) {
-    ++m_SeqCount;
-    for (ClusterSink *S : m_Sinks) S->OnQuery(Label, L);
-    if (m_Progress) m_Progress(GetCounts(), Pos, Read);
-    if (m_Run.Lengths.Count(L, m_TooShortCount, m_TooLongCount))
-      ClusterQuery(Label, Seq, L, nullptr);
+  if (m_ThreadCount > 1) {
+    m_Batches.Add(Label, Seq, L, Pos, Read);
     return;
   }
-  const unsigned BatchSize = QueriesPerThread * m_ThreadCount;
-  if (m_Batch.size() < BatchSize) {
-    m_Batch.resize(BatchSize);
-    m_BatchPos.resize(BatchSize);
-    m_BatchRead.resize(BatchSize);
-  }
-  BatchQuery &Q = m_Batch[m_BatchFill];
-  Q.Set(Label, Seq, L);
-  Q.Search = m_Run.Lengths.Keeps(L);
-  m_BatchPos[m_BatchFill] = Pos;
-  m_BatchRead[m_BatchFill] = Read;
-  if (++m_BatchFill == BatchSize) RunBatch();
+  ++m_SeqCount;
+  for (ClusterSink *S : m_Sinks) S->OnQuery(Label, L);
+  if (m_Progress) m_Progress(GetCounts(), Pos, Read);
+  if (m_Run.Lengths.Count(L, m_TooShortCount, m_TooLongCount))
+    ClusterQuery(QueryRef{Label, Seq, L, m_SeqCount - 1, nullptr});
 }
 
-void Clusterer::EndQueries() {
-  if (m_BatchFill > 0) RunBatch();
-}
+void Clusterer::EndQueries() { m_Batches.Flush(); }
 
-void Clusterer::RunBatch() {
+void Clusterer::SearchBatch(std::vector<BatchQuery> &Queries, unsigned n) {
   const double t0 = WallSecs();
   const double c0 = CPUSecs();
-  m_Batcher.SearchAll(m_Batch, m_BatchFill);
-  const double t1 = WallSecs();
-  const double c1 = CPUSecs();
-  for (unsigned i = 0; i < m_BatchFill; ++i) ReplayQuery(m_Batch[i], m_BatchPos[i], m_BatchRead[i]);
+  m_Replay.Batcher().SearchAll(Queries, n);
+  m_BatchStart = WallSecs();
+  m_BatchStartCPU = CPUSecs();
+  m_ParallelSecs += m_BatchStart - t0;
+  m_ParallelCPU += m_BatchStartCPU - c0;
+}
+
+void Clusterer::TakeQuery(BatchQuery &Q, unsigned Pos, const std::string &Read) {
+  ReplayQuery(Q, Pos, Read);
+}
+
+void Clusterer::EndBatch() {
   const double t2 = WallSecs();
   const double c2 = CPUSecs();
   // The new seeds' words reach the word index in parallel, before anything
   // reads it again.
-  m_Batcher.StoreWords();
-  m_BatchFill = 0;
-  ++m_BatchCount;
-  m_ParallelSecs += (t1 - t0) + (WallSecs() - t2);
-  m_CommitSecs += t2 - t1;
-  m_ParallelCPU += (c1 - c0) + (CPUSecs() - c2);
-  m_CommitCPU += c2 - c1;
+  m_Replay.Batcher().StoreWords();
+  m_CommitSecs += t2 - m_BatchStart;
+  m_CommitCPU += c2 - m_BatchStartCPU;
+  m_ParallelSecs += WallSecs() - t2;
+  m_ParallelCPU += CPUSecs() - c2;
 }
 
-// Q: the query's batch record when it was searched in parallel (its search
-// is replayed), else null (it is searched now).
-void Clusterer::ClusterQuery(const char *Label, const byte *Seq, unsigned L, BatchQuery *Q) {
+void Clusterer::ClusterQuery(const QueryRef &Q) {
   SearchHit &Best = m_Best;
-  bool Found;
-  if (m_Source)
-    Found = m_Source(Label, Seq, L, m_U, this, Best);
-  else if (Q != nullptr)
-    Found = m_Batcher.Replay(*Q, this, Best);
-  else
-    Found = m_U.Search(Label, Seq, L, this, Best);
-  if (Found) {
+  if (m_Outcomes->Find(m_U, Q, this, Best)) {
     if (!(Best.FractId >= 0.0 && Best.FractId <= 1.0))
       AssertFailed("FractId >= 0.0 && FractId <= 1.0", "vxcluster", 283);
     ++m_MatchedCount;
     m_SumFractId += Best.FractId;
     ++m_ClusterSize[Best.SeedIndex];
     m_TotalFractId[Best.SeedIndex] += float(Best.FractId);
-    for (ClusterSink *S : m_Sinks) S->OnMember(Label, L, Best);
+    for (ClusterSink *S : m_Sinks) S->OnMember(Q.Label, Q.L, Best);
   } else if (m_Run.LibOnly) {
     ++m_NotMatchedCount;
-    for (ClusterSink *S : m_Sinks) S->OnNoHit(Label, L);
+    for (ClusterSink *S : m_Sinks) S->OnNoHit(Q.Label, Q.L);
   } else {
     ++m_NewClusterCount;
     ++m_TotalClusterCount;
-    unsigned SeedIndex;
-    if (m_Unindexed)
-      SeedIndex = m_U.AddSeedUnindexed(Label, Seq, L);
-    else if (m_Source)
-      SeedIndex = m_U.AddSeed(Label, Seq, L);
-    else
-      SeedIndex = (Q != nullptr ? m_Batcher.AddAsSeed(*Q) : m_U.AddSeed());
+    const unsigned SeedIndex = m_Outcomes->StoreSeed(m_U, Q);
     if (SeedIndex != SIZE(m_ClusterSize))
       AssertFailed("SeedIndex == SIZE(ClusterSize)", "vxcluster", 306);
     m_ClusterSize.push_back(1);
     m_TotalFractId.push_back(0.0f);
-    for (ClusterSink *S : m_Sinks) S->OnNewSeed(SeedIndex, Label, L);
+    for (ClusterSink *S : m_Sinks) S->OnNewSeed(SeedIndex, Q.Label, Q.L);
   }
 }
 
@@ -239,7 +217,10 @@ void Clusterer::SearchRecorded(std::vector<BatchQuery> &Queries, unsigned n,
   B.SearchAll(Queries, n, true);
 }
 
-void Clusterer::UseRecordedSearches() { m_Batcher.Init(m_U, 1); }
+void Clusterer::UseRecordedSearches() {
+  m_Replay.Init(m_U, 1);
+  m_Outcomes = &m_Replay;
+}
 
 void Clusterer::ReplayQuery(BatchQuery &Q, unsigned Pos, const std::string &Read) {
   ++m_SeqCount;
@@ -247,7 +228,7 @@ void Clusterer::ReplayQuery(BatchQuery &Q, unsigned Pos, const std::string &Read
   if (m_Progress) m_Progress(GetCounts(), Pos, Read);
   // Q.Search was set by the same length filter.
   if (m_Run.Lengths.Count(Q.L, m_TooShortCount, m_TooLongCount))
-    ClusterQuery(Q.Label.c_str(), Q.Seq.data(), Q.L, &Q);
+    ClusterQuery(QueryRef{Q.Label.c_str(), Q.Seq.data(), Q.L, m_SeqCount - 1, &Q});
 }
 
 void Clusterer::LogSummary() const {
@@ -285,7 +266,7 @@ void Clusterer::Finish() {
   if (m_ThreadCount > 1) {
     const double Total = m_ParallelSecs + m_CommitSecs;
     Log("Threads %u, batches %u: %.2f s parallel, %.2f s in order (%.1f%% of %.2f s)\n",
-        m_ThreadCount, m_BatchCount, m_ParallelSecs, m_CommitSecs,
+        m_ThreadCount, m_Batches.BatchCount(), m_ParallelSecs, m_CommitSecs,
         Total > 0 ? 100.0 * m_CommitSecs / Total : 0.0, Total);
     // On otherwise idle cores the parallel phases would take their processor
     // time shared out over the threads.
@@ -299,7 +280,7 @@ void Clusterer::Finish() {
   m_U.LogIndexStats(10);
   if (m_U.Settings().Check.CheckFast) {
     AlnCheckStats Stats = m_U.CheckStats();
-    Stats.Add(m_Batcher.m_TakenCheck);
+    Stats.Add(m_Replay.Batcher().m_TakenCheck);
     PWA::LogStats(Stats);
   }
   if (m_TotalClusterCount != SIZE(m_ClusterSize))

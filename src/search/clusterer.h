@@ -9,10 +9,11 @@
 // alphabet is known), AddLibSeed for each library sequence, StartQueries,
 // AddQuery for each query, EndQueries, Finish.
 //
-// With more than one thread the queries are taken in batches: searched in
-// parallel against the seeds of the batch's start, then replayed and
-// clustered one by one in input order (BatchSearcher), with the results of
-// one thread.
+// Each query's outcome comes from one provider (queryoutcomes.h), chosen
+// for the run: its own search by default; with more than one thread the
+// queries are taken in batches (querybatches.h), searched in parallel
+// against the seeds of the batch's start, then replayed and clustered one
+// by one in input order (BatchSearcher), with the results of one thread.
 #pragma once
 
 #include <functional>
@@ -22,6 +23,8 @@
 #include "align/alnparams.h"
 #include "search/batchsearch.h"
 #include "search/clustersink.h"
+#include "search/querybatches.h"
+#include "search/queryoutcomes.h"
 #include "search/runcounts.h"
 #include "search/ultra.h"
 #include "seqs/lengthlimits.h"
@@ -34,7 +37,7 @@ struct ClusterSettings {
   bool WithLib = false;  // --lib: the summary counts library and new clusters apart
 };
 
-class Clusterer : private HitSink {
+class Clusterer : private HitSink, private QueryBatches::Steps {
  public:
   Clusterer() = default;
   Clusterer(const Clusterer &) = delete;
@@ -48,7 +51,8 @@ class Clusterer : private HitSink {
   // and the search and alignment parameters in the log; then OnStart.
   void Init(const AlnScoring &Scoring, const SearchSettings &Settings, const ClusterSettings &Run);
 
-  // One library sequence, stored as the next seed.
+  // One library sequence, stored as the next seed (by the outcome
+  // provider set before it).
   void AddLibSeed(const char *Label, const byte *Seq, unsigned L);
 
   // Ends the library: every seed so far is a library cluster.
@@ -78,22 +82,18 @@ class Clusterer : private HitSink {
   // Timer and counter reports, OnEnd, the summary lines.
   void Finish();
 
-  // Sharded runs. A source stands in for the search: each searched query's
-  // outcome is played from it, and a query without hit is stored as a new
-  // seed from its own label and letters.
-  typedef std::function<bool(const char *Label, const byte *Seq, unsigned L, const SeedStore &Store,
-                             HitSink *Sink, SearchHit &Best)>
-      OutcomeSource;
-  void SetOutcomeSource(OutcomeSource Fn) { m_Source = Fn; }
-  // A run that only plays outcomes (the merge) searches nothing: from now
-  // on its seeds, library ones included, are stored without their words.
-  void StoreSeedsUnindexed() { m_Unindexed = true; }
+  // Sharded runs. Outcomes (null: the engine's own search) gives each
+  // query's outcome and stores the new seeds from now on; it must outlive
+  // the run. A run that plays outcomes gives its queries one by one (one
+  // thread).
+  void SetOutcomes(QueryOutcomes *Outcomes) { m_Outcomes = Outcomes ? Outcomes : &m_Search; }
 
   // De novo chunks. SearchRecorded searches Queries[0..n-1] against the
-  // seeds as they stand, with ThreadCount threads, keeping what each search found (the
-  // records a chunk's in-order step replays); nothing is clustered.
-  // ReplayQuery counts and clusters one query of a chunk, in input order,
-  // from its record, as AddQuery would have (after UseRecordedSearches).
+  // seeds as they stand, with ThreadCount threads, keeping what each search
+  // found (the records a chunk's in-order step replays); nothing is
+  // clustered. UseRecordedSearches makes the replay of such records the
+  // outcome provider; ReplayQuery then counts and clusters one query of a
+  // chunk, in input order, from its record, as AddQuery would have.
   void SearchRecorded(std::vector<BatchQuery> &Queries, unsigned n, unsigned ThreadCount);
   void UseRecordedSearches();
   void ReplayQuery(BatchQuery &Q, unsigned Pos = 0, const std::string &Read = std::string());
@@ -107,12 +107,16 @@ class Clusterer : private HitSink {
   unsigned GetTotalClusterCount() const { return m_TotalClusterCount; }
   const std::vector<unsigned> &GetClusterSizes() const { return m_ClusterSize; }
   const std::vector<float> &GetTotalFractIds() const { return m_TotalFractId; }
+  const ClusterSettings &GetSettings() const { return m_Run; }
   ClusterRunCounts GetCounts() const;
 
  private:
   bool OnHit(const SearchHit &Hit) override;
-  void ClusterQuery(const char *Label, const byte *Seq, unsigned L, BatchQuery *Q);
-  void RunBatch();
+  void ClusterQuery(const QueryRef &Q);
+  // The threads' batches: searched together, replayed in input order.
+  void SearchBatch(std::vector<BatchQuery> &Queries, unsigned n) override;
+  void TakeQuery(BatchQuery &Q, unsigned Pos, const std::string &Read) override;
+  void EndBatch() override;
   void LogSummary() const;
 
   std::vector<ClusterSink *> m_Sinks;
@@ -135,16 +139,14 @@ class Clusterer : private HitSink {
   unsigned m_NotMatchedCount = 0;
   double m_SumFractId = 0.0;
 
-  OutcomeSource m_Source;
-  bool m_Unindexed = false;
+  SearchOutcomes m_Search;
+  ReplayOutcomes m_Replay;
+  QueryOutcomes *m_Outcomes = &m_Search;
   ProgressFn m_Progress;
   unsigned m_ThreadCount = 1;
-  BatchSearcher m_Batcher;
-  std::vector<BatchQuery> m_Batch;  // queries waiting, in input order
-  std::vector<unsigned> m_BatchPos;
-  std::vector<std::string> m_BatchRead;
-  unsigned m_BatchFill = 0;
-  unsigned m_BatchCount = 0;
+  QueryBatches m_Batches;
+  double m_BatchStart = 0.0;    // wall and processor time when the batch's in-order phase began
+  double m_BatchStartCPU = 0.0;
   double m_ParallelSecs = 0.0;  // wall time of the parallel phases
   double m_CommitSecs = 0.0;    // wall time of the in-order phases
   double m_ParallelCPU = 0.0;   // processor time of the parallel phases, every thread

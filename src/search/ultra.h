@@ -360,6 +360,9 @@ class Searcher {
   // maximum after them: what the rule needs to go on with entries stored
   // later (CandidateFilter).
   unsigned CandidatesDrawn() const { return m_HotCount; }
+  // Whether candidates remain to be drawn by levels (HasCandidate draws
+  // them): until then the count drawn and the bump rule's scan may grow.
+  bool DrawsMore() const { return m_ByLevel; }
   void GetBumpScan(unsigned &Min, unsigned &Max) const {
     Min = m_BumpMin;
     Max = m_BumpMax;

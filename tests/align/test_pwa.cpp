@@ -421,4 +421,37 @@ TEST(HSPFinder, OnlyTheFirstEightPositionsOfAWordAreIndexed) {
   for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(HF.WordPosA[Word * 8 + i], i);
 }
 
+TEST(HSPFinder, ANewSequenceLeavesNothingOfTheLastInTheTables) {
+  AlnParams AP = SetUpAlphabet(true);
+  SeqRandom r(11);
+  const std::string A1 = RandomSeq(r, 300, NucleoLetters);
+  const std::string B1 = Mutate(r, A1, 10, NucleoLetters);
+  const std::string A2 = RandomSeq(r, 120, NucleoLetters);
+  const std::string B2 = Mutate(r, A2, 6, NucleoLetters);
+  HSPFinder Reused, Fresh;
+  Reused.Init(4);
+  Fresh.Init(4);
+  HSPList Hits1, Hits2, FreshHits;
+  Reused.SetA("a1", Bytes(A1), unsigned(A1.size()));
+  Reused.SetB("b1", Bytes(B1), unsigned(B1.size()));
+  Reused.GetHSPs(AP, Heuristics(16, 16, 0.5), Hits1);
+  Reused.SetA("a2", Bytes(A2), unsigned(A2.size()));
+  Reused.SetB("b2", Bytes(B2), unsigned(B2.size()));
+  Reused.GetHSPs(AP, Heuristics(16, 16, 0.5), Hits2);
+  Fresh.SetA("a2", Bytes(A2), unsigned(A2.size()));
+  Fresh.SetB("b2", Bytes(B2), unsigned(B2.size()));
+  Fresh.GetHSPs(AP, Heuristics(16, 16, 0.5), FreshHits);
+  ASSERT_FALSE(FreshHits.empty());
+  ASSERT_EQ(Hits2.size(), FreshHits.size());
+  for (size_t h = 0; h < FreshHits.size(); ++h) {
+    EXPECT_EQ(Hits2[h].LoA, FreshHits[h].LoA);
+    EXPECT_EQ(Hits2[h].LoB, FreshHits[h].LoB);
+    EXPECT_EQ(Hits2[h].Length, FreshHits[h].Length);
+  }
+  for (unsigned Word = 0; Word < Fresh.WordCount; ++Word) {
+    ASSERT_EQ(Reused.WordPosCountA[Word], Fresh.WordPosCountA[Word]) << Word;
+    ASSERT_EQ(Reused.PartnerA[Word], Fresh.PartnerA[Word]) << Word;
+  }
+}
+
 }  // namespace

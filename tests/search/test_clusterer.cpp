@@ -123,3 +123,64 @@ TEST(ClustererEvents, EachQueryItsHitsAndOneOutcomeInInputOrder) {
       EXPECT_EQ(EventsOfRun(Rw.CS, Threads, Rw.Lib, Rw.Queries), Twice(Rw.Want))
           << Rw.Name << ", threads " << Threads;
 }
+
+namespace {
+
+// Outcomes from a script instead of a search: a query whose label starts
+// with 'm' joins seed 0 at 95%; every call is logged with the query's number.
+class ScriptedOutcomes : public QueryOutcomes {
+ public:
+  explicit ScriptedOutcomes(std::vector<std::string> &Log) : m_Log(Log) {}
+  bool Find(Ultra &, const QueryRef &Q, HitSink *, SearchHit &Best) override {
+    m_Log.push_back("find " + std::string(Q.Label) + " #" + std::to_string(Q.Number));
+    if (Q.Label[0] != 'm') return false;
+    Best = SearchHit();
+    Best.SeedIndex = 0;
+    Best.FractId = 0.95;
+    return true;
+  }
+  unsigned StoreSeed(Ultra &, const QueryRef &Q) override {
+    m_Log.push_back("store " + std::string(Q.Label));
+    return m_Seeds++;
+  }
+  unsigned StoreLibSeed(Ultra &, const char *Label, const byte *, unsigned) override {
+    m_Log.push_back("store lib " + std::string(Label));
+    return m_Seeds++;
+  }
+
+ private:
+  std::vector<std::string> &m_Log;
+  unsigned m_Seeds = 0;
+};
+
+}  // namespace
+
+TEST(ClustererEvents, OutcomesAndNewSeedsComeFromTheProviderSet) {
+  SetUpAlphabet(true);
+  ClusterSettings CS;
+  CS.Lengths.MinLen = 3;
+  const std::string Letters = "ACGTACGTAC";
+  std::vector<std::string> Log;
+  EventLog Sink("sink", Log);
+  ScriptedOutcomes Script(Log);
+  Clusterer C;
+  C.AddSink(&Sink);
+  SearchSettings S;
+  S.FractId = 0.9;
+  C.Init(AlnScoring(), S, CS);
+  C.SetOutcomes(&Script);
+  C.AddLibSeed("lib", Bytes(Letters), 10);
+  C.StartQueries();
+  // "s" is too short: counted and numbered, never searched.
+  for (const char *Label : {"a", "m1", "s", "b", "m2"})
+    C.AddQuery(Label, Bytes(Letters), Label[0] == 's' ? 2 : 10);
+  C.EndQueries();
+  C.Finish();
+  const std::vector<std::string> Want = {
+      "sink: start",         "store lib lib",        "sink: query a 10",  "find a #0",
+      "store a",             "sink: seed a 1",       "sink: query m1 10", "find m1 #1",
+      "sink: member m1 of 0", "sink: query s 2",     "sink: query b 10",  "find b #3",
+      "store b",             "sink: seed b 2",       "sink: query m2 10", "find m2 #4",
+      "sink: member m2 of 0", "sink: end"};
+  EXPECT_EQ(Log, Want);
+}
