@@ -24,6 +24,7 @@ AlnHeuristics AlnHeuristicsFromOptions() {
 
 SearchSettings SearchSettingsFromOptions() {
   SearchSettings S;
+  S.Nucleo = IsNucleoAlphabet;
   S.FractId = opt_id;
   S.WordLength = opt_w;
   S.HSPWordLength = opt_k;

@@ -382,7 +382,7 @@ void ClusterOutputs::WriteClstr(const Ultra &U, const std::vector<unsigned> &Clu
     for (unsigned m = 0; m < SIZE(m_Members); ++m) ByCluster[Next[m_Members[m].SeedIndex]++] = m;
   }
 
-  const bool Nucleo = IsNucleoAlphabet;
+  const bool Nucleo = U.Settings().Nucleo;
   unsigned ClusterNr = 0;
   for (unsigned i = 0; i < ClusterCount; ++i) {
     if (i < LibSeeds && First[i + 1] == First[i]) continue;

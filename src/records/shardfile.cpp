@@ -407,8 +407,9 @@ void ShardReader::ReadHit(const SeedStore &St, bool WithPath, SearchHit &h) {
   if (h.SeedIndex >= St.GetSeedIndexCount())
     Bad("names a seed that does not exist: not of this run");
   // The strands the store holds, as the search reports them.
-  const bool StrandOk = IsNucleoAlphabet ? (Strand == '+' || (St.BothStrands() && Strand == '-'))
-                                         : Strand == '.';
+  const bool StrandOk = St.Settings().Nucleo
+                            ? (Strand == '+' || (St.BothStrands() && Strand == '-'))
+                            : Strand == '.';
   if (!StrandOk) Bad("damaged (strand)");
   if (!IsIdentity(h.FractId)) Bad("damaged (identity)");
   h.Strand = char(Strand);

@@ -49,7 +49,7 @@ void BatchSearcher::Init(Ultra &U, unsigned ThreadCount) {
   // proteins at 0.5, two threads then spend 11.5% more instructions than one
   // instead of 19.1%; on 16S at 0.97, 8.9% instead of 7.1%, so nucleotide
   // walks never pause.
-  m_PauseRejects = (g_AlphaSize == 4 ? 0 : 1);
+  m_PauseRejects = (U.Settings().Nucleo ? 0 : 1);
   m_Workers.clear();
   m_Keys.assign(m_ThreadCount, std::vector<unsigned>());
   m_AlnMaps.assign(m_ThreadCount, std::vector<unsigned>());

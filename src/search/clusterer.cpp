@@ -19,8 +19,8 @@ void LogParameters(const AlnParams &AP, const AlnScoring &Scoring, const SearchS
   const AlnHeuristics &AH = S.AH;
   Log("\n");
   Log("Database search:\n");
-  Log("%10.10s  Alphabet\n", IsNucleoAlphabet ? "Nucleo" : "Amino");
-  if (IsNucleoAlphabet) Log("%10.10s  Strand(s)\n", S.Rev ? "Both" : "Plus only");
+  Log("%10.10s  Alphabet\n", S.Nucleo ? "Nucleo" : "Amino");
+  if (S.Nucleo) Log("%10.10s  Strand(s)\n", S.Rev ? "Both" : "Plus only");
   Log("%10u  Max accepts\n", S.MaxAccepts);
   Log("%10u  Max rejects\n", S.MaxRejects);
   Log("%10u  Word length for unique word matching\n", S.WordLength);
@@ -38,7 +38,7 @@ void LogParameters(const AlnParams &AP, const AlnScoring &Scoring, const SearchS
 
   Log("\n");
   Log("Alignment:\n");
-  if (IsNucleoAlphabet) {
+  if (S.Nucleo) {
     Log("%10.2f  Match score\n", Scoring.Match);
     Log("%10.2f  Mis-match score\n", Scoring.Mismatch);
   } else
@@ -89,7 +89,7 @@ double AvgClusterSize(const ClusterRunCounts &C) {
 void Clusterer::Init(const AlnScoring &Scoring, const SearchSettings &Settings,
                      const ClusterSettings &Run) {
   m_Run = Run;
-  m_AP.Init(IsNucleoAlphabet, Scoring);
+  m_AP.Init(Settings.Nucleo, Scoring);
   m_U.Init(Settings, m_AP);
   LogParameters(m_AP, Scoring, Settings);
   for (ClusterSink *S : m_Sinks) S->OnStart();

@@ -47,7 +47,7 @@ class Clusterer : private HitSink, private QueryBatches::Steps {
   // must outlive the run.
   void AddSink(ClusterSink *Sink) { m_Sinks.push_back(Sink); }
 
-  // Scoring tables and seed store for the alphabet set in IsNucleoAlphabet,
+  // Scoring tables and seed store for the alphabet of Settings,
   // and the search and alignment parameters in the log; then OnStart.
   void Init(const AlnScoring &Scoring, const SearchSettings &Settings, const ClusterSettings &Run);
 

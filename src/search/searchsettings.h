@@ -6,6 +6,9 @@
 #include "align/pwa.h"
 
 struct SearchSettings {
+  // The alphabet: nucleotides (strands, word estimates and scoring of DNA),
+  // else amino acids. The letter tables of the alphabet are set beforehand.
+  bool Nucleo = true;
   double FractId = 0.9;        // accept threshold (--id)
   unsigned WordLength = 8;     // word index (--w)
   unsigned HSPWordLength = 4;  // HSP finder (--k)

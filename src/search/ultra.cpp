@@ -648,7 +648,7 @@ void Searcher::FillHit(unsigned Entry, double FractId, const char *Path) {
   h.TargetSeq = St.GetEntrySeq(Entry);
   h.SeedStart = 0;
   h.TargetLength = St.GetEntryLength(Entry);
-  if (IsNucleoAlphabet)
+  if (St.Settings().Nucleo)
     h.Strand = (St.BothStrands() && Entry % 2 == 1 ? '-' : '+');
   else
     h.Strand = '.';
@@ -662,7 +662,8 @@ void Searcher::GetStepAndMinCount(unsigned L, unsigned &Step, unsigned &MinCount
   Step = 1;
   MinCount = 0;
   if (S.WordCountReject) {
-    const unsigned MW = MinWords(L, m_Store->GetIndex().GetWordLength(), m_Store->Settings().FractId);
+    const unsigned MW = MinWords(L, m_Store->GetIndex().GetWordLength(), m_Store->Settings().FractId,
+                                 m_Store->Settings().Nucleo);
     const unsigned SW = S.StepWords;
     if (SW != 0) {
       Step = (MW / SW > 1 ? MW / SW : 1);

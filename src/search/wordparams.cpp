@@ -12,8 +12,8 @@ static const double AminoWordFractions[50] = {
     0.55, 0.56, 0.64, 0.69, 0.73, 0.75, 0.8,  0.85, 0.9,  0.95,
 };
 
-unsigned MinWords(unsigned L, unsigned w, double FractId) {
-  if (IsNucleoAlphabet) {
+unsigned MinWords(unsigned L, unsigned w, double FractId, bool Nucleo) {
+  if (Nucleo) {
     // Each difference destroys at most w words.
     const double f = 1.0 - (1.0 - FractId) * w;
     if (f < 0) return 0;

@@ -4,7 +4,7 @@
 #pragma once
 
 // Estimated minimum number of words of length w that a sequence of length L
-// shares with another at fractional identity FractId, for the run's alphabet
-// (IsNucleoAlphabet). For amino acids w does not enter the estimate, and
-// FractId above 1.0 is a fatal assertion.
-unsigned MinWords(unsigned L, unsigned w, double FractId);
+// shares with another at fractional identity FractId, for nucleotides
+// (Nucleo) or amino acids. For amino acids w does not enter the estimate,
+// and FractId above 1.0 is a fatal assertion.
+unsigned MinWords(unsigned L, unsigned w, double FractId, bool Nucleo);

@@ -34,6 +34,7 @@ inline AlnParams SetUpAlphabet(bool Nucleo) {
 inline SearchSettings TestSettings(unsigned w, unsigned k, const AlnHeuristics &AH,
                                    double FractId) {
   SearchSettings S;
+  S.Nucleo = IsNucleoAlphabet;  // the alphabet the test set up
   S.WordLength = w;
   S.HSPWordLength = k;
   S.AH = AH;

@@ -253,19 +253,14 @@ TEST(MinWords, EstimatesForBothAlphabets) {
       {false, 100, 5, 0.4, 0},     {false, 100, 3, 0.99, 95},  {false, 1000, 5, 0.6, 20},
       {false, 1000, 5, 0.5, 0},    {false, 1000, 5, 0.9, 550},
   };
-  for (const Row &r : Rows) {
-    IsNucleoAlphabet = r.Nucleo;
-    EXPECT_EQ(MinWords(r.L, r.w, r.FractId), r.Expected)
+  for (const Row &r : Rows)
+    EXPECT_EQ(MinWords(r.L, r.w, r.FractId, r.Nucleo), r.Expected)
         << (r.Nucleo ? "nucleo" : "amino") << " L=" << r.L << " w=" << r.w << " id=" << r.FractId;
-  }
-  IsNucleoAlphabet = true;
 }
 
 TEST(MinWordsDeath, AminoIdentityAboveOneIsAnAssertion) {
-  IsNucleoAlphabet = false;
-  EXPECT_EXIT(MinWords(100, 5, 1.01), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(MinWords(100, 5, 1.01, false), ::testing::ExitedWithCode(1),
               "wordparams\\([0-9]+\\) assert failed: FractId >= 0.5 && FractId <= 1.0");
-  IsNucleoAlphabet = true;
 }
 
 }  // namespace
