@@ -18,6 +18,39 @@ static void AllocCompBuffer(size_t PathLength) {
   s_CompBufferSize = size_t(NewSize);
 }
 
+namespace {
+
+// Length of the run of c that starts at p, at most n letters; compares
+// eight letters at a time.
+size_t RunLength(const char *p, size_t n, char c) {
+  uint64 Eight;
+  memset(&Eight, c, sizeof(Eight));
+  size_t i = 1;
+  while (i + 8 <= n) {
+    uint64 x;
+    memcpy(&x, p + i, sizeof(x));
+    const uint64 Diff = x ^ Eight;
+    if (Diff != 0) return i + size_t(__builtin_ctzll(Diff) / 8);  // little-endian
+    i += 8;
+  }
+  while (i < n && p[i] == c) ++i;
+  return i;
+}
+
+// Writes n in decimal at Out; returns the end.
+char *PutDecimal(char *Out, size_t n) {
+  char Digits[24];
+  unsigned k = 0;
+  do {
+    Digits[k++] = char('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (k > 0) *Out++ = Digits[--k];
+  return Out;
+}
+
+}  // namespace
+
 const char *CompressPath(const char *Path) {
   if (Path == nullptr) return nullptr;
   StartTimer(TIMER_CompressPath);
@@ -28,9 +61,8 @@ const char *CompressPath(const char *Path) {
   size_t k = 0;
   while (k < L) {
     const char c = Path[k];
-    size_t n = 1;
-    while (k + n < L && Path[k + n] == c) ++n;
-    if (n > 1) Out += sprintf(Out, "%zu", n);
+    const size_t n = RunLength(Path + k, L - k, c);
+    if (n > 1) Out = PutDecimal(Out, n);
     *Out++ = c;
     k += n;
   }

@@ -19,6 +19,9 @@ TEST_F(PathsTest, CompressPath) {
       {"DDDDMMMM", "4D4M"},
       {"IMI", "IMI"},
       {std::string(10, 'I') + "M" + std::string(1000, 'D'), "10IM1000D"},
+      // Runs ending at and around a multiple of eight letters.
+      {std::string(8, 'M') + std::string(9, 'D') + "I", "8M9DI"},
+      {"D" + std::string(7, 'M') + std::string(16, 'I') + std::string(17, 'M'), "D7M16I17M"},
   };
   for (auto &r : Rows) EXPECT_STREQ(CompressPath(r.Path.c_str()), r.Want.c_str()) << r.Path;
   EXPECT_EQ(CompressPath(nullptr), nullptr);
