@@ -268,7 +268,10 @@ unsigned OutcomePlayback::StoreLibSeed(Ultra &U, const char *Label, const byte *
 
 void ShardRun::PlayOutcomes(Clusterer &C) {
   if (Mode == Whole || Mode == Slice) return;
-  m_Playback.Init(m_Outcomes, Mode != Merge);
+  // Only a chunk's searches look the earlier seeds up by their words: the
+  // in-order step counts the words of the chunk's own seeds alone (those
+  // added since a record), and the merge only writes.
+  m_Playback.Init(m_Outcomes, Mode == ChunkSearch);
   C.SetOutcomes(&m_Playback);
 }
 
