@@ -18,7 +18,8 @@ const char *const g_CommonOptions =
 #define CLUSTER_OPTIONS                                                                        \
   " input lib libonly vx blastout fastapairs tabular reps clusters clusters_header clstr summary " \
   "summary_plots rowlen idchar diffchar blast_termgaps sortinput split tmpdir usersort minlen " \
-  "maxlen amino nucleo shard shardout chunk chunkstate chunksearches cov_short cov_long "       \
+  "maxlen amino nucleo shard shardout chunk chunkstate chunksearches chunkindex chunkindexout "  \
+  "cov_short cov_long "                                                                        \
   "abundance table biom sample"                                                                \
   SEARCH_OPTIONS READ_OPTIONS
 

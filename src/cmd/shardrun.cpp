@@ -13,8 +13,8 @@ namespace {
 // the result files, which only the merge writes), and the options that say
 // which part of a sharded run a process does: left out of the identity a
 // shard carries.
-const char *const PartOptions[] = {"shard", "shardout", "mergeshards", "chunk", "chunkstate",
-                                   "chunksearches"};
+const char *const PartOptions[] = {"shard",         "shardout",   "mergeshards",  "chunk",
+                                   "chunkstate",    "chunksearches", "chunkindex", "chunkindexout"};
 const char *const QuietOptions[] = {"threads"};
 const char *const QuietFlags[] = {"quiet", "logopts"};
 
@@ -77,6 +77,7 @@ ShardReader &ReaderOf(ShardReaders &R, unsigned Record) {
 }
 
 const char *KindName(unsigned Kind) {
+  if (Kind == SHARD_Index) return "the word index of the seeds through a chunk (--chunkindexout)";
   return Kind == SHARD_Searches ? "the search records of a chunk (--chunk with --shard)"
                                 : "search outcomes (--shard, or --chunk with --chunksearches)";
 }
@@ -88,11 +89,14 @@ void ShardRun::FromOptions() {
   const bool Shard = !opt_shard.empty(), Chunk = !opt_chunk.empty();
   if (Shard) ReadPair("shard", opt_shard, m_Index, m_Count);
   if (Chunk) ReadPair("chunk", opt_chunk, m_Chunk, m_ChunkCount);
+  m_IndexIn = opt_chunkindex;
+  m_IndexOut = opt_chunkindexout;
+  const bool Index = !m_IndexIn.empty() || !m_IndexOut.empty();
   if (!opt_mergeshards.empty()) {
     if (Shard || Chunk || !opt_shardout.empty() || !opt_chunkstate.empty() ||
-        !opt_chunksearches.empty())
+        !opt_chunksearches.empty() || Index)
       CmdLineError("--mergeshards joins finished shards: it takes none of --shard, --chunk, "
-                   "--shardout, --chunkstate, --chunksearches");
+                   "--shardout, --chunkstate, --chunksearches, --chunkindex, --chunkindexout");
     Mode = Merge;
     m_OutcomeNames = SplitNames(opt_mergeshards);
     // The result files carry the command line of the run as one process
@@ -101,8 +105,9 @@ void ShardRun::FromOptions() {
     return;
   }
   if (!Shard && !Chunk) {
-    if (!opt_shardout.empty() || !opt_chunkstate.empty() || !opt_chunksearches.empty())
-      CmdLineError("--shardout, --chunkstate and --chunksearches need --shard or --chunk");
+    if (!opt_shardout.empty() || !opt_chunkstate.empty() || !opt_chunksearches.empty() || Index)
+      CmdLineError("--shardout, --chunkstate, --chunksearches, --chunkindex and --chunkindexout "
+                   "need --shard or --chunk");
     return;
   }
   if (opt_shardout.empty()) CmdLineError("--%s needs --shardout", Chunk ? "chunk" : "shard");
@@ -115,8 +120,8 @@ void ShardRun::FromOptions() {
     if (!opt_libonly)
       CmdLineError("--shard alone needs --libonly; a clustering run is cut into chunks with "
                    "--chunk j/J (and --shard i/N for the searches of a chunk)");
-    if (!opt_chunkstate.empty() || !opt_chunksearches.empty())
-      CmdLineError("--chunkstate and --chunksearches need --chunk");
+    if (!opt_chunkstate.empty() || !opt_chunksearches.empty() || Index)
+      CmdLineError("--chunkstate, --chunksearches, --chunkindex and --chunkindexout need --chunk");
     Mode = Slice;
     return;
   }
@@ -135,6 +140,12 @@ void ShardRun::FromOptions() {
     Mode = ChunkStep;
     m_SearchNames = SplitNames(opt_chunksearches);
   }
+  if (!m_IndexIn.empty() && m_Chunk == 1)
+    CmdLineError("--chunk 1/%u has no seeds before it: no --chunkindex", m_ChunkCount);
+  if (Mode == ChunkSearch && !m_IndexOut.empty())
+    CmdLineError("--chunkindexout is written by the in-order step of a chunk (--chunksearches)");
+  if (Mode == ChunkStep && !m_IndexIn.empty() && m_IndexOut.empty())
+    CmdLineError("The in-order step of a chunk reads --chunkindex only to write --chunkindexout");
 }
 
 void ShardRun::ComputeIdentity() {
@@ -163,6 +174,26 @@ void ShardRun::ComputeIdentity() {
   }
 }
 
+void ShardRun::CheckIdentity(const ShardReader &R, unsigned Kind) const {
+  const ShardHeader &H = R.Header();
+  const char *File = R.Path().c_str();
+  if (H.Kind != Kind)
+    Die("Shard file %s holds %s; this step needs %s", File, KindName(H.Kind), KindName(Kind));
+  if (H.Id.InputName != m_Id.InputName || H.Id.InputBytes != m_Id.InputBytes ||
+      H.Id.InputHash != m_Id.InputHash || H.Id.InputRecords != m_Id.InputRecords)
+    Die("Shard file %s is of another input (%s, %llu bytes, %u records), not of %s (%llu bytes, "
+        "%u records)",
+        File, H.Id.InputName.c_str(), (unsigned long long)H.Id.InputBytes, H.Id.InputRecords,
+        m_Id.InputName.c_str(), (unsigned long long)m_Id.InputBytes, m_Id.InputRecords);
+  if (H.Id.LibName != m_Id.LibName || H.Id.LibBytes != m_Id.LibBytes ||
+      H.Id.LibHash != m_Id.LibHash)
+    Die("Shard file %s is of another library (%s), not of '%s'", File,
+        H.Id.LibName.empty() ? "none" : H.Id.LibName.c_str(), m_Id.LibName.c_str());
+  if (H.Id.CmdLine != m_Id.CmdLine)
+    Die("Shard file %s was made with other options:\n  its run:  %s\n  this run: %s", File,
+        H.Id.CmdLine.c_str(), m_Id.CmdLine.c_str());
+}
+
 void ShardRun::OpenSet(const std::vector<std::string> &Names, unsigned Kind, unsigned Need,
                        unsigned Slices, unsigned First, unsigned End, Readers &Out) {
   std::vector<const std::string *> Holder(Slices + 1, nullptr);
@@ -172,21 +203,7 @@ void ShardRun::OpenSet(const std::vector<std::string> &Names, unsigned Kind, uns
     R.Open(Name);
     const ShardHeader &H = R.Header();
     const char *File = Name.c_str();
-    if (H.Kind != Kind)
-      Die("Shard file %s holds %s; this step needs %s", File, KindName(H.Kind), KindName(Kind));
-    if (H.Id.InputName != m_Id.InputName || H.Id.InputBytes != m_Id.InputBytes ||
-        H.Id.InputHash != m_Id.InputHash || H.Id.InputRecords != m_Id.InputRecords)
-      Die("Shard file %s is of another input (%s, %llu bytes, %u records), not of %s (%llu bytes, "
-          "%u records)",
-          File, H.Id.InputName.c_str(), (unsigned long long)H.Id.InputBytes, H.Id.InputRecords,
-          m_Id.InputName.c_str(), (unsigned long long)m_Id.InputBytes, m_Id.InputRecords);
-    if (H.Id.LibName != m_Id.LibName || H.Id.LibBytes != m_Id.LibBytes ||
-        H.Id.LibHash != m_Id.LibHash)
-      Die("Shard file %s is of another library (%s), not of '%s'", File,
-          H.Id.LibName.empty() ? "none" : H.Id.LibName.c_str(), m_Id.LibName.c_str());
-    if (H.Id.CmdLine != m_Id.CmdLine)
-      Die("Shard file %s was made with other options:\n  its run:  %s\n  this run: %s", File,
-          H.Id.CmdLine.c_str(), m_Id.CmdLine.c_str());
+    CheckIdentity(R, Kind);
     if (H.Count != Slices)
       Die("Shard file %s is slice %u of %u; this step joins %u slices", File, H.Index, H.Count,
           Slices);
@@ -234,6 +251,7 @@ void ShardRun::Check() {
   case ChunkStep:
     ShardSlice(Total, m_Chunk, m_ChunkCount, m_ChunkFirst, m_ChunkEnd);
     OpenSet(m_OutcomeNames, SHARD_Outcomes, m_Chunk - 1, m_ChunkCount, 0, Total, m_Outcomes);
+    if (!m_IndexIn.empty()) OpenIndex();
     if (Mode == ChunkSearch) {
       unsigned F = 0, E = 0;
       ShardSlice(m_ChunkEnd - m_ChunkFirst, m_Index, m_Count, F, E);
@@ -254,6 +272,21 @@ void ShardRun::Check() {
   }
 }
 
+// The index handed on by the chunk before: of this run, and of the seeds
+// of every chunk before this one.
+void ShardRun::OpenIndex() {
+  m_IndexFile.reset(new ShardReader);
+  ShardReader &R = *m_IndexFile;
+  R.Open(m_IndexIn);
+  CheckIdentity(R, SHARD_Index);
+  const ShardHeader &H = R.Header();
+  if (H.Count != m_ChunkCount || H.Index + 1 != m_Chunk || H.First != 0 || H.End != m_ChunkFirst)
+    Die("Shard file %s is the index through chunk %u/%u (records 1 to %u); chunk %u/%u needs the "
+        "one through chunk %u/%u (records 1 to %u)",
+        m_IndexIn.c_str(), H.Index, H.Count, H.End, m_Chunk, m_ChunkCount, m_Chunk - 1,
+        m_ChunkCount, m_ChunkFirst);
+}
+
 void ShardRun::CheckEnds(Readers &R) {
   for (auto &p : R) p->CheckEnd();
 }
@@ -263,15 +296,30 @@ bool OutcomePlayback::Find(Ultra &U, const QueryRef &Q, HitSink *Sink, SearchHit
 }
 
 unsigned OutcomePlayback::StoreLibSeed(Ultra &U, const char *Label, const byte *Seq, unsigned L) {
-  return m_Indexed ? U.AddSeed(Label, Seq, L) : U.AddSeedUnindexed(Label, Seq, L);
+  switch (m_Words) {
+  case Indexed:
+    return U.AddSeed(Label, Seq, L);
+  case IndexedLater:
+    return U.AddSeedIndexedLater(Label, Seq, L);
+  case Unindexed:
+    break;
+  }
+  return U.AddSeedUnindexed(Label, Seq, L);
+}
+
+// Only a chunk's searches look the earlier seeds up by their words, and an
+// in-order step that hands the index on: the other in-order steps count the
+// words of the chunk's own seeds alone (those added since a record), and
+// the merge only writes. A loaded index lists the earlier seeds' words.
+OutcomePlayback::SeedWords ShardRun::SeedWordsPlayed() const {
+  if (Mode == ChunkSearch || (Mode == ChunkStep && !m_IndexOut.empty()))
+    return m_IndexIn.empty() ? OutcomePlayback::Indexed : OutcomePlayback::IndexedLater;
+  return OutcomePlayback::Unindexed;
 }
 
 void ShardRun::PlayOutcomes(Clusterer &C) {
   if (Mode == Whole || Mode == Slice) return;
-  // Only a chunk's searches look the earlier seeds up by their words: the
-  // in-order step counts the words of the chunk's own seeds alone (those
-  // added since a record), and the merge only writes.
-  m_Playback.Init(m_Outcomes, Mode == ChunkSearch);
+  m_Playback.Init(m_Outcomes, SeedWordsPlayed());
   C.SetOutcomes(&m_Playback);
 }
 
@@ -300,6 +348,12 @@ void ShardRun::EnterChunk(Clusterer &C) {
   C.SetOutcomes(nullptr);
   m_ChunkSeeds = C.GetStore().GetEntryCount();
   m_Engine = &C;
+  if (m_IndexFile) {
+    // Every earlier seed is stored: the index of their words comes whole.
+    m_IndexFile->ReadIndex(C.GetStoreToLoad());
+    m_IndexFile->CheckEnd();
+    m_IndexFile.reset();
+  }
   const LengthLimits &Lengths = C.GetSettings().Lengths;
   if (Mode == ChunkSearch) {
     m_Batches.Init(256 * (m_Threads == 0 ? 1 : m_Threads), Lengths, *this);
@@ -358,6 +412,19 @@ void ShardRun::End(Clusterer &C) {
   if (Mode != ChunkSearch && Mode != ChunkStep) return;
   if (!m_InChunk) EnterChunk(C);
   m_Batches.Flush();
+  if (!m_IndexOut.empty()) {
+    ShardHeader H;
+    H.Kind = SHARD_Index;
+    H.Id = m_Id;
+    H.Index = m_Chunk;
+    H.Count = m_ChunkCount;
+    H.First = 0;
+    H.End = m_ChunkEnd;
+    ShardWriter W;
+    W.Create(m_IndexOut, H);
+    W.WriteIndex(C.GetStore());
+    W.Close();
+  }
 }
 
 void ShardRun::Close(Clusterer &C) {

@@ -16,6 +16,11 @@
 //               the chunk; the outcomes go to Ej, which the next chunks and
 //               the merge read.
 //
+// The word index of the seeds through chunk j may be handed on: the
+// in-order step writes it (--chunkindexout), and the jobs of chunk j+1 load
+// it (--chunkindex) instead of listing the words of every earlier seed
+// again; the in-order step that writes it loads the one before.
+//
 // Every shard file carries what it covers; a file of another run, input,
 // library or slice, a slice given twice or missing stops the run before any
 // output is made.
@@ -36,14 +41,17 @@ typedef std::vector<std::unique_ptr<ShardReader>> ShardReaders;
 // The outcomes recorded in shard files, played as each query's turn comes:
 // the query numbered n by the engine is record n of the input (the engine
 // is given every record from the first). New seeds are stored with their
-// words indexed (the chunks before a chunk, whose seeds it searches) or
-// without (the merge, which searches nothing).
+// words indexed (the chunks before a chunk, whose seeds it searches), with
+// their words left to an index loaded afterwards, or without words (the
+// merge, which searches nothing).
 class OutcomePlayback : public QueryOutcomes {
  public:
+  enum SeedWords { Indexed, IndexedLater, Unindexed };
+
   // Files: in slice order, covering the records played.
-  void Init(ShardReaders &Files, bool Indexed) {
+  void Init(ShardReaders &Files, SeedWords Words) {
     m_Files = &Files;
-    m_Indexed = Indexed;
+    m_Words = Words;
   }
   bool Find(Ultra &U, const QueryRef &Q, HitSink *Sink, SearchHit &Best) override;
   unsigned StoreSeed(Ultra &U, const QueryRef &Q) override {
@@ -53,7 +61,7 @@ class OutcomePlayback : public QueryOutcomes {
 
  private:
   ShardReaders *m_Files = nullptr;
-  bool m_Indexed = true;
+  SeedWords m_Words = Indexed;
 };
 
 class ShardRun : private QueryBatches::Steps {
@@ -106,10 +114,12 @@ class ShardRun : private QueryBatches::Steps {
   unsigned m_ChunkFirst = 0, m_ChunkEnd = 0;    // records of chunk j
   unsigned m_Need = UINT_MAX;                   // records read up to here
   std::string m_ShardOut;
+  std::string m_IndexIn, m_IndexOut;  // --chunkindex, --chunkindexout
   std::vector<std::string> m_OutcomeNames;  // --mergeshards or --chunkstate
   std::vector<std::string> m_SearchNames;   // --chunksearches
   Readers m_Outcomes;                        // in slice order
   Readers m_Searches;                        // in slice order
+  std::unique_ptr<ShardReader> m_IndexFile;  // --chunkindex, until loaded
   ShardWriter m_Writer;
 
   OutcomePlayback m_Playback;
@@ -125,6 +135,9 @@ class ShardRun : private QueryBatches::Steps {
   void OpenSet(const std::vector<std::string> &Names, unsigned Kind, unsigned Count,
                unsigned Slices, unsigned First, unsigned End, Readers &Out);
   void EnterChunk(Clusterer &C);
+  void OpenIndex();
+  void CheckIdentity(const ShardReader &R, unsigned Kind) const;
+  OutcomePlayback::SeedWords SeedWordsPlayed() const;
   void SearchBatch(std::vector<BatchQuery> &Queries, unsigned n) override;
   void TakeQuery(BatchQuery &Q, unsigned Pos, const std::string &Read) override;
   static void CheckEnds(Readers &R);

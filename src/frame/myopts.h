@@ -60,6 +60,8 @@ STR(mergeshards, "-", "", "Join shard files (comma-separated) into the outputs o
 STR(chunk, "-", "", "Clustering cut into chunks: work on chunk j/J of the queries")
 STR(chunkstate, "-", "", "Outcome files of the chunks before --chunk (comma-separated)")
 STR(chunksearches, "-", "", "Search files of the slices of --chunk (comma-separated)")
+STR(chunkindex, "-", "", "Word index of the seeds before --chunk (--chunkindexout of the chunk before)")
+STR(chunkindexout, "-", "", "Output file, the word index of the seeds through --chunk (in-order step)")
 STR(types, "-", "SH", "")
 STR(idchar, "-", "|", "")
 STR(diffchar, "-", " ", "")

@@ -31,6 +31,7 @@ const FileOption g_InputFileOptions[] = {
     {"vx2fasta", &opt_vx2fasta}, {"staralign", &opt_staralign},
     {"sortvx", &opt_sortvx},     {"tandor", &opt_tandor},
     {"guide", &opt_guide},       {"derep", &opt_derep},
+    {"chunkindex", &opt_chunkindex},
 };
 
 // Options naming a comma-separated list of input files (the shard files of
@@ -48,6 +49,7 @@ const FileOption g_OutputFileOptions[] = {
     {"reps", &opt_reps},         {"clusters", &opt_clusters},     {"clstr", &opt_clstr},
     {"summary", &opt_summary},   {"shardout", &opt_shardout}, {"tabular", &opt_tabular},
     {"table", &opt_table},       {"biom", &opt_biom},
+    {"chunkindexout", &opt_chunkindexout},
 };
 
 // Options naming a prefix of several output files, and the suffixes that

@@ -267,6 +267,12 @@ void ShardWriter::WriteSearch(const BatchQuery &Q) {
   ++m_Records;
 }
 
+void ShardWriter::WriteIndex(const SeedStore &St) {
+  PutU32(St.GetEntryCount());
+  St.SaveIndex([this](const void *p, size_t n) { PutBytes(p, n); });
+  ++m_Records;
+}
+
 void ShardWriter::Close() {
   PutU32(m_Records);
   // The checksum covers every byte before it.
@@ -377,7 +383,8 @@ void ShardReader::Open(const std::string &Path) {
   m_H.Count = GetU32();
   m_H.First = GetU32();
   m_H.End = GetU32();
-  if (m_H.Kind != SHARD_Outcomes && m_H.Kind != SHARD_Searches) Bad("unknown kind");
+  if (m_H.Kind != SHARD_Outcomes && m_H.Kind != SHARD_Searches && m_H.Kind != SHARD_Index)
+    Bad("unknown kind");
   if (m_H.Index < 1 || m_H.Index > m_H.Count || m_H.First > m_H.End ||
       m_H.End > m_H.Id.InputRecords)
     Bad("damaged (slice)");
@@ -458,6 +465,17 @@ bool ShardReader::Play(const char *Label, const byte *Seq, unsigned L, const See
     ReadHit(St, false, Best);
   }
   return Found;
+}
+
+void ShardReader::ReadIndex(SeedStore &St) {
+  if (m_Left == 0) Bad("holds no index");
+  --m_Left;
+  const unsigned Entries = GetU32();
+  if (Entries != St.GetEntryCount())
+    Die("Shard file %s indexes %u store entries, not the %u before this chunk: not of this run",
+        m_Path.c_str(), Entries, St.GetEntryCount());
+  std::string Why;
+  if (!St.LoadIndex([this](void *p, size_t n) { GetBytes(p, n); }, Why)) Bad(Why.c_str());
 }
 
 void ShardReader::ReadSearch(BatchQuery &Q, const Ultra &U, unsigned EntryCount) {

@@ -14,7 +14,10 @@
 // same code as in one run.
 //
 // The parallel search records of a de novo chunk (BatchQuery) are stored in
-// shard files of their own kind.
+// shard files of their own kind, and so is the word index of the seeds made
+// through a chunk (one record: the store's entry count and the index whole),
+// which the next chunk's jobs load instead of listing those seeds' words
+// again.
 //
 // Layout: the magic "VXSHARD1", the layout number (ShardLayout), the
 // header, the records, the number of records, the CRC-32 of every byte
@@ -53,6 +56,7 @@ struct ShardIdentity {
 enum ShardKind : unsigned {
   SHARD_Outcomes = 1,  // search outcomes of a slice, joined by the merge
   SHARD_Searches = 2,  // parallel search records of a de novo chunk's slice
+  SHARD_Index = 3,     // the word index of the seeds through a de novo chunk
 };
 
 // The layout number written by this program and the only one it reads.
@@ -97,6 +101,9 @@ class ShardWriter : public ClusterSink {
 
   // SHARD_Searches: one query's parallel search record.
   void WriteSearch(const BatchQuery &Q);
+
+  // SHARD_Index: the word index of St's seeds, its one record.
+  void WriteIndex(const SeedStore &St);
 
   void Close();
 
@@ -145,6 +152,10 @@ class ShardReader {
   // the EntryCount entries of U's store that stood before its chunk: its
   // word step, words, candidates and alignments are checked against U.
   void ReadSearch(BatchQuery &Q, const Ultra &U, unsigned EntryCount);
+
+  // SHARD_Index: the index of St's seeds into St, whose index is empty; the
+  // index must be one of exactly the entries St holds.
+  void ReadIndex(SeedStore &St);
 
   // After the last record: the end mark must follow.
   void CheckEnd();

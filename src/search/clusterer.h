@@ -102,6 +102,8 @@ class Clusterer : private HitSink, private QueryBatches::Steps {
   // cluster's members (seed included) and their summed identities with the
   // seed (the seed's own not counted).
   const Ultra &GetStore() const { return m_U; }
+  // The store, to load its word index whole (a chunk of a sharded run).
+  SeedStore &GetStoreToLoad() { return m_U; }
   const AlnParams &GetAlnParams() const { return m_AP; }
   unsigned GetLibSeedCount() const { return m_NumLibSeeds; }
   unsigned GetTotalClusterCount() const { return m_TotalClusterCount; }

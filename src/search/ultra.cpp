@@ -459,6 +459,14 @@ void Searcher::CountMinusByComplement(bool MaySaturate, bool Track, unsigned &n)
   }
 }
 
+unsigned SeedStore::AddSeedIndexedLater(const char *Label, const byte *Seq, unsigned L) {
+  AllocSeedCount(m_SeedCount + (m_Rev ? 2 : 1));
+  const unsigned Entry = AddEntry(Label, nullptr, Seq, L);
+  if (!m_Rev) return Entry;
+  NoteMinusListing(AddMinusEntry(Entry, nullptr));
+  return Entry / 2;
+}
+
 bool SeedStore::NoteMinusListing(unsigned RevEntry) {
   bool List = true;
   if (MinusByComplement()) {

@@ -147,6 +147,19 @@ class SeedStore {
   // nothing. Returns the seed index.
   unsigned AddSeedUnindexed(const char *Label, const byte *Seq, unsigned L);
 
+  // Stores (Label, Seq, L) as the next seed as AddSeed does, but leaves its
+  // words to the index loaded afterwards (LoadIndex), which lists them.
+  unsigned AddSeedIndexedLater(const char *Label, const byte *Seq, unsigned L);
+
+  // The word index whole (Windex::SaveTo), and the index of a store like
+  // this one loaded into this one, whose entries are stored and whose index
+  // is still empty (Windex::LoadFrom: false, the reason in Why, for an
+  // image that is not an index of the entries stored).
+  void SaveIndex(const Windex::PutFn &Put) const { m_Windex.SaveTo(Put); }
+  bool LoadIndex(const Windex::GetFn &Get, std::string &Why) {
+    return m_Windex.LoadFrom(Get, m_SeedCount, Why);
+  }
+
   // Lists Entry's words Unique[0..U-1] (distinct) in the word index. Calls
   // whose words lie in different word parts may run at once
   // (Windex::AddWords).

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "align/wordkernel.h"
@@ -176,6 +178,18 @@ class Windex {
   // that counts some entries without listing them reports.
   double GetMemBytes(const unsigned *ListSizes = nullptr) const;
 
+  // The index whole, as bytes (SaveTo), and back into an index just Init'ed
+  // with the same word length and rule (LoadFrom): the same lists, bits and
+  // room as the index saved, so that adding seeds goes on exactly as it
+  // would have there. LoadFrom checks every place, length and seed against
+  // a store of EntryCount entries before the index is used, and returns
+  // false (the reason in Why) for an image that is not such an index.
+  // Little-endian machines only (the lists' pieces are stored as they lie).
+  typedef std::function<void(const void *Bytes, size_t n)> PutFn;
+  typedef std::function<void(void *Bytes, size_t n)> GetFn;
+  void SaveTo(const PutFn &Put) const;
+  bool LoadFrom(const GetFn &Get, unsigned EntryCount, std::string &Why);
+
   // Word statistics and the TopN most frequent words, to the log (list
   // lengths from ListSizes when given, as GetMemBytes).
   void LogWordStats(unsigned TopN, const unsigned *ListSizes = nullptr) const;
@@ -295,6 +309,8 @@ class Windex {
   void Undense(unsigned Word);
   void AppendToList(unsigned Word, unsigned SeedIndex);
   bool AddToCommon(unsigned Word, unsigned SeedIndex);
+  bool CheckList(unsigned Word, unsigned EntryCount) const;
+  bool CheckBits(unsigned Word, unsigned EntryCount) const;
 
   // The seeds of a common list, a chunk a stretch, last first.
   template <class F>
