@@ -13,8 +13,9 @@ namespace {
 // the result files, which only the merge writes), and the options that say
 // which part of a sharded run a process does: left out of the identity a
 // shard carries.
-const char *const PartOptions[] = {"shard",         "shardout",   "mergeshards",  "chunk",
-                                   "chunkstate",    "chunksearches", "chunkindex", "chunkindexout"};
+const char *const PartOptions[] = {"shard",      "shardout",      "mergeshards",
+                                   "chunk",      "chunkstate",    "chunksearches",
+                                   "chunkindex", "chunkindexout"};
 const char *const QuietOptions[] = {"threads"};
 const char *const QuietFlags[] = {"quiet", "logopts"};
 

@@ -10,7 +10,6 @@ namespace {
 // Bits per batch query and strand at most (8 KB).
 const unsigned MaxBitWords = 1u << 16;
 
-
 // Words of Words (distinct) whose bit is set in Bits.
 unsigned CountBits(const std::vector<unsigned> &Words, const std::vector<uint64_t> &Bits) {
   const uint64_t *b = Bits.data();
@@ -251,9 +250,23 @@ bool BatchSearcher::Walk(unsigned Thread, BatchQuery &Q, bool MayPause) {
 // order): Out receives the order of the walk over both, a recorded entry as
 // itself and a new candidate as NewBit | rank. On equal counts the recorded
 // entry comes first: it was stored first.
+//
+// A walk tries at most MaxAccepts + MaxRejects - 1 candidates when neither
+// limit is 0 and no candidate is skipped for its label: every try counts
+// towards one of its stops. The new candidates below that many better ones
+// are then never reached and left out (only the best are sorted).
 void BatchSearcher::MergeWalk(const BatchQuery &Q, std::vector<uint64> &New,
                               std::vector<unsigned> &Out) {
-  std::sort(New.begin(), New.end(), [](uint64 a, uint64 b) { return a > b; });
+  const SearchSettings &Set = m_U->Settings();
+  const auto Better = [](uint64 a, uint64 b) { return a > b; };
+  const size_t Reach = (Set.MaxAccepts == 0 || Set.MaxRejects == 0 || Set.Self)
+                           ? 0
+                           : size_t(Set.MaxAccepts) + Set.MaxRejects - 1;
+  if (Reach != 0 && New.size() > Reach) {
+    std::partial_sort(New.begin(), New.begin() + Reach, New.end(), Better);
+    New.resize(Reach);
+  } else
+    std::sort(New.begin(), New.end(), Better);
   Out.clear();
   size_t k = 0;
   for (size_t v = 0; v < Q.Visited.size(); ++v) {

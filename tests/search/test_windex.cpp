@@ -503,3 +503,123 @@ TEST(Windex, CommonListsAsBitsReadBackAndThinOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// An index of Seeds seeds over 4,096 words: a few words in most seeds (kept
+// as bits), one that thins out (bits, then a list again), one out of order
+// (never bits), and random rare words at every distance.
+void FillIndex(Windex &WX, unsigned First, unsigned End) {
+  std::mt19937 Rng(First);
+  for (unsigned Seed = First; Seed < End; ++Seed) {
+    std::vector<unsigned> Words = {1, 2};
+    if (Seed < 3000 || Seed % 97 == 0) Words.push_back(3);
+    for (unsigned k = 0; k < 40; ++k) Words.push_back(10 + Rng() % 4000);
+    std::sort(Words.begin(), Words.end());
+    Words.erase(std::unique(Words.begin(), Words.end()), Words.end());
+    WX.AddWords(Seed, Words.data(), unsigned(Words.size()));
+  }
+}
+
+std::vector<byte> SaveIndex(const Windex &WX) {
+  std::vector<byte> Image;
+  WX.SaveTo([&Image](const void *p, size_t n) {
+    Image.insert(Image.end(), (const byte *)p, (const byte *)p + n);
+  });
+  return Image;
+}
+
+// Loads Image into WX (Init'ed with word length 6 and the rule 8/16).
+bool LoadIndex(Windex &WX, const std::vector<byte> &Image, unsigned EntryCount, std::string &Why) {
+  size_t At = 0;
+  return WX.LoadFrom(
+      [&](void *p, size_t n) {
+        ASSERT_LE(At + n, Image.size());
+        memcpy(p, Image.data() + At, n);
+        At += n;
+      },
+      EntryCount, Why);
+}
+
+void InitIndex(Windex &WX) {
+  WX.SetDenseRule(8, 16);
+  WX.Init(6);
+}
+
+// A saved index loads back with the same lists and bits, and seeds added to
+// both afterwards leave them the same bytes: the loaded index grows as the
+// saved one would have.
+TEST(Windex, SavedIndexLoadsBackAndGrowsAlike) {
+  SetUpAlphabet(true);
+  Windex A;
+  InitIndex(A);
+  FillIndex(A, 0, 9000);
+  const unsigned w = 5;
+  A.AddWords(9001, &w, 1);
+  A.AddWords(9000, &w, 1);
+  const std::vector<byte> Image = SaveIndex(A);
+
+  Windex B;
+  InitIndex(B);
+  std::string Why;
+  ASSERT_TRUE(LoadIndex(B, Image, 9002, Why)) << Why;
+  EXPECT_TRUE(B.IsDense(1));
+  EXPECT_FALSE(B.IsDense(3));
+  EXPECT_FALSE(B.IsDense(5));
+  for (unsigned Word = 0; Word < A.GetWordCount(); ++Word) {
+    ASSERT_EQ(B.ListSize(Word), A.ListSize(Word)) << Word;
+    ASSERT_EQ(B.IsDense(Word), A.IsDense(Word)) << Word;
+    std::vector<unsigned> Want;
+    A.ForEachStretchFromLast(Word, [&Want](const unsigned *List, unsigned k) {
+      Want.insert(Want.begin(), List, List + k);
+      return true;
+    });
+    ExpectListReadsAs(B, Word, Want, "word " + std::to_string(Word));
+  }
+  FillIndex(A, 9002, 14000);
+  FillIndex(B, 9002, 14000);
+  EXPECT_TRUE(SaveIndex(A) == SaveIndex(B));
+}
+
+// An image that is not an index of the store's entries is refused before
+// use: a seed past the entries, a list's place outside its slabs, a list
+// longer than the entries, bits of a slot that does not exist, another
+// word length.
+TEST(Windex, DamagedIndexImagesAreRefused) {
+  SetUpAlphabet(true);
+  Windex A;
+  InitIndex(A);
+  FillIndex(A, 0, 5000);
+  const std::vector<byte> Image = SaveIndex(A);
+  const unsigned Words = A.GetWordCount();
+  // The first list that is not bits (rare words are lists).
+  unsigned Rare = 10;
+  while (A.ListSize(Rare) == 0 || A.IsDense(Rare)) ++Rare;
+  const size_t Sizes = 20, Tails = Sizes + 4 * size_t(Words), Slots = Tails + 4 * size_t(Words);
+  auto With = [&](size_t At, unsigned x) {
+    std::vector<byte> v = Image;
+    memcpy(v.data() + At, &x, 4);
+    return v;
+  };
+  struct Case {
+    const char *Name;
+    std::vector<byte> Image;
+    unsigned Entries;
+    const char *Why;
+  } Cases[] = {
+      {"seed past the entries", Image, 4000, "damaged"},
+      {"place outside the slabs", With(Tails + 4 * Rare, 0x1fffffffu), 5000, "damaged (list of word"},
+      {"list longer than the entries", With(Sizes + 4 * Rare, 6000), 5000, "damaged (list size)"},
+      {"slot that does not exist", With(Slots + 4 * Rare, 77777), 5000, "damaged (bit slot)"},
+      {"another word length", With(0, 7), 5000, "other words"},
+  };
+  for (const Case &c : Cases) {
+    Windex B;
+    InitIndex(B);
+    std::string Why;
+    EXPECT_FALSE(LoadIndex(B, c.Image, c.Entries, Why)) << c.Name;
+    EXPECT_NE(Why.find(c.Why), std::string::npos) << c.Name << ": " << Why;
+  }
+}
+
+}  // namespace

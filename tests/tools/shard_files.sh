@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The steps of a sharded run by hand (no workflow manager), and what they do
 # with shard files that are not whole.
-#   shard_files.sh EXE FASTA PATCHER lengths   de novo chunks and library
+#   shard_files.sh EXE FASTA PATCHER lengths   de novo chunks (their word
+#       index listed by every job, or handed from chunk to chunk) and library
 #       slices with --minlen and --maxlen at record lengths of the input:
 #       every result file is that of one process
 #   shard_files.sh EXE FASTA PATCHER damage    one flipped bit in each kind of
 #       shard file, a damaged number under a matching checksum, another
-#       layout, and a shard file named as an output: each step exits 1 with
-#       the file's name in its message, and the results of before stay
+#       layout, a word index of another chunk, and a shard file named as an
+#       output: each step exits 1 with the file's name in its message, and
+#       the results of before stay
 # PATCHER is shardpatch.py (run by python3).
 set -euo pipefail
 exe=$(realpath "$1")
@@ -43,16 +45,24 @@ libonly=(--input ../q.fa --lib ../lib.fa --libonly --id 0.9 --minlen "$qminlen" 
   --vx run.vx --blastout hits.txt --clusters clusters.tsv --output_rejects --maxaccepts 2)
 
 # Chunk j of 3 in folder sh: two search slices, then the in-order step.
+# With handoff set, the step of chunk j < 3 writes the word index xj.index
+# of the seeds so far, and the jobs of chunk j+1 load it.
+handoff=""
 chunk() { # j, run options...
-  local j=$1 state=""
+  local j=$1 state="" in="" out=""
   shift
   for k in $(seq 1 $((j - 1))); do state="$state${state:+,}e$k.shard"; done
+  if [ -n "$handoff" ]; then
+    [ "$j" -gt 1 ] && in=x$((j - 1)).index
+    [ "$j" -lt 3 ] && out=x$j.index
+  fi
   for i in 1 2; do
     "$exe" -q "$@" --chunk "$j/3" --shard "$i/2" ${state:+--chunkstate "$state"} \
-      --shardout "c${j}s$i.shard" || return 1
+      ${in:+--chunkindex "$in"} --shardout "c${j}s$i.shard" || return 1
   done
   "$exe" -q "$@" --chunk "$j/3" ${state:+--chunkstate "$state"} \
-    --chunksearches "c${j}s1.shard,c${j}s2.shard" --shardout "e$j.shard"
+    --chunksearches "c${j}s1.shard,c${j}s2.shard" ${out:+${in:+--chunkindex "$in"}} \
+    ${out:+--chunkindexout "$out"} --shardout "e$j.shard"
 }
 
 # ---- Length limits: the same bytes as one process ----
@@ -71,15 +81,25 @@ if [ "$mode" = lengths ]; then
       fail=1
     }
   }
-  mkdir one sh
+  mkdir one
   (cd one && "$exe" -q "${denovo[@]}")
-  if (cd sh && chunk 1 "${denovo[@]}" && chunk 2 "${denovo[@]}" && chunk 3 "${denovo[@]}" &&
-    "$exe" -q "${denovo[@]}" --mergeshards e1.shard,e2.shard,e3.shard && rm ./*.shard); then
-    same "de novo chunks"
-  else
-    echo "FAIL de novo chunks: a step failed"
-    fail=1
-  fi
+  for handoff in "" 1; do
+    name="de novo chunks${handoff:+, index handed on}"
+    rm -rf sh && mkdir sh
+    if (cd sh && chunk 1 "${denovo[@]}" && chunk 2 "${denovo[@]}" && chunk 3 "${denovo[@]}" &&
+      "$exe" -q "${denovo[@]}" --mergeshards e1.shard,e2.shard,e3.shard && rm ./*.shard); then
+      same "$name"
+    else
+      echo "FAIL $name: a step failed"
+      fail=1
+    fi
+    if [ -n "$handoff" ] && [ "$(ls sh/x*.index 2>/dev/null | wc -l)" != 2 ]; then
+      echo "FAIL $name: the steps of chunks 1 and 2 wrote no index"
+      fail=1
+    fi
+    rm -f sh/x*.index
+  done
+  handoff=""
   # The limits held queries back, and queries of exactly those lengths
   # were clustered.
   for L in "$minlen" "$maxlen"; do
@@ -112,7 +132,9 @@ fi
 mkdir sh
 cd sh
 for i in 1 2 3; do "$exe" -q "${libonly[@]}" --shard "$i/3" --shardout "s$i.shard"; done
+handoff=1
 for j in 1 2; do chunk "$j" "${denovo[@]}"; done
+handoff=""
 cd ..
 
 # Runs a step in a fresh copy of sh whose result files hold "before"; it
@@ -163,6 +185,15 @@ step2=("${denovo[@]}" --chunk 2/3 --chunkstate e1.shard --chunksearches c2s1.sha
 step3=("${denovo[@]}" --chunk 3/3 --chunkstate e1.shard,e2.shard
   --chunksearches c2s1.shard --shardout e3.shard)
 search3=("${denovo[@]}" --chunk 3/3 --shard 1/2 --chunkstate e1.shard,e2.shard --shardout e3.shard)
+search2x=("${denovo[@]}" --chunk 2/3 --shard 1/2 --chunkstate e1.shard --chunkindex x1.index
+  --shardout new.shard)
+search2x2=("${denovo[@]}" --chunk 2/3 --shard 1/2 --chunkstate e1.shard --chunkindex x2.index
+  --shardout new.shard)
+search2e=("${denovo[@]}" --chunk 2/3 --shard 1/2 --chunkstate e1.shard --chunkindex e1.shard
+  --shardout new.shard)
+search1x=("${denovo[@]}" --chunk 1/3 --shard 1/2 --chunkindex x1.index --shardout new.shard)
+step2x_over=("${denovo[@]}" --chunk 2/3 --chunkstate e1.shard --chunksearches c2s1.shard,c2s2.shard
+  --chunkindex x1.index --chunkindexout x1.index --shardout new.shard)
 sum="damaged: its checksum does not match its contents"
 
 # name | file | damage | message | the step (an array's name)
@@ -191,6 +222,14 @@ cases=(
   "shard out over the chunk state|e1.shard|true|--chunkstate e2.shard and --shardout e2.shard are the same file|step3_over"
   "shard out over a search file|c2s1.shard|true|--chunksearches c2s1.shard and --shardout c2s1.shard are the same file|step2_over"
   "log over a merged shard|s2.shard|true|--mergeshards s2.shard and --log s2.shard are the same file|merge_log"
+  "bit in a word index|x1.index|flip x1.index 3000|x1.index: $sum|search2x"
+  "word index of another chunk|x2.index|true|x2.index is the index through chunk 2/3|search2x2"
+  "outcomes as a word index|e1.shard|true|e1.shard holds search outcomes|search2e"
+  "word index before chunk 1|x1.index|true|--chunk 1/3 has no seeds before it|search1x"
+  "word index entries|x1.index|patch x1.index index-entries 5|x1.index indexes 5 store entries|search2x"
+  "word index list size|x1.index|patch x1.index list-size 4000000000|x1.index: damaged (list size)|search2x"
+  "word index list place|x1.index|patch x1.index list-tail 4000000000|x1.index: damaged (list of word|search2x"
+  "word index out over its input|x1.index|true|--chunkindex x1.index and --chunkindexout x1.index are the same file|step2x_over"
 )
 step3_over=("${denovo[@]}" --chunk 3/3 --chunkstate e1.shard,e2.shard --chunksearches c2s1.shard
   --shardout e2.shard)

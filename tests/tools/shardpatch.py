@@ -12,6 +12,9 @@ FIELD names a field of the file's first record:
                    first path)
   outcomes:        hit-seed, hit-strand, hit-identity, hit-path (first hit),
                    found (the flag)
+  word index:      index-entries (the store entries it is of), list-size
+                   (the size of the first word's list that holds seeds),
+                   list-tail (the place of that list's last piece)
   any file:        layout (the layout number; not sealed)
 VALUE is a number (the letter's code for path fields, the identity for
 hit-identity).
@@ -75,6 +78,25 @@ def outcome_record(rec):
             "hit-path": first + 28, "found": hit, "hits": u32(rec)}, end
 
 
+def seal():
+    """The checksum covers every byte up to the record count."""
+    struct.pack_into("<I", data, len(data) - 12, zlib.crc32(bytes(data[:len(data) - 12])))
+    open(path, "wb").write(data)
+
+
+if kind == 3:
+    # The index: its entries, the word length, word count, growth step and
+    # rule of common lists, then the sizes, tails and bit slots of every word.
+    words = u32(pos + 8)
+    sizes, tails, slots = pos + 24, pos + 24 + 4 * words, pos + 24 + 8 * words
+    if field == "index-entries":
+        put32(pos, int(value))
+    else:
+        w = next(w for w in range(words) if u32(sizes + 4 * w) > 0 and u32(slots + 4 * w) == 0)
+        put32((sizes if field == "list-size" else tails) + 4 * w, int(value))
+    seal()
+    sys.exit(0)
+
 # The record to damage: for a word, the last one (seeds were added since
 # its search, so the replay counts its words in the index); else the first
 # that holds the field.
@@ -99,6 +121,4 @@ elif field in ("path", "hit-path"):
     data[at] = int(value)
 else:
     put32(at, int(value))
-# Seal: the checksum covers every byte up to the record count.
-struct.pack_into("<I", data, len(data) - 12, zlib.crc32(bytes(data[:len(data) - 12])))
-open(path, "wb").write(data)
+seal()
