@@ -3,8 +3,9 @@
 # with shard files that are not whole.
 #   shard_files.sh EXE FASTA PATCHER lengths   de novo chunks (their word
 #       index listed by every job, or handed from chunk to chunk) and library
-#       slices with --minlen and --maxlen at record lengths of the input:
-#       every result file is that of one process
+#       slices with --minlen and --maxlen at record lengths of the input,
+#       and chunks clustered beside a library: every result file is that of
+#       one process
 #   shard_files.sh EXE FASTA PATCHER damage    one flipped bit in each kind of
 #       shard file, a damaged number under a matching checksum, another
 #       layout, a word index of another chunk, and a shard file named as an
@@ -81,13 +82,23 @@ if [ "$mode" = lengths ]; then
       fail=1
     }
   }
-  mkdir one
-  (cd one && "$exe" -q "${denovo[@]}")
-  for handoff in "" 1; do
-    name="de novo chunks${handoff:+, index handed on}"
-    rm -rf sh && mkdir sh
-    if (cd sh && chunk 1 "${denovo[@]}" && chunk 2 "${denovo[@]}" && chunk 3 "${denovo[@]}" &&
-      "$exe" -q "${denovo[@]}" --mergeshards e1.shard,e2.shard,e3.shard && rm ./*.shard); then
+  # Clustering with a library (new clusters beside the library's): the
+  # library's seeds are in the index handed on.
+  withlib=(--input ../q.fa --lib ../lib.fa --id 0.9 --rev --vx run.vx --blastout hits.txt
+    --reps reps.fa)
+  for run in withlib "" handoff; do
+    handoff=""
+    opts=("${denovo[@]}")
+    name="de novo chunks"
+    case $run in
+    withlib) handoff=1 opts=("${withlib[@]}") name="chunks beside a library" ;;
+    handoff) handoff=1 ;;
+    esac
+    name="$name${handoff:+, index handed on}"
+    rm -rf one sh && mkdir one sh
+    (cd one && "$exe" -q "${opts[@]}")
+    if (cd sh && chunk 1 "${opts[@]}" && chunk 2 "${opts[@]}" && chunk 3 "${opts[@]}" &&
+      "$exe" -q "${opts[@]}" --mergeshards e1.shard,e2.shard,e3.shard && rm ./*.shard); then
       same "$name"
     else
       echo "FAIL $name: a step failed"
