@@ -160,15 +160,17 @@ void ShardRun::ComputeIdentity() {
   }
   m_Id.InputName = opt_input;
   HashWholeFile(opt_input, m_Id.InputBytes, m_Id.InputHash);
-  SFasta In;
-  In.Open(opt_input);
-  unsigned n = 0;
-  while (In.GetNextSeq() != nullptr) {
-    if (n == UINT_MAX) Die("%s: too many records for a sharded run", opt_input.c_str());
-    ++n;
+  if (!RecordsCountedBefore(m_Id.InputRecords)) {
+    SFasta In;
+    In.Open(opt_input);
+    unsigned n = 0;
+    while (In.GetNextSeq() != nullptr) {
+      if (n == UINT_MAX) Die("%s: too many records for a sharded run", opt_input.c_str());
+      ++n;
+    }
+    In.Close();
+    m_Id.InputRecords = n;
   }
-  In.Close();
-  m_Id.InputRecords = n;
   if (!opt_lib.empty()) {
     m_Id.LibName = opt_lib;
     HashWholeFile(opt_lib, m_Id.LibBytes, m_Id.LibHash);
@@ -193,6 +195,26 @@ void ShardRun::CheckIdentity(const ShardReader &R, unsigned Kind) const {
   if (H.Id.CmdLine != m_Id.CmdLine)
     Die("Shard file %s was made with other options:\n  its run:  %s\n  this run: %s", File,
         H.Id.CmdLine.c_str(), m_Id.CmdLine.c_str());
+}
+
+// The input's records as the job that made a shard file read here counted
+// them, when that file is of the same input (name, size and hash): the
+// count is then not made again. The file itself is checked in full
+// before use, like every other (a header damaged before the check can
+// only stop the run there).
+bool ShardRun::RecordsCountedBefore(unsigned &n) const {
+  std::string Name = m_IndexIn;
+  if (Name.empty() && !m_OutcomeNames.empty()) Name = m_OutcomeNames[0];
+  if (Name.empty() && !m_SearchNames.empty()) Name = m_SearchNames[0];
+  if (Name.empty()) return false;
+  ShardReader R;
+  R.Open(Name, false);
+  const ShardIdentity &Id = R.Header().Id;
+  if (Id.InputName != m_Id.InputName || Id.InputBytes != m_Id.InputBytes ||
+      Id.InputHash != m_Id.InputHash)
+    return false;
+  n = Id.InputRecords;
+  return true;
 }
 
 void ShardRun::OpenSet(const std::vector<std::string> &Names, unsigned Kind, unsigned Need,

@@ -136,6 +136,7 @@ class ShardRun : private QueryBatches::Steps {
                unsigned Slices, unsigned First, unsigned End, Readers &Out);
   void EnterChunk(Clusterer &C);
   void OpenIndex();
+  bool RecordsCountedBefore(unsigned &n) const;
   void CheckIdentity(const ShardReader &R, unsigned Kind) const;
   OutcomePlayback::SeedWords SeedWordsPlayed() const;
   void SearchBatch(std::vector<BatchQuery> &Queries, unsigned n) override;

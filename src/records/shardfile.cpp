@@ -329,7 +329,7 @@ void ShardReader::GetVector(std::vector<unsigned> &v, unsigned Max) {
   for (unsigned &x : v) x = GetU32();
 }
 
-void ShardReader::Open(const std::string &Path) {
+void ShardReader::Open(const std::string &Path, bool CheckSum) {
   m_Path = Path;
   m_f = OpenStdioFile(Path);
   byte Head[sizeof(ShardMagic) + 4];
@@ -354,17 +354,19 @@ void ShardReader::Open(const std::string &Path) {
     Bad("truncated or damaged (not written whole)");
   if (DecodeU64(Trailer + 8) != EndMark) Bad("truncated or damaged (no end mark)");
   const uint64 Covered = uint64(Size) - 8 - 4;  // up to the record count included
-  if (fseek(m_f, 0, SEEK_SET) != 0) Bad("cannot seek");
-  unsigned long Sum = crc32(0, Z_NULL, 0);
-  std::vector<byte> Buf(1 << 20);
-  for (uint64 Done = 0; Done < Covered;) {
-    const size_t n = size_t(Covered - Done < Buf.size() ? Covered - Done : Buf.size());
-    if (fread(Buf.data(), 1, n, m_f) != n) Bad("truncated or damaged (not written whole)");
-    Sum = Crc(Sum, Buf.data(), n);
-    Done += n;
+  if (CheckSum) {
+    if (fseek(m_f, 0, SEEK_SET) != 0) Bad("cannot seek");
+    unsigned long Sum = crc32(0, Z_NULL, 0);
+    std::vector<byte> Buf(1 << 20);
+    for (uint64 Done = 0; Done < Covered;) {
+      const size_t n = size_t(Covered - Done < Buf.size() ? Covered - Done : Buf.size());
+      if (fread(Buf.data(), 1, n, m_f) != n) Bad("truncated or damaged (not written whole)");
+      Sum = Crc(Sum, Buf.data(), n);
+      Done += n;
+    }
+    if (unsigned(Sum) != DecodeU32(Trailer + 4))
+      Bad("damaged: its checksum does not match its contents");
   }
-  if (unsigned(Sum) != DecodeU32(Trailer + 4))
-    Bad("damaged: its checksum does not match its contents");
   m_Left = DecodeU32(Trailer);
   m_BodyEnd = uint64(Size) - TrailerBytes;
   if (fseek(m_f, long(sizeof(Head)), SEEK_SET) != 0) Bad("cannot seek");

@@ -133,8 +133,9 @@ class ShardReader {
   ~ShardReader();
 
   // Opens Path, checks its layout and checksum and reads its header; a file
-  // that is no whole shard file of this layout is fatal.
-  void Open(const std::string &Path);
+  // that is no whole shard file of this layout is fatal. Without CheckSum
+  // only the header is read (a glance before the file is opened in full).
+  void Open(const std::string &Path, bool CheckSum = true);
   const ShardHeader &Header() const { return m_H; }
   const std::string &Path() const { return m_Path; }
   bool AtEnd() const { return m_Left == 0; }

@@ -218,6 +218,7 @@ cases=(
   "missing slice|--mergeshards s1.shard,s3.shard|Slice 2/3 is missing"
   "slice twice|--mergeshards s1.shard,s2.shard,s2.shard,s3.shard|holds slice 2/3, as s2.shard does: a slice given twice"
   "other input|--mergeshards s1.shard,otherinput.shard,s3.shard|otherinput.shard is of another input"
+  "other input first|--mergeshards otherinput.shard,s1.shard,s3.shard|otherinput.shard is of another input"
   "other library|--mergeshards s1.shard,otherlib.shard,s3.shard|otherlib.shard is of another library"
   "other options|--mergeshards s1.shard,otherid.shard,s3.shard|otherid.shard was made with other options"
   "other slice count|--mergeshards half1.shard,s2.shard,s3.shard|s2.shard is slice 2 of 3; this step joins 2 slices"
