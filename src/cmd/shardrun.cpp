@@ -346,22 +346,26 @@ void ShardRun::PlayOutcomes(Clusterer &C) {
   C.SetOutcomes(&m_Playback);
 }
 
+// The header of a shard file this run writes: its identity, kind and part.
+ShardHeader ShardRun::HeaderOf(unsigned Kind, unsigned Index, unsigned Count, unsigned First,
+                               unsigned End) const {
+  ShardHeader H;
+  H.Kind = Kind;
+  H.Id = m_Id;
+  H.Index = Index;
+  H.Count = Count;
+  H.First = First;
+  H.End = End;
+  return H;
+}
+
 void ShardRun::Start(Clusterer &C) {
   if (Mode == Whole || Mode == Merge) return;
-  ShardHeader H;
-  H.Id = m_Id;
-  if (Mode == Slice || Mode == ChunkSearch) {
-    H.Kind = (Mode == Slice ? SHARD_Outcomes : SHARD_Searches);
-    H.Index = m_Index;
-    H.Count = m_Count;
-  } else {
-    H.Kind = SHARD_Outcomes;
-    H.Index = m_Chunk;
-    H.Count = m_ChunkCount;
-  }
-  H.First = m_First;
-  H.End = m_End;
-  m_Writer.Create(m_ShardOut, H);
+  if (Mode == ChunkStep)
+    m_Writer.Create(m_ShardOut, HeaderOf(SHARD_Outcomes, m_Chunk, m_ChunkCount, m_First, m_End));
+  else
+    m_Writer.Create(m_ShardOut, HeaderOf(Mode == Slice ? SHARD_Outcomes : SHARD_Searches, m_Index,
+                                         m_Count, m_First, m_End));
   if (Mode == Slice) C.AddSink(&m_Writer);
 }
 
@@ -436,15 +440,8 @@ void ShardRun::End(Clusterer &C) {
   if (!m_InChunk) EnterChunk(C);
   m_Batches.Flush();
   if (!m_IndexOut.empty()) {
-    ShardHeader H;
-    H.Kind = SHARD_Index;
-    H.Id = m_Id;
-    H.Index = m_Chunk;
-    H.Count = m_ChunkCount;
-    H.First = 0;
-    H.End = m_ChunkEnd;
     ShardWriter W;
-    W.Create(m_IndexOut, H);
+    W.Create(m_IndexOut, HeaderOf(SHARD_Index, m_Chunk, m_ChunkCount, 0, m_ChunkEnd));
     W.WriteIndex(C.GetStore());
     W.Close();
   }

@@ -139,6 +139,8 @@ class ShardRun : private QueryBatches::Steps {
   bool RecordsCountedBefore(unsigned &n) const;
   void CheckIdentity(const ShardReader &R, unsigned Kind) const;
   OutcomePlayback::SeedWords SeedWordsPlayed() const;
+  ShardHeader HeaderOf(unsigned Kind, unsigned Index, unsigned Count, unsigned First,
+                       unsigned End) const;
   void SearchBatch(std::vector<BatchQuery> &Queries, unsigned n) override;
   void TakeQuery(BatchQuery &Q, unsigned Pos, const std::string &Read) override;
   static void CheckEnds(Readers &R);

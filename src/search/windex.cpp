@@ -93,10 +93,9 @@ static_assert(Windex::WordParts == 8, "the part fits the top three bits of a pla
 
 bool Windex::NewPiece(unsigned Units, unsigned Part, unsigned &Place) {
   SlabPart &P = m_Parts[Part];
-  const unsigned SlabUnits = 1u << SlabShift;
   if (Units > P.SlabLeft) {
     if (P.Slabs.size() >= MaxSlabs) return false;
-    byte *Slab = (byte *)malloc(size_t(SlabUnits) * 8);
+    byte *Slab = (byte *)malloc(SlabBytes);
     if (Slab == nullptr) return false;
     P.Slabs.push_back(Slab);
     P.SlabLeft = SlabUnits;

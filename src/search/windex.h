@@ -231,6 +231,8 @@ class Windex {
   static constexpr unsigned PartShift = 29;
   static constexpr unsigned SlabShift = 17;  // 2^17 units of 8 bytes: 1 MiB slabs
   static constexpr unsigned MaxSlabs = 1u << (PartShift - SlabShift);
+  static constexpr unsigned SlabUnits = 1u << SlabShift;
+  static constexpr size_t SlabBytes = size_t(SlabUnits) * 8;
 
   const unsigned *At(unsigned Place) const {
     const SlabPart &P = m_Parts[Place >> PartShift];
@@ -309,6 +311,7 @@ class Windex {
   void Undense(unsigned Word);
   void AppendToList(unsigned Word, unsigned SeedIndex);
   bool AddToCommon(unsigned Word, unsigned SeedIndex);
+  const unsigned *PieceIn(unsigned Place, unsigned Part, unsigned Units) const;
   bool CheckList(unsigned Word, unsigned EntryCount) const;
   bool CheckBits(unsigned Word, unsigned EntryCount) const;
 

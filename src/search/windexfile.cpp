@@ -16,9 +16,6 @@
 
 namespace {
 
-const unsigned SlabUnits = 1u << 17;
-const size_t SlabBytes = size_t(SlabUnits) * 8;
-
 bool LittleEndian() { return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__; }
 
 void PutU32(const Windex::PutFn &Put, unsigned x) { Put(&x, 4); }
@@ -33,7 +30,6 @@ unsigned GetU32(const Windex::GetFn &Get) {
 
 void Windex::SaveTo(const PutFn &Put) const {
   if (!LittleEndian()) Die("A stored word index needs a little-endian machine");
-  static_assert((1u << SlabShift) == SlabUnits, "slab size");
   PutU32(Put, m_WordLength);
   PutU32(Put, WordCount);
   PutU32(Put, GrowBy);
@@ -100,13 +96,8 @@ bool Windex::LoadFrom(const GetFn &Get, unsigned EntryCount, std::string &Why) {
     }
     // A chunk lies whole inside a slab's used units.
     auto ChunkAt = [&](unsigned Place, uint64_t *&Chunk) {
-      const unsigned Unit = Place & ((1u << PartShift) - 1);
-      const unsigned Slab = Unit >> SlabShift;
-      const unsigned Off = Unit & (SlabUnits - 1);
-      const unsigned Used = (Slab + 1 == SlabCount ? SlabUnits - P.SlabLeft : SlabUnits);
-      if ((Place >> PartShift) != p || Slab >= SlabCount || Off + ChunkWords > Used) return false;
-      Chunk = (uint64_t *)At(Place);
-      return true;
+      Chunk = (uint64_t *)PieceIn(Place, p, ChunkWords);
+      return Chunk != nullptr;
     };
     const unsigned MapCount = GetU32(Get);
     if (MapCount > WordCount) {
@@ -173,23 +164,26 @@ bool Windex::LoadFrom(const GetFn &Get, unsigned EntryCount, std::string &Why) {
   return true;
 }
 
+// The piece of Units units at Place when Place is of Part and the piece
+// lies inside its slab's used units; null otherwise.
+const unsigned *Windex::PieceIn(unsigned Place, unsigned Part, unsigned Units) const {
+  const SlabPart &P = m_Parts[Part];
+  const unsigned SlabCount = unsigned(P.Slabs.size());
+  const unsigned Unit = Place & ((1u << PartShift) - 1);
+  const unsigned Slab = Unit >> SlabShift;
+  const unsigned Off = Unit & (SlabUnits - 1);
+  if ((Place >> PartShift) != Part || Slab >= SlabCount) return nullptr;
+  const unsigned Used = (Slab + 1 == SlabCount ? SlabUnits - P.SlabLeft : SlabUnits);
+  if (Off + Units > Used) return nullptr;
+  return At(Place);
+}
+
 // Word's list read with every place, length and seed checked.
 bool Windex::CheckList(unsigned Word, unsigned EntryCount) const {
   unsigned Size = Sizes[Word];
   if (Size == 0) return true;
   const unsigned Part = WordPart(Word);
-  const SlabPart &P = m_Parts[Part];
-  const unsigned SlabCount = unsigned(P.Slabs.size());
-  // Units units at Place, inside its slab's used units.
-  auto Piece = [&](unsigned Place, unsigned Units) -> const unsigned * {
-    const unsigned Unit = Place & ((1u << PartShift) - 1);
-    const unsigned Slab = Unit >> SlabShift;
-    const unsigned Off = Unit & (SlabUnits - 1);
-    if ((Place >> PartShift) != Part || Slab >= SlabCount) return nullptr;
-    const unsigned Used = (Slab + 1 == SlabCount ? SlabUnits - P.SlabLeft : SlabUnits);
-    if (Off + Units > Used) return nullptr;
-    return At(Place);
-  };
+  auto Piece = [&](unsigned Place, unsigned Units) { return PieceIn(Place, Part, Units); };
   unsigned Place = Tails[Word];
   while (Size > PlainEntries) {
     const unsigned *Head = Piece(Place, BlockHeader / 8);
